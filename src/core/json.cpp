@@ -1,0 +1,329 @@
+#include "core/json.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+namespace kv::json {
+namespace {
+
+struct Refused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+void write_string(std::string& out, std::string_view s) {
+  out.push_back('"');
+  static const char* hex = "0123456789abcdef";
+  std::size_t i = 0;
+  while (i < s.size()) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      switch (c) {
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\b':
+          out += "\\b";
+          break;
+        case '\f':
+          out += "\\f";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        default:
+          if (c < 0x20) {
+            out += "\\u00";
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+          } else {
+            out.push_back(static_cast<char>(c));
+          }
+      }
+      ++i;
+      continue;
+    }
+    // Copy a well-formed UTF-8 sequence; anything else becomes U+FFFD so the output stays JSON.
+    std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    bool ok = len != 0 && i + len <= s.size() && c <= 0xF4;
+    std::uint32_t cp = 0;
+    if (ok) {
+      cp = c & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+      for (std::size_t k = 1; k < len; ++k) {
+        auto cc = static_cast<unsigned char>(s[i + k]);
+        if ((cc & 0xC0) != 0x80) {
+          ok = false;
+          break;
+        }
+        cp = (cp << 6) | (cc & 0x3F);
+      }
+      if (ok) {
+        ok = !(len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) &&
+             !(len == 4 && (cp < 0x10000 || cp > 0x10FFFF));
+      }
+    }
+    if (ok) {
+      out.append(s.substr(i, len));
+      i += len;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  out.push_back('"');
+}
+
+template <class J>
+void write(std::string& out, const J& v) {
+  using nlohmann::detail::value_t;
+  switch (v.type()) {
+    case value_t::null:
+    case value_t::discarded:
+      out += "null";
+      break;
+    case value_t::boolean:
+      out += v.template get<bool>() ? "true" : "false";
+      break;
+    case value_t::number_integer: {
+      char buf[24];
+      auto r = std::to_chars(buf, buf + sizeof buf, v.template get<std::int64_t>());
+      out.append(buf, r.ptr);
+      break;
+    }
+    case value_t::number_unsigned: {
+      char buf[24];
+      auto r = std::to_chars(buf, buf + sizeof buf, v.template get<std::uint64_t>());
+      out.append(buf, r.ptr);
+      break;
+    }
+    case value_t::number_float:
+      out += format_double(v.template get<double>());
+      break;
+    case value_t::string:
+      write_string(out, v.template get_ref<const std::string&>());
+      break;
+    case value_t::array: {
+      out.push_back('[');
+      bool first = true;
+      for (const auto& e : v) {
+        if (!first) out.push_back(',');
+        first = false;
+        write(out, e);
+      }
+      out.push_back(']');
+      break;
+    }
+    case value_t::object: {
+      out.push_back('{');
+      bool first = true;
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        if (!first) out.push_back(',');
+        first = false;
+        write_string(out, it.key());
+        out.push_back(':');
+        write(out, it.value());
+      }
+      out.push_back('}');
+      break;
+    }
+    case value_t::binary:
+      out += "null";
+      break;
+  }
+}
+
+}  // namespace
+
+std::optional<Json> parse(std::string_view text, const ParseOptions& options, std::string* error) {
+  if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) {
+    if (!options.allow_bom) {
+      if (error) *error = "byte-order mark before the JSON value";
+      return std::nullopt;
+    }
+    text.remove_prefix(3);
+  }
+  // Key sets of the objects being read, innermost last (only when duplicates are refused).
+  std::vector<std::set<std::string>> keys;
+  auto callback = [&](int depth, Json::parse_event_t event, Json& parsed) -> bool {
+    switch (event) {
+      case Json::parse_event_t::object_start:
+      case Json::parse_event_t::array_start:
+        if (static_cast<std::size_t>(depth) >= options.max_depth) {
+          throw Refused("nesting deeper than " + std::to_string(options.max_depth) + " levels");
+        }
+        if (options.reject_duplicate_keys && event == Json::parse_event_t::object_start) keys.emplace_back();
+        break;
+      case Json::parse_event_t::object_end:
+        if (options.reject_duplicate_keys && !keys.empty()) keys.pop_back();
+        break;
+      case Json::parse_event_t::key:
+        if (options.reject_duplicate_keys && !keys.empty()) {
+          const auto& k = parsed.get_ref<const std::string&>();
+          if (!keys.back().insert(k).second) throw Refused("duplicate key \"" + k + "\"");
+        }
+        break;
+      default:
+        break;
+    }
+    return true;
+  };
+  try {
+    // nlohmann would skip a BOM itself; it was handled above, so refuse a second one.
+    if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) {
+      throw Refused("byte-order mark before the JSON value");
+    }
+    return Json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/true,
+                       /*ignore_comments=*/false);
+  } catch (const Refused& e) {
+    if (error) *error = e.what();
+  } catch (const Json::exception& e) {
+    if (error) *error = e.what();
+  }
+  return std::nullopt;
+}
+
+std::string dump(const Json& value) {
+  std::string out;
+  write(out, value);
+  return out;
+}
+
+std::string dump(const OrderedJson& value) {
+  std::string out;
+  write(out, value);
+  return out;
+}
+
+std::string format_double(double value) {
+  if (!std::isfinite(value)) return "null";
+  if (value == 0) return std::signbit(value) ? "-0.0" : "0.0";
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  std::string sci(buf, r.ptr);  // e.g. "-1.2345e+02"
+  bool negative = sci[0] == '-';
+  std::size_t start = negative ? 1 : 0;
+  std::size_t e = sci.find('e');
+  std::string digits;
+  for (std::size_t i = start; i < e; ++i) {
+    if (sci[i] != '.') digits.push_back(sci[i]);
+  }
+  int exp10 = std::stoi(sci.substr(e + 1));
+  std::string out = negative ? "-" : "";
+  // Plain notation for 1e-6 <= |x| < 1e21, as JavaScript writes numbers.
+  if (exp10 >= 21 || exp10 < -6) {
+    out.push_back(digits[0]);
+    if (digits.size() > 1) {
+      out.push_back('.');
+      out.append(digits, 1, std::string::npos);
+    }
+    out.push_back('e');
+    out += exp10 < 0 ? "-" : "+";
+    out += std::to_string(exp10 < 0 ? -exp10 : exp10);
+    return out;
+  }
+  int n = static_cast<int>(digits.size());
+  if (exp10 < 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exp10 - 1), '0');
+    out += digits;
+  } else if (exp10 + 1 >= n) {
+    out += digits;
+    out.append(static_cast<std::size_t>(exp10 + 1 - n), '0');
+    out += ".0";
+  } else {
+    out.append(digits, 0, static_cast<std::size_t>(exp10 + 1));
+    out.push_back('.');
+    out.append(digits, static_cast<std::size_t>(exp10 + 1), std::string::npos);
+  }
+  return out;
+}
+
+std::string plain_decimal(double value) {
+  if (!std::isfinite(value)) return "null";
+  if (value == 0) return "0";
+  char buf[400];
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  return std::string(buf, r.ptr);
+}
+
+bool is_integer(const Json& value) {
+  return value.is_number_integer();
+}
+
+bool strict_equal(const Json& a, const Json& b) {
+  using nlohmann::detail::value_t;
+  if (a.is_number_integer() && b.is_number_integer()) {
+    bool an = a.is_number_unsigned() ? false : a.get<std::int64_t>() < 0;
+    bool bn = b.is_number_unsigned() ? false : b.get<std::int64_t>() < 0;
+    if (an != bn) return false;
+    if (an) return a.get<std::int64_t>() == b.get<std::int64_t>();
+    return a.get<std::uint64_t>() == b.get<std::uint64_t>();
+  }
+  if (a.type() != b.type()) return false;
+  switch (a.type()) {
+    case value_t::null:
+      return true;
+    case value_t::boolean:
+      return a.get<bool>() == b.get<bool>();
+    case value_t::number_float:
+      return a.get<double>() == b.get<double>();
+    case value_t::string:
+      return a.get_ref<const std::string&>() == b.get_ref<const std::string&>();
+    case value_t::array: {
+      if (a.size() != b.size()) return false;
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!strict_equal(a[i], b[i])) return false;
+      }
+      return true;
+    }
+    case value_t::object: {
+      if (a.size() != b.size()) return false;
+      for (auto it = a.begin(); it != a.end(); ++it) {
+        auto other = b.find(it.key());
+        if (other == b.end() || !strict_equal(it.value(), *other)) return false;
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+std::string describe(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return value.get<bool>() ? "the boolean true" : "the boolean false";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+      return "the integer " + dump(value);
+    case Json::value_t::number_float:
+      return "the number " + dump(value);
+    case Json::value_t::string: {
+      const auto& s = value.get_ref<const std::string&>();
+      std::string shown = s.size() > 64 ? s.substr(0, 64) + "..." : s;
+      return "the string " + dump(Json(shown));
+    }
+    case Json::value_t::array:
+      return "an array";
+    case Json::value_t::object:
+      return "an object";
+    default:
+      return "an unsupported value";
+  }
+}
+
+}  // namespace kv::json

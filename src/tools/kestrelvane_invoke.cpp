@@ -1,0 +1,136 @@
+// The command harness: runs the host's dispatcher on the headless shell and speaks JSON lines.
+//   in:  {"id":…,"cmd":…,"args":{…},"window":"main"}   (window defaults to "main")
+//        {"sync":true}   waits for every answer so far before reading on
+//   out: {"id":…,"ok":true,"value":…} or {"id":…,"ok":false,"error":…} per answer,
+//        {"event":…,"payload":…} per emitted event
+// It exits once standard input has ended and every call has been answered.
+#include "core/exit_work.hpp"
+#include "core/json.hpp"
+#include "lib/app.hpp"
+#include "lib/dispatcher.hpp"
+#include "platform/headless/headless_shell.hpp"
+
+#include <condition_variable>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+using kv::json::Json;
+
+std::mutex out_mutex;
+
+void write_line(const std::string& line) {
+  std::lock_guard<std::mutex> lock(out_mutex);
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+struct Pending {
+  std::mutex mutex;
+  std::condition_variable cv;
+  long count = 0;
+  void add() {
+    std::lock_guard<std::mutex> l(mutex);
+    ++count;
+  }
+  void done() {
+    std::lock_guard<std::mutex> l(mutex);
+    --count;
+    cv.notify_all();
+  }
+  void wait_idle() {
+    std::unique_lock<std::mutex> l(mutex);
+    cv.wait(l, [this] { return count == 0; });
+  }
+};
+
+class HarnessReply : public kv::platform::Reply {
+ public:
+  HarnessReply(Json id, kv::platform::Shell& shell, Pending& pending)
+      : id_(std::move(id)), shell_(shell), pending_(pending) {}
+
+ protected:
+  void deliver(bool ok, std::string json_text) override {
+    // Answers reach the page on the main thread; so do they here.
+    std::string line =
+        "{\"id\":" + kv::json::dump(id_) + ",\"ok\":" + (ok ? "true,\"value\":" : "false,\"error\":") + json_text + "}";
+    Pending* pending = &pending_;
+    if (!shell_.post_main([line, pending] {
+          write_line(line);
+          pending->done();
+        })) {
+      write_line(line);
+      pending->done();
+    }
+  }
+
+ private:
+  Json id_;
+  kv::platform::Shell& shell_;
+  Pending& pending_;
+};
+
+}  // namespace
+
+int main() {
+  kv::lib::AppDescription description = kv::lib::assemble_description();
+  kv::workspace_commands::WorkspaceState workspace;
+  kv::updates::Updates updates;
+  Pending pending;
+  kv::lib::App* app = nullptr;
+
+  kv::platform::HeadlessShell shell(
+      description.permissions,
+      [&app](kv::platform::CommandCall call) { return kv::lib::invoke_handler(*app, std::move(call)); },
+      [](std::string_view event, const Json& payload) {
+        write_line("{\"event\":" + kv::json::dump(Json(std::string(event))) +
+                   ",\"payload\":" + kv::json::dump(payload) + "}");
+      });
+  kv::lib::App the_app{description, shell, workspace, updates};
+  app = &the_app;
+
+  std::thread reader([&] {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+      if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+      std::string error;
+      auto request = kv::json::parse(line, {}, &error);
+      if (!request || !request->is_object()) {
+        std::fprintf(stderr, "kestrelvane-invoke: not a JSON object: %s\n", error.c_str());
+        continue;
+      }
+      if (request->contains("sync")) {
+        pending.wait_idle();
+        continue;
+      }
+      auto cmd = request->find("cmd");
+      if (cmd == request->end() || !cmd->is_string()) {
+        std::fprintf(stderr, "kestrelvane-invoke: a call needs \"cmd\"\n");
+        continue;
+      }
+      kv::platform::CommandCall call;
+      call.name = cmd->get<std::string>();
+      call.args = request->value("args", Json::object());
+      call.window = request->contains("window") && (*request)["window"].is_string()
+                        ? (*request)["window"].get<std::string>()
+                        : "main";
+      pending.add();
+      call.reply = std::make_shared<HarnessReply>(request->value("id", Json()), shell, pending);
+      shell.call(std::move(call));
+    }
+    pending.wait_idle();
+    shell.post_main([&] {
+      kv::core::run_exit_work();
+      shell.exit(0);
+    });
+  });
+
+  int code = shell.run();
+  reader.join();
+  return code;
+}
