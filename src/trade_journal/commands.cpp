@@ -147,8 +147,8 @@ Answer write_trade_comment(CommandContext& ctx, std::uint64_t login, const std::
   });
 }
 
-Answer add_trade_image(CommandContext& ctx, std::uint64_t login, const std::string& server,
-                       const std::string& trade, const std::string& data) {
+Answer add_trade_image(CommandContext& ctx, std::uint64_t login, const std::string& server, const std::string& trade,
+                       const std::string& data) {
   JournalKey key{login, server, trade};
   return run_body(ctx, kWriteFailed, [key, &data](const fs::path& root) {
     auto dir = journal_trade_dir(root, key);
@@ -177,8 +177,8 @@ Answer add_trade_image(CommandContext& ctx, std::uint64_t login, const std::stri
   });
 }
 
-Answer remove_trade_image(CommandContext& ctx, std::uint64_t login, const std::string& server,
-                          const std::string& trade, const std::string& id) {
+Answer remove_trade_image(CommandContext& ctx, std::uint64_t login, const std::string& server, const std::string& trade,
+                          const std::string& id) {
   JournalKey key{login, server, trade};
   return run_body(ctx, kWriteFailed, [key, &id](const fs::path& root) {
     if (!parse_image_file_name(id)) return Answer::error(kKeyInvalid);

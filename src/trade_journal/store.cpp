@@ -132,62 +132,79 @@ std::uint32_t next_picture_number(const std::vector<ImageFileEntry>& sorted) {
 }
 
 std::optional<std::string> decode_picture_data(std::string_view text) {
-  std::string compact;
-  compact.reserve(text.size());
-  for (char c : text) {
-    if (!is_data_white_space(c)) compact.push_back(c);
-  }
-  if (compact.empty() || compact.size() % 4 != 0) return std::nullopt;
+  std::size_t significant = 0;
+  for (char c : text) significant += is_data_white_space(c) ? 0 : 1;
+  if (significant == 0 || significant % 4 != 0) return std::nullopt;
 
-  std::string out;
-  out.reserve(compact.size() / 4 * 3);
-  const std::size_t groups = compact.size() / 4;
-  for (std::size_t g = 0; g < groups; ++g) {
-    const char* q = compact.data() + g * 4;
-    const bool last = g + 1 == groups;
+  const std::size_t groups = significant / 4;
+  std::string out(groups * 3, '\0');
+  std::size_t written = 0, done = 0;
+  char q[4];
+  int held = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // Whole groups without white space are taken at once.
+    if (held == 0 && i + 4 <= text.size()) {
+      int v0 = kDecode[static_cast<unsigned char>(text[i])], v1 = kDecode[static_cast<unsigned char>(text[i + 1])],
+          v2 = kDecode[static_cast<unsigned char>(text[i + 2])], v3 = kDecode[static_cast<unsigned char>(text[i + 3])];
+      if ((v0 | v1 | v2 | v3) >= 0 && done + 1 < groups) {
+        std::uint32_t bits = (static_cast<std::uint32_t>(v0) << 18) | (static_cast<std::uint32_t>(v1) << 12) |
+                             (static_cast<std::uint32_t>(v2) << 6) | static_cast<std::uint32_t>(v3);
+        out[written++] = static_cast<char>(bits >> 16);
+        out[written++] = static_cast<char>(bits >> 8);
+        out[written++] = static_cast<char>(bits);
+        ++done;
+        i += 3;
+        continue;
+      }
+    }
+    if (is_data_white_space(text[i])) continue;
+    q[held++] = text[i];
+    if (held < 4) continue;
+    held = 0;
+    const bool last = ++done == groups;
     int v[4];
     int pad = 0;
-    for (int i = 0; i < 4; ++i) {
-      if (q[i] == '=') {
+    for (int k = 0; k < 4; ++k) {
+      if (q[k] == '=') {
         // Only the last two places of the final group, and only followed by more padding.
-        if (!last || i < 2) return std::nullopt;
+        if (!last || k < 2) return std::nullopt;
         ++pad;
-        v[i] = 0;
+        v[k] = 0;
         continue;
       }
       if (pad > 0) return std::nullopt;
-      v[i] = kDecode[static_cast<unsigned char>(q[i])];
-      if (v[i] < 0) return std::nullopt;
+      v[k] = kDecode[static_cast<unsigned char>(q[k])];
+      if (v[k] < 0) return std::nullopt;
     }
     std::uint32_t bits = (static_cast<std::uint32_t>(v[0]) << 18) | (static_cast<std::uint32_t>(v[1]) << 12) |
                          (static_cast<std::uint32_t>(v[2]) << 6) | static_cast<std::uint32_t>(v[3]);
-    out.push_back(static_cast<char>((bits >> 16) & 0xFF));
-    if (pad < 2) out.push_back(static_cast<char>((bits >> 8) & 0xFF));
-    if (pad < 1) out.push_back(static_cast<char>(bits & 0xFF));
+    out[written++] = static_cast<char>(bits >> 16);
+    if (pad < 2) out[written++] = static_cast<char>(bits >> 8);
+    if (pad < 1) out[written++] = static_cast<char>(bits);
   }
+  out.resize(written);
   return out;
 }
 
 std::string encode_base64(std::string_view bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
+  std::string out((bytes.size() + 2) / 3 * 4, '\0');
   auto byte = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k])); };
-  for (; i + 3 <= bytes.size(); i += 3) {
+  std::size_t i = 0, o = 0;
+  for (; i + 3 <= bytes.size(); i += 3, o += 4) {
     std::uint32_t n = (byte(i) << 16) | (byte(i + 1) << 8) | byte(i + 2);
-    out.push_back(kAlphabet[(n >> 18) & 63]);
-    out.push_back(kAlphabet[(n >> 12) & 63]);
-    out.push_back(kAlphabet[(n >> 6) & 63]);
-    out.push_back(kAlphabet[n & 63]);
+    out[o] = kAlphabet[(n >> 18) & 63];
+    out[o + 1] = kAlphabet[(n >> 12) & 63];
+    out[o + 2] = kAlphabet[(n >> 6) & 63];
+    out[o + 3] = kAlphabet[n & 63];
   }
   std::size_t rest = bytes.size() - i;
   if (rest > 0) {
     std::uint32_t n = byte(i) << 16;
     if (rest == 2) n |= byte(i + 1) << 8;
-    out.push_back(kAlphabet[(n >> 18) & 63]);
-    out.push_back(kAlphabet[(n >> 12) & 63]);
-    out.push_back(rest == 2 ? kAlphabet[(n >> 6) & 63] : '=');
-    out.push_back('=');
+    out[o] = kAlphabet[(n >> 18) & 63];
+    out[o + 1] = kAlphabet[(n >> 12) & 63];
+    out[o + 2] = rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
+    out[o + 3] = '=';
   }
   return out;
 }

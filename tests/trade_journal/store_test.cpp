@@ -1,5 +1,7 @@
 #include "trade_journal/store.hpp"
 
+#include "support/temp_dir.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,14 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/kv-journal-XXXXXX";
-    path = ::mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using kv::test_support::TempDir;
 
 void put(const fs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary) << bytes;
@@ -58,6 +53,10 @@ TEST(PictureData, DecodesUnderTheJournalRules) {
       {"Z-9v", std::nullopt},  // URL-safe alphabet is not accepted
       {"Zm9_", std::nullopt},
       {"Zm9v\xc2\xa0", std::nullopt},  // no-break space is not ASCII white space
+      {"Zm9v Zm9vZm 8=", "foofoofo"},
+      {"Zm9vZ=9vZm9v", std::nullopt},
+      {"Zm9v*m9vZm9v", std::nullopt},
+      {"Zm9vZm9vZm9", std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(decode_picture_data(c.text), c.bytes) << '"' << c.text << '"';
@@ -75,6 +74,13 @@ TEST(PictureData, EncodingRoundTrips) {
     std::string bytes(n, '\0');
     for (auto& b : bytes) b = static_cast<char>(rng());
     EXPECT_EQ(decode_picture_data(encode_base64(bytes)), bytes) << n;
+    // White space anywhere, group boundaries included, changes nothing.
+    std::string spaced;
+    for (char c : encode_base64(bytes)) {
+      if (rng() % 5 == 0) spaced += " \t\n\f\r"[rng() % 5];
+      spaced += c;
+    }
+    EXPECT_EQ(decode_picture_data(spaced), bytes) << spaced;
   }
 }
 
@@ -150,7 +156,8 @@ TEST(PictureNames, Rule) {
 }
 
 TEST(JournalKeys, AccountFolderIgnoresCaseAndSurroundingWhiteSpace) {
-  for (const char* server : {"Example-Live", "example-live", "EXAMPLE-LIVE", "  EXAMPLE-LIVE ", "\u3000Example-Live\n"}) {
+  for (const char* server :
+       {"Example-Live", "example-live", "EXAMPLE-LIVE", "  EXAMPLE-LIVE ", "\u3000Example-Live\n"}) {
     EXPECT_EQ(account_folder_name(12345678, server), "12345678-145d3b7e") << server;
   }
   // Full lower case: final sigma, and the dotted capital I that lowers to two code points.
