@@ -3,7 +3,7 @@ import json
 import time
 import unittest
 
-from kvtest import invoke, call1
+from kvtest import TempHome, invoke, call1
 
 # Every command with arguments that pass the argument reading.
 VALID = {
@@ -146,10 +146,16 @@ class ArgumentReading(unittest.TestCase):
                             answers[key])
 
 
-class CommandKinds(unittest.TestCase):
+# Built bodies whose answer to the arguments above is a success (on empty user folders).
+SUCCEEDS = {"read_trade_journal", "list_trade_journal_marks", "write_trade_comment"}
+
+
+class CommandKinds(TempHome):
     def test_not_built_bodies_never_answer_success(self):
-        answers, _, _ = invoke([{"id": n, "cmd": n, "args": a} for n, a in VALID.items()])
+        answers, _, _ = invoke([{"id": n, "cmd": n, "args": a} for n, a in VALID.items()], env=self.env)
         for name, answer in answers.items():
+            if name in SUCCEEDS:
+                continue
             # Refusing a notice claim is a value, not a claim that anything worked.
             if answer["ok"] and answer != {"id": "claim_update_notice", "ok": True, "value": False}:
                 self.fail("%s answered %r" % (name, answer))
