@@ -108,9 +108,11 @@ void write(std::string& out, const J& v) {
       out.append(buf, r.ptr);
       break;
     }
-    case value_t::number_float:
-      out += format_double(v.template get<double>());
+    case value_t::number_float: {
+      char buf[kMaxDoubleChars];
+      out.append(buf, write_double(buf, v.template get<double>()));
       break;
+    }
     case value_t::string:
       write_string(out, v.template get_ref<const std::string&>());
       break;
@@ -206,48 +208,66 @@ std::string dump(const OrderedJson& value) {
   return out;
 }
 
-std::string format_double(double value) {
-  if (!std::isfinite(value)) return "null";
-  if (value == 0) return std::signbit(value) ? "-0.0" : "0.0";
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-  std::string sci(buf, r.ptr);  // e.g. "-1.2345e+02"
-  bool negative = sci[0] == '-';
-  std::size_t start = negative ? 1 : 0;
-  std::size_t e = sci.find('e');
-  std::string digits;
-  for (std::size_t i = start; i < e; ++i) {
-    if (sci[i] != '.') digits.push_back(sci[i]);
-  }
-  int exp10 = std::stoi(sci.substr(e + 1));
-  std::string out = negative ? "-" : "";
-  // Plain notation for 1e-6 <= |x| < 1e21, as JavaScript writes numbers.
-  if (exp10 >= 21 || exp10 < -6) {
-    out.push_back(digits[0]);
-    if (digits.size() > 1) {
-      out.push_back('.');
-      out.append(digits, 1, std::string::npos);
-    }
-    out.push_back('e');
-    out += exp10 < 0 ? "-" : "+";
-    out += std::to_string(exp10 < 0 ? -exp10 : exp10);
+char* write_double(char* out, double value) {
+  auto put = [&out](std::string_view s) {
+    std::memcpy(out, s.data(), s.size());
+    out += s.size();
+  };
+  if (!std::isfinite(value)) {
+    put("null");
     return out;
   }
-  int n = static_cast<int>(digits.size());
+  if (value == 0) {
+    put(std::signbit(value) ? "-0.0" : "0.0");
+    return out;
+  }
+  char sci[32];
+  auto r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);  // "-1.2345e+02"
+  const char* p = sci;
+  if (*p == '-') {
+    *out++ = '-';
+    ++p;
+  }
+  char digits[20];
+  int n = 0;
+  for (; *p != 'e'; ++p) {
+    if (*p != '.') digits[n++] = *p;
+  }
+  ++p;
+  bool exp_negative = *p == '-';
+  int exp10 = 0;
+  for (++p; p < r.ptr; ++p) exp10 = exp10 * 10 + (*p - '0');
+  if (exp_negative) exp10 = -exp10;
+  // Plain notation for 1e-6 <= |x| < 1e21, as JavaScript writes numbers.
+  if (exp10 >= 21 || exp10 < -6) {
+    *out++ = digits[0];
+    if (n > 1) {
+      *out++ = '.';
+      put(std::string_view(digits + 1, static_cast<std::size_t>(n - 1)));
+    }
+    *out++ = 'e';
+    *out++ = exp10 < 0 ? '-' : '+';
+    return std::to_chars(out, out + 4, exp10 < 0 ? -exp10 : exp10).ptr;
+  }
   if (exp10 < 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-exp10 - 1), '0');
-    out += digits;
+    put("0.");
+    for (int i = 0; i < -exp10 - 1; ++i) *out++ = '0';
+    put(std::string_view(digits, static_cast<std::size_t>(n)));
   } else if (exp10 + 1 >= n) {
-    out += digits;
-    out.append(static_cast<std::size_t>(exp10 + 1 - n), '0');
-    out += ".0";
+    put(std::string_view(digits, static_cast<std::size_t>(n)));
+    for (int i = 0; i < exp10 + 1 - n; ++i) *out++ = '0';
+    put(".0");
   } else {
-    out.append(digits, 0, static_cast<std::size_t>(exp10 + 1));
-    out.push_back('.');
-    out.append(digits, static_cast<std::size_t>(exp10 + 1), std::string::npos);
+    put(std::string_view(digits, static_cast<std::size_t>(exp10 + 1)));
+    *out++ = '.';
+    put(std::string_view(digits + exp10 + 1, static_cast<std::size_t>(n - exp10 - 1)));
   }
   return out;
+}
+
+std::string format_double(double value) {
+  char buf[kMaxDoubleChars];
+  return std::string(buf, write_double(buf, value));
 }
 
 std::string plain_decimal(double value) {

@@ -31,6 +31,9 @@ std::string dump(const OrderedJson& value);
 // Shortest text that reads back to the same double: integral values keep a ".0", very large or
 // small magnitudes use an exponent ("1e+21", "1.5e-7"), as JavaScript does.
 std::string format_double(double value);
+// The same text written at `out`, which has room for kMaxDoubleChars; returns its end.
+inline constexpr std::size_t kMaxDoubleChars = 32;
+char* write_double(char* out, double value);
 // Shortest round-trip decimal without exponent and without a fraction when whole ("100", "0.0001").
 std::string plain_decimal(double value);
 
