@@ -150,6 +150,9 @@ class CommandKinds(unittest.TestCase):
     def test_not_built_bodies_never_answer_success(self):
         answers, _, _ = invoke([{"id": n, "cmd": n, "args": a} for n, a in VALID.items()])
         for name, answer in answers.items():
+            # The drawing store is built: its answers are real.
+            if name.startswith("ws_"):
+                continue
             # Refusing a notice claim is a value, not a claim that anything worked.
             if answer["ok"] and answer != {"id": "claim_update_notice", "ok": True, "value": False}:
                 self.fail("%s answered %r" % (name, answer))
