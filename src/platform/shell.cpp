@@ -4,6 +4,16 @@
 
 namespace kv::platform {
 
+bool Shell::emit_text(std::string_view event, const std::string& payload_json, std::string* error) {
+  auto payload = json::parse(payload_json);
+  if (!payload) {
+    if (error) *error = "the payload is not one JSON value";
+    return false;
+  }
+  emit(event, *payload);
+  return true;
+}
+
 bool PermissionTable::window_matches(std::string_view label) const {
   return std::any_of(window_patterns.begin(), window_patterns.end(), [&](const std::string& p) {
     if (!p.empty() && p.back() == '*') {

@@ -57,6 +57,10 @@ class Shell {
   virtual bool post_main(std::function<void()> task, std::string* error = nullptr) = 0;
   // Sends an event to every window (the sender's own page included). Any thread.
   virtual void emit(std::string_view event, const json::Json& payload) = 0;
+  // The same with the payload already written as one compact JSON value, so that a record with a
+  // fixed key order reaches the page in that order. False, with the shell's reason, when the
+  // event cannot be sent. The default reads the text back and sends it through emit().
+  virtual bool emit_text(std::string_view event, const std::string& payload_json, std::string* error = nullptr);
   // Main thread only.
   virtual std::shared_ptr<Window> window(std::string_view label) = 0;
   // Shows a file selected in the system's file manager. False when that cannot be asked.

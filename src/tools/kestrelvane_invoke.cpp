@@ -87,9 +87,9 @@ int main() {
   kv::platform::HeadlessShell shell(
       description.permissions,
       [&app](kv::platform::CommandCall call) { return kv::lib::invoke_handler(*app, std::move(call)); },
-      [](std::string_view event, const Json& payload) {
+      [](std::string_view event, std::string_view payload_json) {
         write_line("{\"event\":" + kv::json::dump(Json(std::string(event))) +
-                   ",\"payload\":" + kv::json::dump(payload) + "}");
+                   ",\"payload\":" + std::string(payload_json) + "}");
       });
   kv::lib::App the_app{description, shell, workspace, updates};
   app = &the_app;

@@ -2,15 +2,19 @@
 // Records the drawing-store commands read from their arguments.
 #include "core/json.hpp"
 
+#include <compare>
 #include <cstdint>
 #include <string>
 
 namespace kv::workspace_commands {
 
+// Names one chart pane. Ordered by tab, pane, then session, each byte by byte.
 struct ChartKeyDto {
   std::string tab_id;
   std::string pane_id;
   std::string session_id;
+
+  auto operator<=>(const ChartKeyDto&) const = default;
 };
 
 struct CreateDrawingRequest {

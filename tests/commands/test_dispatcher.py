@@ -146,7 +146,8 @@ class ArgumentReading(unittest.TestCase):
                             answers[key])
 
 
-# Built bodies whose answer to the arguments above is a success (on empty user folders).
+# Built bodies whose answer to the arguments above is a success (on empty user folders); the
+# drawing store's answers are real too.
 SUCCEEDS = {"read_trade_journal", "list_trade_journal_marks", "write_trade_comment"}
 
 
@@ -154,7 +155,7 @@ class CommandKinds(TempHome):
     def test_not_built_bodies_never_answer_success(self):
         answers, _, _ = invoke([{"id": n, "cmd": n, "args": a} for n, a in VALID.items()], env=self.env)
         for name, answer in answers.items():
-            if name in SUCCEEDS:
+            if name in SUCCEEDS or name.startswith("ws_"):
                 continue
             # Refusing a notice claim is a value, not a claim that anything worked.
             if answer["ok"] and answer != {"id": "claim_update_notice", "ok": True, "value": False}:

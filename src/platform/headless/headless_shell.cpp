@@ -42,8 +42,13 @@ bool HeadlessShell::post_main(std::function<void()> task, std::string* error) {
 }
 
 void HeadlessShell::emit(std::string_view event, const json::Json& payload) {
+  emit_text(event, json::dump(payload));
+}
+
+bool HeadlessShell::emit_text(std::string_view event, const std::string& payload_json, std::string*) {
   std::lock_guard<std::mutex> lock(event_mutex_);
-  if (events_) events_(event, payload);
+  if (events_) events_(event, payload_json);
+  return true;
 }
 
 std::shared_ptr<Window> HeadlessShell::window(std::string_view label) {

@@ -39,7 +39,8 @@ class HeadlessWindow : public Window {
 
 class HeadlessShell : public Shell {
  public:
-  using EventSink = std::function<void(std::string_view event, const json::Json& payload)>;
+  // Gets each event with its payload as compact JSON text, in the order the sender wrote it.
+  using EventSink = std::function<void(std::string_view event, std::string_view payload_json)>;
 
   HeadlessShell(PermissionTable permissions, CommandHandler handler, EventSink events);
 
@@ -51,6 +52,7 @@ class HeadlessShell : public Shell {
 
   bool post_main(std::function<void()> task, std::string* error = nullptr) override;
   void emit(std::string_view event, const json::Json& payload) override;
+  bool emit_text(std::string_view event, const std::string& payload_json, std::string* error = nullptr) override;
   std::shared_ptr<Window> window(std::string_view label) override;
   bool reveal_in_file_manager(const std::string& path) override;
   void exit(int code) override;
