@@ -1,0 +1,10 @@
+// The page UI kit.
+export * from './icons'
+export * from './tone'
+export * from './indicator'
+export * from './SegmentedControl'
+export * from './SwatchPicker'
+export * from './fields'
+export * from './blocks'
+export * from './drawer'
+export * from './preview'

@@ -1,0 +1,183 @@
+// Statistics of closed trades, for sample and live history alike.
+
+/** round(x × 100) ÷ 100, halves toward positive infinity. */
+export function roundCents(x: number): number {
+  return Math.round(x * 100) / 100
+}
+
+export interface AnalyticsTrade {
+  id: string
+  profit: number
+  closedAt: number
+  symbol: string
+  side: string
+  ticket?: number | null
+  /** The net result of the closing deal, when known; runs follow it instead of `profit`. */
+  closingDealNet?: number | null
+}
+
+export interface TradeRun {
+  count: number
+  totalPl: number
+}
+
+export interface TradeRecords {
+  largestWin: number | null
+  largestLoss: number | null
+  winningRun: TradeRun
+  losingRun: TradeRun
+}
+
+export interface DailyPl {
+  /** UTC midnight of the day, in milliseconds. */
+  day: number
+  profit: number
+  cumulative: number
+}
+
+export interface GroupStats {
+  trades: number
+  totalPl: number
+  winRate: number
+}
+
+export interface TradeAnalytics<T extends AnalyticsTrade = AnalyticsTrade> {
+  trades: readonly T[]
+  totalPl: number
+  wins: number
+  losses: number
+  breakeven: number
+  winRate: number
+  averageWin: number
+  averageLoss: number
+  /** Gross win ÷ gross loss; without losses null (unbounded) when there are wins, else 0. */
+  profitFactor: number | null
+  dailyPl: DailyPl[]
+  maxDrawdown: number
+  bySymbol: (GroupStats & { symbol: string })[]
+  bySide: (GroupStats & { side: string })[]
+  records: TradeRecords
+}
+
+const DAY_MS = 86_400_000
+
+/** Groups items by a key, groups and items in first-seen order. */
+export function groupByKey<T, K>(items: readonly T[], keyOf: (item: T) => K): Map<K, T[]> {
+  const groups = new Map<K, T[]>()
+  for (const item of items) {
+    const k = keyOf(item)
+    const g = groups.get(k)
+    if (g) g.push(item)
+    else groups.set(k, [item])
+  }
+  return groups
+}
+
+function groupStats(trades: readonly AnalyticsTrade[]): GroupStats {
+  let total = 0
+  let wins = 0
+  for (const t of trades) {
+    total += t.profit
+    if (t.profit > 0) wins++
+  }
+  return { trades: trades.length, totalPl: roundCents(total), winRate: trades.length ? (wins / trades.length) * 100 : 0 }
+}
+
+function signOf(x: number): -1 | 0 | 1 {
+  return x > 0 ? 1 : x < 0 ? -1 : 0
+}
+
+export function tradeRecords(trades: readonly AnalyticsTrade[]): TradeRecords {
+  const ordered = [...trades].sort(
+    (a, b) => a.closedAt - b.closedAt || (a.ticket ?? 0) - (b.ticket ?? 0) || a.id.localeCompare(b.id),
+  )
+  let largestWin: number | null = null
+  let largestLoss: number | null = null
+  for (const t of ordered) {
+    if (t.profit > 0 && (largestWin === null || t.profit > largestWin)) largestWin = t.profit
+    if (t.profit < 0 && (largestLoss === null || t.profit < largestLoss)) largestLoss = t.profit
+  }
+
+  let winningRun: TradeRun = { count: 0, totalPl: 0 }
+  let losingRun: TradeRun = { count: 0, totalPl: 0 }
+  let sign = 0
+  let run: TradeRun = { count: 0, totalPl: 0 }
+  for (const t of ordered) {
+    const net = t.closingDealNet ?? t.profit
+    const s = signOf(net)
+    if (s !== sign) {
+      sign = s
+      run = { count: 0, totalPl: 0 }
+    }
+    // A flat trade only ends the run.
+    if (s === 0) continue
+    run = { count: run.count + 1, totalPl: roundCents(run.totalPl + net) }
+    const best = s > 0 ? winningRun : losingRun
+    const better =
+      Math.abs(run.totalPl) > Math.abs(best.totalPl) || (run.totalPl === best.totalPl && run.count > best.count)
+    if (better) {
+      if (s > 0) winningRun = run
+      else losingRun = run
+    }
+  }
+  return { largestWin, largestLoss, winningRun, losingRun }
+}
+
+export function computeAnalytics<T extends AnalyticsTrade>(trades: readonly T[]): TradeAnalytics<T> {
+  let wins = 0
+  let losses = 0
+  let breakeven = 0
+  let grossWin = 0
+  let grossLoss = 0
+  let total = 0
+  const daily = new Map<number, number>()
+  for (const t of trades) {
+    total += t.profit
+    if (t.profit > 0) {
+      wins++
+      grossWin += t.profit
+    } else if (t.profit < 0) {
+      losses++
+      grossLoss += -t.profit
+    } else {
+      breakeven++
+    }
+    const day = Math.floor(t.closedAt / DAY_MS) * DAY_MS
+    daily.set(day, roundCents((daily.get(day) ?? 0) + t.profit))
+  }
+
+  const dailyPl: DailyPl[] = []
+  let cumulative = 0
+  let peak = 0
+  let drawdown = 0
+  for (const day of [...daily.keys()].sort((a, b) => a - b)) {
+    const profit = daily.get(day)!
+    cumulative = roundCents(cumulative + profit)
+    peak = Math.max(peak, cumulative)
+    drawdown = Math.max(drawdown, peak - cumulative)
+    dailyPl.push({ day, profit, cumulative })
+  }
+
+  const bySymbol = [...groupByKey(trades, (t) => t.symbol)]
+    .map(([symbol, group]) => ({ symbol, ...groupStats(group) }))
+    // Stable: equal totals keep their first-seen order.
+    .sort((a, b) => b.totalPl - a.totalPl)
+  const bySide = [...groupByKey(trades, (t) => t.side)].map(([side, group]) => ({ side, ...groupStats(group) }))
+
+  return {
+    trades,
+    totalPl: roundCents(total),
+    wins,
+    losses,
+    breakeven,
+    winRate: trades.length ? (wins / trades.length) * 100 : 0,
+    averageWin: wins ? roundCents(grossWin / wins) : 0,
+    averageLoss: losses ? roundCents(grossLoss / losses) : 0,
+    profitFactor: grossLoss > 0 ? grossWin / grossLoss : wins > 0 ? null : 0,
+    dailyPl,
+    maxDrawdown: roundCents(drawdown),
+    bySymbol,
+    bySide,
+    records: tradeRecords(trades),
+  }
+}
