@@ -1,0 +1,521 @@
+#include "session/read_connector.hpp"
+
+#include "core/exit_work.hpp"
+#include "core/threads.hpp"
+#include "session/channel.hpp"
+#include "session/child_process.hpp"
+#include "session/runner.hpp"
+#include "session/trace.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <future>
+#include <system_error>
+#include <thread>
+#include <variant>
+
+namespace kv::session {
+
+using json::Json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr std::chrono::milliseconds kLineWaitSlice{50};
+constexpr std::chrono::milliseconds kShutdownPoll{10};
+
+// What the stdout line reader hands to the worker.
+struct LineEvent {
+  enum class Kind { line, end, error };
+  Kind kind;
+  std::string bytes;  // the line with its line feed, or the error code
+};
+using LineChannel = Channel<LineEvent>;
+
+struct ReadJob {
+  Json request;
+  std::string request_id;
+  std::string op;
+  Clock::time_point deadline;
+  std::size_t output_limit;
+  std::promise<Result<Json>> reply;
+  Clock::time_point enqueued;
+};
+struct Shutdown {
+  std::chrono::milliseconds timeout;
+  std::promise<void> reply;
+};
+using SessionCommand = std::variant<ReadJob, Shutdown>;
+using CommandChannel = Channel<SessionCommand>;
+
+struct WorkerFlags {
+  std::atomic<bool> in_flight{false};
+  std::atomic<bool> abort_requested{false};  // set by a stop that finds a job in flight; never cleared
+};
+
+using CommandBuilder = std::function<Result<ConnectorCommand>()>;
+
+// Cuts standard output into lines; the worker never reads the pipe itself, so a child that
+// writes much never stalls.
+void stdout_line_reader(UniqueFd pipe, LineChannel::Sender lines) {
+  using Kind = LineEvent::Kind;
+  std::string pending;
+  char buffer[kPipeChunk];
+  for (;;) {
+    ssize_t n = ::read(pipe.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EPIPE) {
+      lines.send({Kind::error, "connector_output_failed"});
+      return;
+    }
+    if (n <= 0) {
+      if (!pending.empty() && !lines.send({Kind::line, std::move(pending)})) return;
+      lines.send({Kind::end, {}});
+      return;
+    }
+    const char* p = buffer;
+    const char* end = buffer + n;
+    while (p < end) {
+      const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      const char* stop = nl ? nl + 1 : end;
+      pending.append(p, static_cast<std::size_t>(stop - p));
+      p = stop;
+      if (pending.size() > kMaxConnectorLine) {
+        lines.send({Kind::error, "connector_output_too_large"});
+        return;
+      }
+      if (nl) {
+        if (!lines.send({Kind::line, std::move(pending)})) return;
+        pending.clear();
+      }
+    }
+  }
+}
+
+void block_sigpipe() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+// A write to a connector that has gone leaves a SIGPIPE pending on this thread: take it.
+void discard_sigpipe() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGPIPE);
+  timespec zero{0, 0};
+  while (sigtimedwait(&set, nullptr, &zero) == SIGPIPE) {
+  }
+}
+
+struct ReadChild {
+  std::optional<ChildProcess> process;
+  UniqueFd input;
+  std::optional<LineChannel::Receiver> lines;
+  std::thread out_reader;
+  std::thread err_drain;
+  pid_t pid = -1;
+};
+
+// The worker thread's side of one session: owns the connector child and serves the queue.
+class ReadWorker {
+ public:
+  ReadWorker(std::string terminal_path, CommandBuilder builder, std::shared_ptr<WorkerFlags> flags)
+      : terminal_path_(std::move(terminal_path)), builder_(std::move(builder)), flags_(std::move(flags)) {}
+
+  void run(CommandChannel::Receiver commands) {
+    block_sigpipe();
+    while (auto command = commands.receive()) {
+      if (auto* job = std::get_if<ReadJob>(&*command)) {
+        flags_->in_flight = true;
+        Result<Json> result = serve(*job);
+        flags_->in_flight = false;
+        job->reply.set_value(std::move(result));
+      } else {
+        shutdown(std::get<Shutdown>(*command));
+        break;
+      }
+    }
+    // Only when the queue closed without a shutdown.
+    stop_child(false);
+  }
+
+ private:
+  Result<Json> serve(ReadJob& job) {
+    const auto started = Clock::now();
+    const auto queued = started - job.enqueued;
+    if (started >= job.deadline) {
+      stop_child(true);
+      return Error{"connector_timeout"};
+    }
+    if (!child_) {
+      if (Status s = start_child(); !s) return Error{s.error()};
+      ReplyLine ready = read_line(kReadyLineLimit, job.deadline, "ready", std::nullopt);
+      if (ready.kind != ReplyLine::Kind::answer) {
+        stop_child(true);
+        return Error{ready.code};
+      }
+    } else {
+      switch (child_->process->poll()) {
+        case ChildProcess::State::failed:
+          stop_child(true);
+          return Error{"connector_wait_failed"};
+        case ChildProcess::State::ended:
+          stop_child(true);
+          return Error{"connector_failed"};
+        case ChildProcess::State::running:
+          break;
+      }
+    }
+
+    const auto trip_start = Clock::now();
+    if (Status written = write_line(json::dump(job.request), job.deadline); !written) {
+      stop_child(true);
+      return Error{written.error()};
+    }
+    ReplyLine reply = read_line(job.output_limit, job.deadline, job.op, job.request_id);
+    if (reply.kind == ReplyLine::Kind::fatal) {
+      stop_child(true);
+      return Error{reply.code};
+    }
+    if (reply.kind == ReplyLine::Kind::refusal) return Error{reply.code};
+    const auto trip = Clock::now() - trip_start;
+    Json answer = std::move(reply.reply);
+    Json timing = read_timing(queued, trip, answer);
+    strip_envelope_fields(answer);
+    answer["timing"] = std::move(timing);
+    return answer;
+  }
+
+  void shutdown(Shutdown& command) {
+    if (child_) {
+      const auto deadline = Clock::now() + command.timeout;
+      const std::string id = next_request_id();
+      Json request = {{"terminalPath", terminal_path_}, {"requestId", id}, {"op", "shutdown"}};
+      if (write_line(json::dump(request), deadline)) {
+        (void)read_line(kShutdownReplyLimit, deadline, "shutdown", id);
+      }
+      while (Clock::now() < deadline && child_->process->poll() == ChildProcess::State::running) {
+        std::this_thread::sleep_for(kShutdownPoll);
+      }
+      stop_child(true);
+    }
+    command.reply.set_value();
+  }
+
+  Status start_child() {
+    auto command = builder_();
+    if (!command) return Error{command.error()};
+    auto spawned =
+        ChildProcess::spawn(*command, ChildStreams{.pipe_stdin = true, .pipe_stdout = true, .pipe_stderr = true});
+    if (!spawned) return Error{spawned.error()};
+    // A child without its pipes is killed and reaped as `spawned` goes.
+    UniqueFd out = spawned->take_stdout();
+    if (!out) return Error{"connector_stdout_missing"};
+    UniqueFd err = spawned->take_stderr();
+    if (!err) return Error{"connector_stderr_missing"};
+    UniqueFd in = spawned->take_stdin();
+    if (!in) return Error{"connector_stdin_missing"};
+    ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) | O_NONBLOCK);
+
+    auto [lines_in, lines_out] = LineChannel::make();
+    child_.emplace();
+    child_->pid = spawned->pid();
+    child_->process.emplace(std::move(*spawned));
+    child_->input = std::move(in);
+    child_->lines.emplace(std::move(lines_out));
+    try {
+      child_->out_reader = std::thread([fd = std::move(out), lines = std::move(lines_in)]() mutable {
+        core::set_thread_name("mt5-read-out");
+        stdout_line_reader(std::move(fd), std::move(lines));
+      });
+      child_->err_drain = std::thread([fd = std::move(err)]() mutable {
+        core::set_thread_name("mt5-read-err");
+        (void)read_stderr_to_end(std::move(fd));
+      });
+    } catch (const std::system_error&) {
+      stop_child(false);
+      return Error{"connector_start_failed"};
+    }
+    mt5_trace("start read_connector pid=" + std::to_string(child_->pid));
+    return {};
+  }
+
+  void stop_child(bool trace) {
+    if (!child_) return;
+    ReadChild& c = *child_;
+    c.input.reset();
+    c.process->kill();
+    c.process->wait();
+    if (c.out_reader.joinable()) c.out_reader.join();
+    if (c.err_drain.joinable()) c.err_drain.join();
+    const pid_t pid = c.pid;
+    child_.reset();
+    if (trace) mt5_trace("end read_connector pid=" + std::to_string(pid));
+  }
+
+  Status write_line(std::string line, Clock::time_point deadline) {
+    if (!child_ || !child_->input) return Error{"connector_stdin_missing"};
+    line.push_back('\n');
+    const int fd = child_->input.get();
+    std::size_t done = 0;
+    while (done < line.size()) {
+      const auto now = Clock::now();
+      if (now >= deadline) return Error{"connector_timeout"};
+      ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) {
+        if (flags_->abort_requested) return Error{"connector_failed"};
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+        pollfd p{fd, POLLOUT, 0};
+        ::poll(&p, 1, static_cast<int>(std::min(left, kLineWaitSlice).count()));
+        continue;
+      }
+      if (n < 0 && errno == EPIPE) discard_sigpipe();
+      return Error{"connector_failed"};
+    }
+    return {};
+  }
+
+  ReplyLine read_line(std::size_t limit, Clock::time_point deadline, std::string_view op,
+                      const std::optional<std::string>& request_id) {
+    auto fatal = [](std::string code) { return ReplyLine{ReplyLine::Kind::fatal, Json(), std::move(code)}; };
+    for (;;) {
+      const auto now = Clock::now();
+      if (now >= deadline) return fatal("connector_timeout");
+      std::optional<LineEvent> event;
+      auto waited = child_->lines->receive_for(std::min<Clock::duration>(kLineWaitSlice, deadline - now), event);
+      if (waited == LineChannel::Wait::item) {
+        switch (event->kind) {
+          case LineEvent::Kind::error:
+            return fatal(std::move(event->bytes));
+          case LineEvent::Kind::end:
+            return fatal("connector_failed");
+          case LineEvent::Kind::line:
+            return check_reply_line(event->bytes, limit, op, request_id);
+        }
+      }
+      if (waited == LineChannel::Wait::closed || flags_->abort_requested) return fatal("connector_failed");
+    }
+  }
+
+  std::string terminal_path_;
+  CommandBuilder builder_;
+  std::shared_ptr<WorkerFlags> flags_;
+  std::optional<ReadChild> child_;
+};
+
+struct ReadConnectorWorker {
+  std::uint64_t id = 0;
+  CommandChannel::Sender commands;
+  std::thread thread;
+  std::shared_ptr<WorkerFlags> flags;
+  ~ReadConnectorWorker() {
+    // Only a worker left in a session whose lock failed gets here unjoined; it ends by itself
+    // once its queue closes.
+    if (thread.joinable()) thread.detach();
+  }
+};
+
+std::shared_ptr<ReadConnectorWorker> start_worker(const std::string& terminal_path, const CommandBuilder& builder) {
+  static std::atomic<std::uint64_t> next_id{1};
+  auto [commands_in, commands_out] = CommandChannel::make();
+  auto worker = std::make_shared<ReadConnectorWorker>();
+  worker->id = next_id.fetch_add(1);
+  worker->commands = std::move(commands_in);
+  worker->flags = std::make_shared<WorkerFlags>();
+  try {
+    worker->thread =
+        std::thread([terminal_path, builder, flags = worker->flags, commands = std::move(commands_out)]() mutable {
+          core::set_thread_name("mt5-read-conn");
+          ReadWorker(terminal_path, builder, flags).run(std::move(commands));
+        });
+  } catch (const std::system_error&) {
+    return nullptr;
+  }
+  return worker;
+}
+
+}  // namespace
+
+class SessionHandle {
+ public:
+  std::string terminal_path;
+  CommandBuilder command_builder;
+  core::StickyMutex<std::shared_ptr<ReadConnectorWorker>> worker;
+};
+
+namespace {
+
+void stop_session_handle(SessionHandle& handle, const RegistryOptions& options) {
+  std::shared_ptr<ReadConnectorWorker> worker;
+  {
+    auto slot = handle.worker.lock();
+    if (!slot) return;
+    worker = std::move(**slot);
+    (**slot).reset();
+  }
+  if (!worker) return;
+  if (worker->flags->in_flight) worker->flags->abort_requested = true;
+  std::promise<void> ack;
+  auto acknowledged = ack.get_future();
+  if (worker->commands.send(Shutdown{options.shutdown_deadline, std::move(ack)})) {
+    acknowledged.wait_for(options.shutdown_wait);
+  }
+  worker->thread.join();
+  worker->commands.reset();
+}
+
+// Empties the slot after its worker ended without answering, but only while the slot still holds
+// that worker: a request may already have started a fresh one there.
+void discard_read_worker(SessionHandle& handle, std::uint64_t worker_id) {
+  std::shared_ptr<ReadConnectorWorker> worker;
+  {
+    auto slot = handle.worker.lock();
+    if (!slot) return;
+    if (!**slot || (**slot)->id != worker_id) return;
+    worker = std::move(**slot);
+    (**slot).reset();
+  }
+  worker->commands.reset();
+  worker->thread.join();
+}
+
+}  // namespace
+
+SessionRegistry::SessionRegistry(RegistryOptions options) : options_(std::move(options)) {}
+
+SessionRegistry::~SessionRegistry() {
+  stop_all();
+}
+
+Result<Json> SessionRegistry::read_connector_request(const std::string& terminal_path, std::string_view op,
+                                                     const Json& params, std::size_t output_limit) {
+  auto script = resolve_connector_script(options_.resources(), kReadConnectorScript);
+  if (!script) return Error{script.error()};
+
+  std::shared_ptr<SessionHandle> handle;
+  {
+    auto sessions = sessions_.lock();
+    if (!sessions) return Error{"session_lock_failed"};
+    auto& map = **sessions;
+    auto it = map.find(terminal_path);
+    if (it == map.end()) {
+      handle = std::make_shared<SessionHandle>();
+      handle->terminal_path = terminal_path;
+      handle->command_builder = [resources = options_.resources, script = *script,
+                                 terminal_path]() -> Result<ConnectorCommand> {
+        auto command = python_command(resources(), script);
+        if (command) command->args.push_back(terminal_path);
+        return command;
+      };
+      map.emplace(terminal_path, handle);
+    } else {
+      handle = it->second;
+    }
+  }
+
+  if (!is_read_op(op) || !params.is_object()) return Error{"request_invalid"};
+  std::string request_id = next_request_id();
+  Json request = build_connector_request(params, terminal_path, request_id, op);
+  const auto enqueued = Clock::now();
+  const auto deadline = enqueued + options_.read_deadline;
+
+  CommandChannel::Sender sender;
+  std::uint64_t worker_id = 0;
+  {
+    auto slot = handle->worker.lock();
+    if (!slot) return Error{"session_lock_failed"};
+    if (!**slot) {
+      auto worker = start_worker(handle->terminal_path, handle->command_builder);
+      if (!worker) return Error{"connector_start_failed"};
+      **slot = std::move(worker);
+    }
+    sender = (**slot)->commands;
+    worker_id = (**slot)->id;
+  }
+
+  if (options_.before_send) options_.before_send();
+  std::promise<Result<Json>> reply;
+  auto answered = reply.get_future();
+  bool sent = sender.send(ReadJob{std::move(request), std::move(request_id), std::string(op), deadline, output_limit,
+                                  std::move(reply), enqueued});
+  sender.reset();
+  if (!sent) {
+    discard_read_worker(*handle, worker_id);
+    return Error{"connector_failed"};
+  }
+  try {
+    return answered.get();
+  } catch (const std::future_error&) {
+    // The worker ended before it answered this job.
+    discard_read_worker(*handle, worker_id);
+    return Error{"connector_failed"};
+  }
+}
+
+void SessionRegistry::stop_read_connector(const std::string& terminal_path) {
+  std::shared_ptr<SessionHandle> handle;
+  {
+    auto sessions = sessions_.lock();
+    if (!sessions) return;
+    auto it = (*sessions)->find(terminal_path);
+    if (it == (*sessions)->end()) return;
+    handle = it->second;
+  }
+  stop_session_handle(*handle, options_);
+}
+
+void SessionRegistry::stop_all() {
+  std::map<std::string, std::shared_ptr<SessionHandle>> taken;
+  {
+    auto sessions = sessions_.lock();
+    if (!sessions) return;
+    taken.swap(**sessions);
+  }
+  for (auto& [path, handle] : taken) {
+    stop_session_handle(*handle, options_);
+    handle.reset();
+  }
+}
+
+void SessionRegistry::fail_lock() {
+  sessions_.lock_ignoring_failure().mark_failed();
+}
+
+SessionRegistry& session_registry() {
+  // Never destroyed (blocking-pool threads may still send requests while the process ends); its
+  // sessions are stopped by the exit work instead.
+  static SessionRegistry* registry = [] {
+    SessionRegistry* r = std::make_unique<SessionRegistry>().release();
+    core::add_exit_work([r] { r->stop_all(); });
+    return r;
+  }();
+  return *registry;
+}
+
+Result<Json> read_connector_request(const std::string& terminal_path, std::string_view op, const Json& params,
+                                    std::size_t output_limit) {
+  return session_registry().read_connector_request(terminal_path, op, params, output_limit);
+}
+
+void stop_read_connector(const std::string& terminal_path) {
+  session_registry().stop_read_connector(terminal_path);
+}
+
+void stop_all_read_sessions() {
+  session_registry().stop_all();
+}
+
+}  // namespace kv::session

@@ -1,0 +1,79 @@
+#pragma once
+// The persistent read connectors: one Python child per terminal path, owned by a worker thread
+// that serves that terminal's requests one at a time in arrival order. The registry keeps one
+// session per terminal path (compared byte for byte) for the life of the program; a session's
+// connector is restarted by the next request after any transport failure.
+#include "core/json.hpp"
+#include "core/sticky_mutex.hpp"
+#include "session/launch.hpp"
+#include "session/read_protocol.hpp"
+#include "session/result.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kv::session {
+
+inline constexpr std::chrono::milliseconds kShutdownDeadline{20000};
+inline constexpr std::chrono::milliseconds kShutdownAckWait{21000};
+
+struct RegistryOptions {
+  // Where mt5/read_connector.py and the interpreter are looked for (on every request).
+  std::function<std::optional<std::filesystem::path>()> resources = resource_folder;
+  // Tests shorten these.
+  std::chrono::milliseconds read_deadline = kReadDeadline;
+  std::chrono::milliseconds shutdown_deadline = kShutdownDeadline;
+  std::chrono::milliseconds shutdown_wait = kShutdownAckWait;
+  // Tests: runs after a request took its worker's queue and before it puts the job on it.
+  std::function<void()> before_send;
+};
+
+class SessionHandle;
+
+class SessionRegistry {
+ public:
+  explicit SessionRegistry(RegistryOptions options = {});
+  // Stops every session.
+  ~SessionRegistry();
+  SessionRegistry(const SessionRegistry&) = delete;
+  SessionRegistry& operator=(const SessionRegistry&) = delete;
+
+  // Sends one request with `op` ("tick", "chart", "symbols", "account" or "ping") and `params`
+  // (an object) to the terminal's read connector, starting it when none runs, and waits for the
+  // answer: the reply without requestId, op and connector, with `timing` added. Errors: the
+  // connector's own code from a refusal, or a code of the launch, the protocol or the worker.
+  Result<json::Json> read_connector_request(const std::string& terminal_path, std::string_view op,
+                                            const json::Json& params, std::size_t output_limit);
+
+  // Stops the session of one terminal path (its shutdown request, then the wait for its worker).
+  // The session stays registered: the next request starts a new connector. Nothing happens
+  // without a session or with a failed registry lock.
+  void stop_read_connector(const std::string& terminal_path);
+
+  // Takes every session out and stops them one after the other (at exit).
+  void stop_all();
+
+  // What a holder that ended abnormally leaves behind (tests use it).
+  void fail_lock();
+
+ private:
+  RegistryOptions options_;
+  core::StickyMutex<std::map<std::string, std::shared_ptr<SessionHandle>>> sessions_;
+};
+
+// SESSION_REGISTRY: the process-wide registry. Created on first use, when it also registers the
+// exit work that stops every session.
+SessionRegistry& session_registry();
+
+Result<json::Json> read_connector_request(const std::string& terminal_path, std::string_view op,
+                                          const json::Json& params, std::size_t output_limit);
+void stop_read_connector(const std::string& terminal_path);
+void stop_all_read_sessions();
+
+}  // namespace kv::session

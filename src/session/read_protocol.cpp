@@ -1,0 +1,118 @@
+#include "session/read_protocol.hpp"
+
+#include <atomic>
+#include <cmath>
+
+namespace kv::session {
+
+using json::Json;
+
+std::string next_request_id() {
+  static std::atomic<std::uint64_t> counter{1};
+  return "r-" + std::to_string(counter.fetch_add(1));
+}
+
+bool is_read_op(std::string_view op) {
+  return op == "tick" || op == "chart" || op == "symbols" || op == "account" || op == "ping";
+}
+
+Json build_connector_request(const Json& params, const std::string& terminal_path, const std::string& request_id,
+                             std::string_view op) {
+  Json request = params.is_object() ? params : Json::object();
+  request["terminalPath"] = terminal_path;
+  request["requestId"] = request_id;
+  request["op"] = std::string(op);
+  return request;
+}
+
+std::string connector_error_code(const Json& reply) {
+  if (reply.is_object()) {
+    auto it = reply.find("error");
+    if (it != reply.end() && it->is_string()) {
+      const auto& code = it->get_ref<const std::string&>();
+      bool valid = !code.empty() && code.size() <= 64;
+      for (char c : code) valid = valid && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '_');
+      if (valid) return code;
+    }
+  }
+  return "connector_failed";
+}
+
+void strip_envelope_fields(Json& reply) {
+  if (!reply.is_object()) return;
+  reply.erase("requestId");
+  reply.erase("op");
+  reply.erase("connector");
+}
+
+Status check_response_envelope(const Json& value, std::string_view op, const std::optional<std::string>& request_id) {
+  if (!value.is_object()) return Error{"connector_response_invalid"};
+  auto id = value.find("requestId");
+  if (id == value.end()) return Error{"connector_failed"};
+  if (request_id ? !(id->is_string() && id->get_ref<const std::string&>() == *request_id) : !id->is_null()) {
+    return Error{"connector_failed"};
+  }
+  auto o = value.find("op");
+  if (o == value.end() || !o->is_string() || o->get_ref<const std::string&>() != op) return Error{"connector_failed"};
+  return {};
+}
+
+ReplyLine check_reply_line(std::string_view line, std::size_t limit, std::string_view op,
+                           const std::optional<std::string>& request_id) {
+  auto fatal = [](const char* code) { return ReplyLine{ReplyLine::Kind::fatal, Json(), code}; };
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (line.empty()) return fatal("connector_json_invalid");
+  if (line.size() > limit) return fatal("connector_output_too_large");
+  auto value = json::parse(line);
+  if (!value) return fatal("connector_json_invalid");
+  if (Status envelope = check_response_envelope(*value, op, request_id); !envelope) {
+    return ReplyLine{ReplyLine::Kind::fatal, Json(), envelope.error()};
+  }
+  auto ok = value->find("ok");
+  if (ok != value->end() && ok->is_boolean() && ok->get<bool>()) {
+    return ReplyLine{ReplyLine::Kind::answer, std::move(*value), {}};
+  }
+  return ReplyLine{ReplyLine::Kind::refusal, Json(), connector_error_code(*value)};
+}
+
+double duration_ms(std::chrono::steady_clock::duration d) {
+  if (d.count() < 0) return 0;
+  auto secs = std::chrono::duration_cast<std::chrono::seconds>(d);
+  auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(d - secs);
+  return (static_cast<double>(secs.count()) + static_cast<double>(nanos.count()) / 1e9) * 1000;
+}
+
+namespace {
+
+std::optional<double> non_negative_number(const Json* v) {
+  if (!v || !v->is_number()) return std::nullopt;
+  double x = v->get<double>();
+  if (!std::isfinite(x) || x < 0) return std::nullopt;
+  return x;
+}
+
+}  // namespace
+
+Json read_timing(std::chrono::steady_clock::duration queue, std::chrono::steady_clock::duration round_trip,
+                 const Json& reply) {
+  const Json* connector = nullptr;
+  const Json* read = nullptr;
+  if (reply.is_object()) {
+    if (auto c = reply.find("connector"); c != reply.end() && c->is_object()) {
+      if (auto s = c->find("serveMs"); s != c->end()) connector = &*s;
+    }
+    if (auto r = reply.find("readDurationMs"); r != reply.end()) read = &*r;
+  }
+  auto connector_ms = non_negative_number(connector);
+  auto read_ms = non_negative_number(read);
+  double trip = duration_ms(round_trip);
+  double natv = connector_ms ? std::max(0.0, trip - *connector_ms) : trip;
+  Json timing = Json::object();
+  timing["queueMs"] = duration_ms(queue);
+  timing["connectorMs"] = connector_ms ? Json(*connector_ms) : Json(nullptr);
+  timing["mt5ReadMs"] = read_ms ? Json(*read_ms) : Json(nullptr);
+  timing["natvMs"] = natv;
+  return timing;
+}
+
+}  // namespace kv::session
