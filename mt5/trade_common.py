@@ -1,0 +1,203 @@
+"""What the trade scripts share: the connection to the terminal, the filling-mode choice, the trade
+result as the host reads it, and the one reply line each script prints.
+
+A script prints exactly one JSON object on standard output and nothing else. It says "sent": false
+only while the request certainly has not been handed to the terminal; from order_send on, every
+path reports "sent": true, whatever happens next.
+"""
+import json
+import math
+import sys
+import time
+
+# Trade-server return codes.
+RETCODE_PLACED = 10008
+RETCODE_DONE = 10009
+RETCODE_DONE_PARTIAL = 10010
+RETCODE_ERROR = 10011
+RETCODE_TIMEOUT = 10012
+RETCODE_INVALID_FILL = 10030
+RETCODE_CONNECTION = 10031
+# Codes after which the request may still be executing or its fate is not known.
+RETCODES_IN_DOUBT = {0, RETCODE_PLACED, RETCODE_DONE, RETCODE_DONE_PARTIAL, RETCODE_ERROR, RETCODE_TIMEOUT,
+                     RETCODE_CONNECTION}
+
+# order_check refusals worth their own code; the others become "order_check_failed".
+CHECK_ERRORS = {
+    10013: "request_invalid",
+    10014: "volume_invalid",
+    10015: "price_invalid",
+    10016: "stops_invalid",
+    10017: "trade_disabled",
+    10018: "market_closed",
+    10019: "no_money",
+    10022: "expiration_invalid",
+    10026: "server_trade_disabled",
+    10027: "terminal_trade_disabled",
+    10030: "filling_invalid",
+    10031: "no_connection",
+    10033: "orders_limit",
+    10034: "volume_limit",
+    10035: "order_type_invalid",
+}
+
+# The symbol's allowed filling modes (symbol_info().filling_mode flags).
+SYMBOL_FILLING_FOK = 1
+SYMBOL_FILLING_IOC = 2
+
+# How long a script may keep sending before it stops starting new requests; the host kills it at 20 s.
+SEND_BUDGET_SECONDS = 15.0
+
+DEVIATION_POINTS = 20
+
+BUY_TYPES = {0, 2, 4, 6}  # buy, buy limit, buy stop, buy stop limit
+PENDING_KINDS = {"buy_limit": 2, "sell_limit": 3, "buy_stop": 4, "sell_stop": 5}
+
+
+class NotSent(Exception):
+    """Ends the script before anything reached the terminal."""
+
+    def __init__(self, code):
+        super().__init__(code)
+        self.code = code
+
+
+def now_ms():
+    return int(time.time() * 1000)
+
+
+def emit(reply):
+    sys.stdout.write(json.dumps(reply, separators=(",", ":"), allow_nan=False))
+    sys.stdout.flush()
+
+
+def number_arg(text):
+    """A decimal argument, or None for "null"."""
+    if text == "null":
+        return None
+    value = float(text)
+    if not math.isfinite(value):
+        raise ValueError(text)
+    return value
+
+
+def load_mt5():
+    try:
+        import MetaTrader5 as mt5  # noqa: N813
+    except ImportError:
+        raise NotSent("mt5_package_missing")
+    return mt5
+
+
+def connect(mt5, context):
+    """Initialises the terminal named by the context and checks it is signed in to that account."""
+    if not isinstance(context, dict) or not isinstance(context.get("terminalPath"), str):
+        raise NotSent("context_invalid")
+    if not mt5.initialize(path=context["terminalPath"]):
+        raise NotSent("terminal_init_failed")
+    account = mt5.account_info()
+    if account is None:
+        raise NotSent("account_read_failed")
+    if account.login != context.get("login") or account.server != context.get("server"):
+        raise NotSent("account_mismatch")
+    return account
+
+
+def result_dict(result):
+    """The terminal's trade result with the keys the host reads."""
+    volume = float(result.volume)
+    price = float(result.price)
+    return {
+        "retcode": int(result.retcode),
+        "order": int(result.order),
+        "deal": int(result.deal),
+        "volume": volume if math.isfinite(volume) else 0.0,
+        "price": price if math.isfinite(price) else 0.0,
+        "comment": clean_comment(result.comment),
+    }
+
+
+def reduced_result_dict(result):
+    r = result_dict(result)
+    del r["volume"]
+    del r["price"]
+    return r
+
+
+def clean_comment(text):
+    text = "".join(c for c in str(text or "") if not (ord(c) < 0x20 or 0x7F <= ord(c) <= 0x9F))
+    while len(text.encode("utf-8")) > 128:
+        text = text[:-1]
+    return text
+
+
+def check_passed(check):
+    return check is not None and check.retcode in (0, RETCODE_DONE)
+
+
+def check_error(check):
+    if check is None:
+        return "order_check_failed"
+    return CHECK_ERRORS.get(check.retcode, "order_check_failed")
+
+
+def filling_candidates(mt5, info, market):
+    """Filling modes in the order to try: those the symbol allows, then return where it may apply."""
+    flags = int(getattr(info, "filling_mode", 0) or 0)
+    modes = []
+    if flags & SYMBOL_FILLING_FOK:
+        modes.append(mt5.ORDER_FILLING_FOK)
+    if flags & SYMBOL_FILLING_IOC:
+        modes.append(mt5.ORDER_FILLING_IOC)
+    modes.append(mt5.ORDER_FILLING_RETURN)
+    if not market:
+        # Pending orders are filled when they trigger; return suits them first.
+        modes = [mt5.ORDER_FILLING_RETURN] + [m for m in modes if m != mt5.ORDER_FILLING_RETURN]
+    return modes
+
+
+def checked_request(mt5, request, info, market):
+    """The request with the first filling mode the terminal's check accepts; NotSent otherwise."""
+    last = None
+    for mode in filling_candidates(mt5, info, market):
+        candidate = dict(request, type_filling=mode)
+        last = mt5.order_check(candidate)
+        if check_passed(last):
+            return candidate
+        if last is None or last.retcode != RETCODE_INVALID_FILL:
+            break
+    raise NotSent(check_error(last))
+
+
+def symbol_ready(mt5, symbol):
+    info = mt5.symbol_info(symbol)
+    if info is None:
+        raise NotSent("symbol_not_found")
+    if not info.visible and not mt5.symbol_select(symbol, True):
+        raise NotSent("symbol_select_failed")
+    return info
+
+
+def side_of_type(order_type):
+    return "buy" if order_type in BUY_TYPES else "sell"
+
+
+def run(main):
+    """Runs a script body: main(mt5, sent) fills the reply; `sent` is a one-item list the body sets
+    to True right before order_send. Errors before that are "not sent"."""
+    sent = [False]
+    mt5 = None
+    try:
+        mt5 = load_mt5()
+        reply = main(mt5, sent)
+    except NotSent as e:
+        reply = {"ok": False, "sent": sent[0], "error": e.code}
+    except Exception:  # noqa: BLE001 - the host must get one reply whatever went wrong
+        reply = {"ok": False, "sent": sent[0], "error": "connector_exception"}
+    finally:
+        if mt5 is not None:
+            try:
+                mt5.shutdown()
+            except Exception:  # noqa: BLE001
+                pass
+    emit(reply)
