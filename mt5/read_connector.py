@@ -459,7 +459,7 @@ def ready(ok, error=None):
 def main():
     if len(sys.argv) != 2 or not sys.argv[1].strip():
         ready(False, "request_invalid")
-        return 2
+        return 1
     path = sys.argv[1]
     mt5 = load_mt5()
     if mt5 is None:

@@ -257,18 +257,26 @@ class ReadConnector:
     def wait(self, timeout=20):
         return _wait(self.proc, timeout)
 
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
     def close(self):
         if self.proc.poll() is None:
             try:
                 self.proc.stdin.close()
             except OSError:
                 pass
-            if _wait(self.proc, 5) is None:
+            if _wait(self.proc, 2) is None:
                 self.proc.kill()
                 self.proc.wait()
         _live.discard(self.proc)
-        self.proc.stdout.close()
-        self.stderr_file.close()
+        for stream in (self.proc.stdin, self.proc.stdout, self.stderr_file):
+            try:
+                stream.close()
+            except OSError:
+                pass
 
 
 class Completed:

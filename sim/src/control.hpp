@@ -14,13 +14,13 @@ namespace kv::sim {
 
 struct TerminalControl {
   bool ignore_sigterm = false;
-  bool hang = false;          // read requests, answer none
-  bool disconnected = false;  // not connected to the trade server
+  bool hang = false;                  // read requests, answer none
+  bool disconnected = false;          // not connected to the trade server
   std::optional<bool> trade_allowed;  // overrides the terminal's algorithmic-trading switch
   std::string crash_on;               // a function name: the terminal aborts when it is called
   bool second_instance_stays = false;
-  std::map<std::string, std::int64_t> delay_ms;                   // by function, "*" for all
-  std::map<std::string, std::pair<int, std::string>> fail;        // by function: last_error
+  std::map<std::string, std::int64_t> delay_ms;             // by function, "*" for all
+  std::map<std::string, std::pair<int, std::string>> fail;  // by function: last_error
 
   std::int64_t delay_for(const std::string& fn) const;
   const std::pair<int, std::string>* failure_for(const std::string& fn) const;

@@ -119,9 +119,9 @@ int init(const std::vector<std::string>& args) {
     std::fprintf(stderr, "kestrelvane-sim: %s\n", error.c_str());
     return 1;
   }
-  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
+  const auto now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   Scenario sc = default_scenario(seed, now);
   if (portable) fs::create_directories(dir / "bases", ec);
   fs::path data = data_folder(dir, portable);

@@ -68,35 +68,33 @@ std::vector<SymbolSpec> build() {
       make(kMajor, "AUDUSD", "Australian Dollar vs US Dollar", "AUD", "USD", 5, 0.6553, 10, 0.006, -3.1, -1.9, true));
   v.push_back(
       make(kMajor, "USDCAD", "US Dollar vs Canadian Dollar", "USD", "CAD", 5, 1.3612, 14, 0.0045, 1.2, -8.8, true));
-  v.push_back(make(kMajor, "NZDUSD", "New Zealand Dollar vs US Dollar", "NZD", "USD", 5, 0.6021, 16, 0.0065, -2.4,
-                   -2.2, false));
-  // Crosses.
-  v.push_back(make(kCross, "EURGBP", "Euro vs Great Britain Pound", "EUR", "GBP", 5, 0.8541, 14, 0.004, -5.0, 0.4,
+  v.push_back(make(kMajor, "NZDUSD", "New Zealand Dollar vs US Dollar", "NZD", "USD", 5, 0.6021, 16, 0.0065, -2.4, -2.2,
                    false));
+  // Crosses.
   v.push_back(
-      make(kCross, "EURJPY", "Euro vs Japanese Yen", "EUR", "JPY", 3, 163.02, 18, 0.0065, 9.8, -24.9, false));
+      make(kCross, "EURGBP", "Euro vs Great Britain Pound", "EUR", "GBP", 5, 0.8541, 14, 0.004, -5.0, 0.4, false));
+  v.push_back(make(kCross, "EURJPY", "Euro vs Japanese Yen", "EUR", "JPY", 3, 163.02, 18, 0.0065, 9.8, -24.9, false));
   v.push_back(make(kCross, "GBPJPY", "Great Britain Pound vs Japanese Yen", "GBP", "JPY", 3, 190.84, 25, 0.007, 12.1,
                    -29.3, false));
   v.push_back(make(kCross, "EURCHF", "Euro vs Swiss Franc", "EUR", "CHF", 5, 0.9563, 18, 0.004, 1.5, -9.7, false));
+  v.push_back(make(kCross, "AUDJPY", "Australian Dollar vs Japanese Yen", "AUD", "JPY", 3, 98.44, 18, 0.0075, 8.2,
+                   -18.0, false));
   v.push_back(
-      make(kCross, "AUDJPY", "Australian Dollar vs Japanese Yen", "AUD", "JPY", 3, 98.44, 18, 0.0075, 8.2, -18.0,
-           false));
-  v.push_back(make(kCross, "EURAUD", "Euro vs Australian Dollar", "EUR", "AUD", 5, 1.6561, 22, 0.0055, -11.3, 3.6,
-                   false));
+      make(kCross, "EURAUD", "Euro vs Australian Dollar", "EUR", "AUD", 5, 1.6561, 22, 0.0055, -11.3, 3.6, false));
   v.push_back(make(kCross, "GBPCHF", "Great Britain Pound vs Swiss Franc", "GBP", "CHF", 5, 1.1187, 28, 0.0055, 4.4,
                    -14.1, false));
-  v.push_back(make(kCross, "CADJPY", "Canadian Dollar vs Japanese Yen", "CAD", "JPY", 3, 110.37, 22, 0.006, 10.6,
-                   -22.8, false));
+  v.push_back(make(kCross, "CADJPY", "Canadian Dollar vs Japanese Yen", "CAD", "JPY", 3, 110.37, 22, 0.006, 10.6, -22.8,
+                   false));
   // Exotics; one is close-only and one disabled, as brokers restrict them.
-  v.push_back(make(kExotic, "USDZAR", "US Dollar vs South African Rand", "USD", "ZAR", 5, 18.4975, 1400, 0.009,
-                   -185.0, 61.0, false));
-  v.push_back(make(kExotic, "USDMXN", "US Dollar vs Mexican Peso", "USD", "MXN", 5, 17.1842, 1100, 0.0085, -240.0,
-                   95.0, false));
+  v.push_back(make(kExotic, "USDZAR", "US Dollar vs South African Rand", "USD", "ZAR", 5, 18.4975, 1400, 0.009, -185.0,
+                   61.0, false));
+  v.push_back(make(kExotic, "USDMXN", "US Dollar vs Mexican Peso", "USD", "MXN", 5, 17.1842, 1100, 0.0085, -240.0, 95.0,
+                   false));
   v.push_back(make(kExotic, "USDTRY", "US Dollar vs Turkish Lira", "USD", "TRY", 5, 32.5410, 3500, 0.006, -1250.0,
                    180.0, false));
   v.back().trade_mode = trade_mode::close_only;
-  v.push_back(make(kExotic, "USDRUB", "US Dollar vs Russian Ruble", "USD", "RUB", 5, 91.8200, 5000, 0.008, -300.0,
-                   40.0, false));
+  v.push_back(make(kExotic, "USDRUB", "US Dollar vs Russian Ruble", "USD", "RUB", 5, 91.8200, 5000, 0.008, -300.0, 40.0,
+                   false));
   v.back().trade_mode = trade_mode::disabled;
   // Metals.
   {
@@ -108,26 +106,25 @@ std::vector<SymbolSpec> build() {
   // Indices (cash CFDs).
   v.push_back(make(kIndex, "US500", "US 500 Cash Index", "USD", "USD", 2, 5204.50, 50, 0.009, -4.5, -1.2, true));
   v.back().tick_points = 25;
-  v.push_back(make(kIndex, "US30", "Wall Street 30 Cash Index", "USD", "USD", 1, 39112.0, 20, 0.008, -35.0, -9.0,
-                   false));
+  v.push_back(
+      make(kIndex, "US30", "Wall Street 30 Cash Index", "USD", "USD", 1, 39112.0, 20, 0.008, -35.0, -9.0, false));
   v.back().tick_points = 10;
-  v.push_back(make(kIndex, "NAS100", "US Tech 100 Cash Index", "USD", "USD", 2, 18245.25, 100, 0.011, -18.2, -4.9,
-                   true));
+  v.push_back(
+      make(kIndex, "NAS100", "US Tech 100 Cash Index", "USD", "USD", 2, 18245.25, 100, 0.011, -18.2, -4.9, true));
   v.back().tick_points = 25;
   v.push_back(make(kIndex, "GER40", "Germany 40 Cash Index", "EUR", "EUR", 1, 18305.5, 10, 0.009, -16.1, -3.0, true));
   v.back().tick_points = 5;
-  v.push_back(
-      make(kIndex, "UK100", "UK 100 Cash Index", "GBP", "GBP", 1, 8102.3, 10, 0.008, -7.4, -1.5, false));
+  v.push_back(make(kIndex, "UK100", "UK 100 Cash Index", "GBP", "GBP", 1, 8102.3, 10, 0.008, -7.4, -1.5, false));
   v.push_back(make(kIndex, "JP225", "Japan 225 Cash Index", "JPY", "JPY", 0, 38520, 10, 0.011, -40.0, -12.0, false));
   v.back().tick_points = 5;
   // Energy.
   v.push_back(make(kEnergy, "USOIL", "US Crude Oil (WTI) Cash", "USD", "USD", 2, 78.52, 3, 0.02, -5.2, -1.6, true));
   v.push_back(make(kEnergy, "UKOIL", "Brent Crude Oil Cash", "USD", "USD", 2, 82.61, 4, 0.019, -4.9, -1.8, false));
   // Crypto.
-  v.push_back(make(kCrypto, "BTCUSD", "Bitcoin vs US Dollar", "BTC", "USD", 2, 65120.00, 2500, 0.03, -1850.0,
-                   -1850.0, true));
-  v.push_back(make(kCrypto, "ETHUSD", "Ethereum vs US Dollar", "ETH", "USD", 2, 3204.50, 220, 0.035, -95.0, -95.0,
-                   false));
+  v.push_back(
+      make(kCrypto, "BTCUSD", "Bitcoin vs US Dollar", "BTC", "USD", 2, 65120.00, 2500, 0.03, -1850.0, -1850.0, true));
+  v.push_back(
+      make(kCrypto, "ETHUSD", "Ethereum vs US Dollar", "ETH", "USD", 2, 3204.50, 220, 0.035, -95.0, -95.0, false));
   v.back().volume_max = 100;
   // Share CFDs.
   v.push_back(make(kStock, "AAPL", "Apple Inc.", "USD", "USD", 2, 189.84, 5, 0.016, -1.1, -0.4, false));
@@ -147,7 +144,9 @@ std::vector<SymbolSpec> build() {
 
 }  // namespace
 
-double SymbolSpec::point() const { return 1.0 / kPow10[digits]; }
+double SymbolSpec::point() const {
+  return 1.0 / kPow10[digits];
+}
 
 double SymbolSpec::price(std::int64_t points) const {
   return static_cast<double>(points) / kPow10[digits];

@@ -25,11 +25,11 @@ inline constexpr int fok = 1, ioc = 2;
 namespace order_flag {
 inline constexpr int market = 1, limit = 2, stop = 4, stop_limit = 8, sl = 16, tp = 32, close_by = 64;
 inline constexpr int all = 127;
-}
+}  // namespace order_flag
 namespace expiration_flag {
 inline constexpr int gtc = 1, day = 2, specified = 4, specified_day = 8;
 inline constexpr int all = 15;
-}
+}  // namespace expiration_flag
 
 struct SymbolSpec {
   std::string name;
@@ -48,9 +48,9 @@ struct SymbolSpec {
   int order_mode = order_flag::all;
   int expiration_mode = expiration_flag::all;
   int calc_mode = calc_mode::forex;
-  int stops_level = 0;   // points
-  int freeze_level = 0;  // points
-  int spread = 10;       // typical spread in points
+  int stops_level = 0;                   // points
+  int freeze_level = 0;                  // points
+  int spread = 10;                       // typical spread in points
   double swap_long = 0, swap_short = 0;  // points per lot per rollover
   double max_leverage = 500;             // margin never uses a higher leverage than this
   double commission_usd = 0;             // per lot and side, in US dollars

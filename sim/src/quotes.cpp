@@ -23,7 +23,9 @@ std::uint64_t hash3(std::uint64_t key, std::uint64_t a, std::int64_t b) {
   return mix(key ^ mix(a * 0x632be59bd9b4e019ull ^ mix(static_cast<std::uint64_t>(b))));
 }
 
-double unit(std::uint64_t h) { return static_cast<double>(h >> 11) * 0x1.0p-53; }
+double unit(std::uint64_t h) {
+  return static_cast<double>(h >> 11) * 0x1.0p-53;
+}
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b) {
   std::int64_t q = a / b;
@@ -91,7 +93,9 @@ std::int64_t next_bucket(const Timeframe& tf, std::int64_t start) {
   return start + 1;
 }
 
-std::int64_t prev_bucket(const Timeframe& tf, std::int64_t start) { return bucket_start(tf, start - 1); }
+std::int64_t prev_bucket(const Timeframe& tf, std::int64_t start) {
+  return bucket_start(tf, start - 1);
+}
 
 void merge(Bar& into, const Bar& b, bool first) {
   if (first) {
@@ -128,17 +132,13 @@ Bar bar_of_ticks(const std::vector<Tick>& ticks, std::size_t count) {
 
 const std::vector<Timeframe>& timeframes() {
   static const std::vector<Timeframe> v = {
-      {1, "M1", Period::minutes, 1},          {2, "M2", Period::minutes, 2},
-      {3, "M3", Period::minutes, 3},          {4, "M4", Period::minutes, 4},
-      {5, "M5", Period::minutes, 5},          {6, "M6", Period::minutes, 6},
-      {10, "M10", Period::minutes, 10},       {12, "M12", Period::minutes, 12},
-      {15, "M15", Period::minutes, 15},       {20, "M20", Period::minutes, 20},
-      {30, "M30", Period::minutes, 30},       {16385, "H1", Period::minutes, 60},
-      {16386, "H2", Period::minutes, 120},    {16387, "H3", Period::minutes, 180},
-      {16388, "H4", Period::minutes, 240},    {16390, "H6", Period::minutes, 360},
-      {16392, "H8", Period::minutes, 480},    {16396, "H12", Period::minutes, 720},
-      {16408, "D1", Period::minutes, 1440},   {32769, "W1", Period::week, 10080},
-      {49153, "MN1", Period::month, 43200},
+      {1, "M1", Period::minutes, 1},        {2, "M2", Period::minutes, 2},       {3, "M3", Period::minutes, 3},
+      {4, "M4", Period::minutes, 4},        {5, "M5", Period::minutes, 5},       {6, "M6", Period::minutes, 6},
+      {10, "M10", Period::minutes, 10},     {12, "M12", Period::minutes, 12},    {15, "M15", Period::minutes, 15},
+      {20, "M20", Period::minutes, 20},     {30, "M30", Period::minutes, 30},    {16385, "H1", Period::minutes, 60},
+      {16386, "H2", Period::minutes, 120},  {16387, "H3", Period::minutes, 180}, {16388, "H4", Period::minutes, 240},
+      {16390, "H6", Period::minutes, 360},  {16392, "H8", Period::minutes, 480}, {16396, "H12", Period::minutes, 720},
+      {16408, "D1", Period::minutes, 1440}, {32769, "W1", Period::week, 10080},  {49153, "MN1", Period::month, 43200},
   };
   return v;
 }
@@ -153,10 +153,10 @@ const Timeframe* find_timeframe(int code) {
 // What the terminal shows at one moment for one server: where history starts and the last
 // minute that has ticks, with that minute's (possibly still forming) bar.
 struct Quotes::Window {
-  int offset = 0;               // server minutes east of UTC
-  std::int64_t start = 0;       // first server minute of history
-  std::int64_t last = 0;        // last server minute with a tick
-  Bar last_bar;                 // the bar of `last` from its ticks so far
+  int offset = 0;          // server minutes east of UTC
+  std::int64_t start = 0;  // first server minute of history
+  std::int64_t last = 0;   // last server minute with a tick
+  Bar last_bar;            // the bar of `last` from its ticks so far
 };
 
 Quotes::Quotes(std::uint64_t seed) : seed_(seed) {}
@@ -416,8 +416,7 @@ std::vector<Tick> Quotes::ticks_range(const SymbolSpec& s, int offset, std::int6
   const std::int64_t start_ms = history_start(offset, now_msc) * kMinuteMs;
   from_msc = std::max(from_msc, start_ms);
   to_msc = std::min(to_msc, now_msc + shift);
-  for (std::int64_t m = floor_div(from_msc, kMinuteMs); m <= floor_div(to_msc, kMinuteMs) && out.size() < limit;
-       ++m) {
+  for (std::int64_t m = floor_div(from_msc, kMinuteMs); m <= floor_div(to_msc, kMinuteMs) && out.size() < limit; ++m) {
     for (Tick t : minute_ticks(s, m - offset)) {
       t.time_msc += shift;
       if (t.time_msc < from_msc || t.time_msc > to_msc) continue;

@@ -11,7 +11,9 @@ constexpr std::int64_t kMinuteMs = 60000;
 constexpr int kBuild = 4410;
 constexpr const char* kTerminalName = "Kestrel Markets MT5 Terminal";
 
-CallError bad_params() { return {res::invalid_params, "Invalid arguments"}; }
+CallError bad_params() {
+  return {res::invalid_params, "Invalid arguments"};
+}
 
 std::optional<std::int64_t> arg_int(const json::Json& args, const char* key) {
   if (!args.contains(key)) return std::nullopt;
@@ -55,7 +57,9 @@ bool glob(const char* p, const char* s) {
   return *p == 0;
 }
 
-double spread_points(const Tick& t) { return static_cast<double>(t.ask - t.bid); }
+double spread_points(const Tick& t) {
+  return static_cast<double>(t.ask - t.bid);
+}
 
 }  // namespace
 
@@ -115,7 +119,9 @@ int Terminal::offset() {
   return world_.servers.empty() ? 0 : world_.servers.front().offset_minutes;
 }
 
-bool Terminal::connected(const TerminalControl& c) { return current() != nullptr && !c.disconnected; }
+bool Terminal::connected(const TerminalControl& c) {
+  return current() != nullptr && !c.disconnected;
+}
 
 bool Terminal::selected(const std::string& symbol) const {
   return std::find(settings_.market_watch.begin(), settings_.market_watch.end(), symbol) !=
@@ -175,16 +181,12 @@ CallResult Terminal::call(const std::string& fn, const json::Json& args_in, cons
     if (!selected(s->name)) return CallError{res::not_found, "Terminal: Not found"};
     Tick t = quotes_.last_tick(*s, now_msc);
     t.time_msc += static_cast<std::int64_t>(offset()) * kMinuteMs;
-    return json::Json{{"time", t.time_msc / 1000},
-                      {"bid", s->price(t.bid)},
-                      {"ask", s->price(t.ask)},
-                      {"last", 0.0},
-                      {"volume", 0},
-                      {"time_msc", t.time_msc},
-                      {"flags", t.flags},
-                      {"volume_real", 0.0}};
+    return json::Json{
+        {"time", t.time_msc / 1000}, {"bid", s->price(t.bid)}, {"ask", s->price(t.ask)}, {"last", 0.0}, {"volume", 0},
+        {"time_msc", t.time_msc},    {"flags", t.flags},       {"volume_real", 0.0}};
   }
-  if (fn == "copy_rates_from" || fn == "copy_rates_from_pos" || fn == "copy_rates_range") return rates(fn, args, now_msc);
+  if (fn == "copy_rates_from" || fn == "copy_rates_from_pos" || fn == "copy_rates_range")
+    return rates(fn, args, now_msc);
   if (fn == "copy_ticks_from" || fn == "copy_ticks_range") return ticks(fn, args, now_msc);
 
   Account* a = current();
@@ -522,15 +524,24 @@ json::Json Terminal::order_json(Account& a, const Order& o, std::int64_t now_msc
 }
 
 json::Json Terminal::deal_json(const Deal& d) {
-  return json::Json{{"ticket", d.ticket},     {"order", d.order},
-                    {"time", d.time_msc / 1000}, {"time_msc", d.time_msc},
-                    {"type", d.type},         {"entry", d.entry},
-                    {"magic", d.magic},       {"position_id", d.position_id},
-                    {"reason", d.reason},     {"volume", d.volume},
-                    {"price", d.price},       {"commission", d.commission},
-                    {"swap", d.swap},         {"profit", d.profit},
-                    {"fee", d.fee},           {"symbol", d.symbol},
-                    {"comment", d.comment},   {"external_id", ""}};
+  return json::Json{{"ticket", d.ticket},
+                    {"order", d.order},
+                    {"time", d.time_msc / 1000},
+                    {"time_msc", d.time_msc},
+                    {"type", d.type},
+                    {"entry", d.entry},
+                    {"magic", d.magic},
+                    {"position_id", d.position_id},
+                    {"reason", d.reason},
+                    {"volume", d.volume},
+                    {"price", d.price},
+                    {"commission", d.commission},
+                    {"swap", d.swap},
+                    {"profit", d.profit},
+                    {"fee", d.fee},
+                    {"symbol", d.symbol},
+                    {"comment", d.comment},
+                    {"external_id", ""}};
 }
 
 CallResult Terminal::rates(const std::string& fn, const json::Json& args, std::int64_t now_msc) {
@@ -585,8 +596,8 @@ CallResult Terminal::ticks(const std::string& fn, const json::Json& args, std::i
   }
   json::Json list = json::Json::array();
   for (const Tick& t : out) {
-    list.push_back(json::Json::array(
-        {t.time_msc / 1000, s->price(t.bid), s->price(t.ask), 0.0, 0, t.time_msc, t.flags, 0.0}));
+    list.push_back(
+        json::Json::array({t.time_msc / 1000, s->price(t.bid), s->price(t.ask), 0.0, 0, t.time_msc, t.flags, 0.0}));
   }
   return list;
 }
@@ -694,17 +705,10 @@ CallResult Terminal::trade(const std::string& fn, const json::Json& args, const 
     dirty_ = true;
     save();
   }
-  return json::Json{{"retcode", t.retcode},
-                    {"deal", t.deal},
-                    {"order", t.order},
-                    {"volume", t.volume},
-                    {"price", t.price},
-                    {"bid", t.bid},
-                    {"ask", t.ask},
-                    {"comment", t.comment},
-                    {"request_id", next_request_id_++},
-                    {"retcode_external", 0},
-                    {"request", rq}};
+  return json::Json{{"retcode", t.retcode},  {"deal", t.deal},       {"order", t.order},
+                    {"volume", t.volume},    {"price", t.price},     {"bid", t.bid},
+                    {"ask", t.ask},          {"comment", t.comment}, {"request_id", next_request_id_++},
+                    {"retcode_external", 0}, {"request", rq}};
 }
 
 }  // namespace kv::sim

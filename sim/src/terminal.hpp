@@ -21,8 +21,8 @@ namespace kv::sim {
 
 // The interface's result codes (last_error).
 namespace res {
-inline constexpr int ok = 1, fail = -1, invalid_params = -2, not_found = -4, auth_failed = -6,
-                     unsupported = -7, auto_trading_disabled = -8;
+inline constexpr int ok = 1, fail = -1, invalid_params = -2, not_found = -4, auth_failed = -6, unsupported = -7,
+                     auto_trading_disabled = -8;
 }
 
 struct CallError {

@@ -33,12 +33,11 @@ std::string install_id(const std::filesystem::path& terminal_folder);
 std::filesystem::path data_folder(const std::filesystem::path& terminal_folder, bool portable);
 
 // Creates the data folder with its config folder (0700) and, outside portable mode, origin.txt.
-bool prepare_data_folder(const std::filesystem::path& terminal_folder, const std::filesystem::path& data,
-                         bool portable, std::string* error);
+bool prepare_data_folder(const std::filesystem::path& terminal_folder, const std::filesystem::path& data, bool portable,
+                         std::string* error);
 
 std::vector<StoredLogin> load_stored_logins(const std::filesystem::path& data);
-bool save_stored_logins(const std::filesystem::path& data, const std::vector<StoredLogin>& logins,
-                        std::string* error);
+bool save_stored_logins(const std::filesystem::path& data, const std::vector<StoredLogin>& logins, std::string* error);
 TerminalSettings load_settings(const std::filesystem::path& data);
 bool save_settings(const std::filesystem::path& data, const TerminalSettings& settings, std::string* error);
 

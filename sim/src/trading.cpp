@@ -17,7 +17,9 @@ bool buy_side(int type) {
          type == order_type::buy_stop_limit;
 }
 
-double money(double x) { return std::round(x * 100.0) / 100.0; }
+double money(double x) {
+  return std::round(x * 100.0) / 100.0;
+}
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b) {
   std::int64_t q = a / b;
@@ -31,9 +33,13 @@ bool valid_volume(const SymbolSpec& s, double v) {
   return std::fabs(steps - std::round(steps)) < 1e-6;
 }
 
-double normalized(const SymbolSpec& s, double price) { return price > 0 ? s.price(s.to_points(price)) : 0.0; }
+double normalized(const SymbolSpec& s, double price) {
+  return price > 0 ? s.price(s.to_points(price)) : 0.0;
+}
 
-bool same_price(double a, double b) { return std::fabs(a - b) <= kEps * std::max({1.0, std::fabs(a), std::fabs(b)}); }
+bool same_price(double a, double b) {
+  return std::fabs(a - b) <= kEps * std::max({1.0, std::fabs(a), std::fabs(b)});
+}
 
 TradeResult fail(int code, const char* comment, double bid = 0, double ask = 0) {
   TradeResult r;
@@ -287,7 +293,8 @@ TradeResult Engine::market(Account& a, const TradeRequest& r, const Origin& orig
     return fail(retcode::close_only, "Only position closing is allowed", bid, ask);
   }
   if (s->trade_mode == trade_mode::long_only && !buy) return fail(retcode::long_only, "Only long positions", bid, ask);
-  if (s->trade_mode == trade_mode::short_only && buy) return fail(retcode::short_only, "Only short positions", bid, ask);
+  if (s->trade_mode == trade_mode::short_only && buy)
+    return fail(retcode::short_only, "Only short positions", bid, ask);
   if ((s->order_mode & order_flag::market) == 0) return fail(retcode::invalid, "Invalid request", bid, ask);
   if (!valid_volume(*s, r.volume)) return fail(retcode::invalid_volume, "Invalid volume", bid, ask);
   if (!filling_allowed(*s, r.type_filling)) return fail(retcode::invalid_fill, "Unsupported filling mode", bid, ask);
@@ -468,7 +475,8 @@ TradeResult Engine::pending(Account& a, const TradeRequest& r, const Origin& ori
     return fail(retcode::close_only, "Only position closing is allowed", bid, ask);
   }
   if (s->trade_mode == trade_mode::long_only && !buy) return fail(retcode::long_only, "Only long positions", bid, ask);
-  if (s->trade_mode == trade_mode::short_only && buy) return fail(retcode::short_only, "Only short positions", bid, ask);
+  if (s->trade_mode == trade_mode::short_only && buy)
+    return fail(retcode::short_only, "Only short positions", bid, ask);
   if ((s->order_mode & order_flag_of(r.type)) == 0) return fail(retcode::invalid, "Invalid request", bid, ask);
   if (!valid_volume(*s, r.volume)) return fail(retcode::invalid_volume, "Invalid volume", bid, ask);
   if (r.type_filling < filling::fok || r.type_filling > filling::boc) {
@@ -631,8 +639,8 @@ TradeResult Engine::close_by(Account& a, const TradeRequest& r, const Origin& or
   a.history_deals.back().entry = deal_entry::out_by;
   for (auto& x : a.positions) {
     if (x.ticket == q_ticket) {
-      close_volume(a, x, volume, q_price, x.type == order_type::buy ? order_type::sell : order_type::buy,
-                   origin.reason, r.comment, now_msc, nullptr, nullptr);
+      close_volume(a, x, volume, q_price, x.type == order_type::buy ? order_type::sell : order_type::buy, origin.reason,
+                   r.comment, now_msc, nullptr, nullptr);
       a.history_deals.back().entry = deal_entry::out_by;
       break;
     }
@@ -821,8 +829,8 @@ bool Engine::run_triggers(Account& a, std::int64_t from_msc, std::int64_t to_msc
             continue;
           }
           std::string comment = level_comment(why == reason::sl ? "sl" : "tp", *s, why == reason::sl ? p.sl : p.tp);
-          close_volume(a, p, p.volume, s->price(at), buy ? order_type::sell : order_type::buy, why, comment,
-                       t.time_msc, nullptr, nullptr);
+          close_volume(a, p, p.volume, s->price(at), buy ? order_type::sell : order_type::buy, why, comment, t.time_msc,
+                       nullptr, nullptr);
           changed = true;  // the position is gone; the same index now holds the next one
         }
       }

@@ -14,31 +14,29 @@
 namespace kv::sim {
 
 namespace retcode {
-inline constexpr int requote = 10004, reject = 10006, placed = 10008, done = 10009, done_partial = 10010,
-                     error = 10011, timeout = 10012, invalid = 10013, invalid_volume = 10014,
-                     invalid_price = 10015, invalid_stops = 10016, trade_disabled = 10017,
-                     market_closed = 10018, no_money = 10019, price_changed = 10020, price_off = 10021,
-                     invalid_expiration = 10022, order_changed = 10023, too_many_requests = 10024,
-                     no_changes = 10025, server_disables_at = 10026, client_disables_at = 10027,
-                     locked = 10028, frozen = 10029, invalid_fill = 10030, connection = 10031,
-                     only_real = 10032, limit_orders = 10033, limit_volume = 10034, invalid_order = 10035,
-                     position_closed = 10036, invalid_close_volume = 10038, close_order_exist = 10039,
-                     limit_positions = 10040, reject_cancel = 10041, long_only = 10042, short_only = 10043,
-                     close_only = 10044, fifo_close = 10045, hedge_prohibited = 10046;
+inline constexpr int requote = 10004, reject = 10006, placed = 10008, done = 10009, done_partial = 10010, error = 10011,
+                     timeout = 10012, invalid = 10013, invalid_volume = 10014, invalid_price = 10015,
+                     invalid_stops = 10016, trade_disabled = 10017, market_closed = 10018, no_money = 10019,
+                     price_changed = 10020, price_off = 10021, invalid_expiration = 10022, order_changed = 10023,
+                     too_many_requests = 10024, no_changes = 10025, server_disables_at = 10026,
+                     client_disables_at = 10027, locked = 10028, frozen = 10029, invalid_fill = 10030,
+                     connection = 10031, only_real = 10032, limit_orders = 10033, limit_volume = 10034,
+                     invalid_order = 10035, position_closed = 10036, invalid_close_volume = 10038,
+                     close_order_exist = 10039, limit_positions = 10040, reject_cancel = 10041, long_only = 10042,
+                     short_only = 10043, close_only = 10044, fifo_close = 10045, hedge_prohibited = 10046;
 }
 namespace action {
 inline constexpr int deal = 1, pending = 5, sltp = 6, modify = 7, remove = 8, close_by = 10;
 }
 namespace order_type {
-inline constexpr int buy = 0, sell = 1, buy_limit = 2, sell_limit = 3, buy_stop = 4, sell_stop = 5,
-                     buy_stop_limit = 6, sell_stop_limit = 7, close_by = 8;
+inline constexpr int buy = 0, sell = 1, buy_limit = 2, sell_limit = 3, buy_stop = 4, sell_stop = 5, buy_stop_limit = 6,
+                     sell_stop_limit = 7, close_by = 8;
 }
 namespace order_state {
 inline constexpr int started = 0, placed = 1, canceled = 2, partial = 3, filled = 4, rejected = 5, expired = 6;
 }
 namespace deal_type {
-inline constexpr int buy = 0, sell = 1, balance = 2, credit = 3, charge = 4, correction = 5, bonus = 6,
-                     commission = 7;
+inline constexpr int buy = 0, sell = 1, balance = 2, credit = 3, charge = 4, correction = 5, bonus = 6, commission = 7;
 }
 namespace deal_entry {
 inline constexpr int in = 0, out = 1, inout = 2, out_by = 3;

@@ -8,20 +8,18 @@
 
 namespace kv::sim {
 
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Position, ticket, identifier, symbol, type, volume, price_open, sl,
-                                                tp, time_msc, time_update_msc, magic, reason, comment, swap,
-                                                swap_until_msc)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Position, ticket, identifier, symbol, type, volume, price_open, sl, tp,
+                                                time_msc, time_update_msc, magic, reason, comment, swap, swap_until_msc)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Order, ticket, symbol, type, state, volume_initial, volume_current,
                                                 price_open, price_stoplimit, price_current, sl, tp, time_setup_msc,
-                                                time_done_msc, time_expiration, type_time, type_filling, magic,
-                                                reason, position_id, position_by_id, comment)
+                                                time_done_msc, time_expiration, type_time, type_filling, magic, reason,
+                                                position_id, position_by_id, comment)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Deal, ticket, order, position_id, symbol, type, entry, volume, price,
                                                 commission, swap, profit, fee, time_msc, comment, magic, reason)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Account, login, server, name, password_hash, credential_hashes,
                                                 currency, leverage, trade_mode, margin_mode, balance, credit,
-                                                trade_allowed, trade_expert, limit_orders, margin_so_call,
-                                                margin_so_so, positions, orders, history_orders, history_deals,
-                                                processed_msc)
+                                                trade_allowed, trade_expert, limit_orders, margin_so_call, margin_so_so,
+                                                positions, orders, history_orders, history_deals, processed_msc)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Server, name, company, offset_minutes, next_ticket)
 
 Server* World::server(const std::string& name) {

@@ -26,8 +26,8 @@ struct Position {
   std::int64_t magic = 0;
   int reason = 0;
   std::string comment;
-  double swap = 0;                    // accrued, account currency
-  std::int64_t swap_until_msc = 0;    // server ms up to which rollovers are counted
+  double swap = 0;                  // accrued, account currency
+  std::int64_t swap_until_msc = 0;  // server ms up to which rollovers are counted
 };
 
 struct Order {
@@ -66,7 +66,7 @@ struct Account {
   std::uint64_t login = 0;
   std::string server;
   std::string name;
-  std::string password_hash;                 // salted hash, never the password
+  std::string password_hash;                   // salted hash, never the password
   std::vector<std::string> credential_hashes;  // hashes of the tokens behind saved passwords
   std::string currency = "USD";
   int leverage = 100;
