@@ -166,6 +166,25 @@ def full_identity(terminal_path, account, terminal):
     return ident
 
 
+def connect(mt5, path):
+    if not mt5.initialize(path=path):
+        diag("connector: initialize failed: %r" % (mt5.last_error(),))
+        raise Refusal("terminal_init_failed")
+
+
+def connected_identity(mt5, path):
+    """The full identity of the logged-in account of a connected terminal."""
+    terminal = mt5.terminal_info()
+    if terminal is None:
+        raise Refusal("terminal_info_unavailable")
+    account = mt5.account_info()
+    if account is None:
+        raise Refusal("account_unavailable")
+    if not terminal.connected:
+        raise Refusal("terminal_disconnected")
+    return full_identity(path, account, terminal)
+
+
 def terminal_folder(terminal_path):
     return os.path.dirname(terminal_path.strip())
 
@@ -175,3 +194,25 @@ def same_folder(a, b):
         return os.path.realpath(a) == os.path.realpath(b)
     except (TypeError, ValueError):
         return False
+
+
+def run_one_shot(where, handler, args):
+    """Runs a one-shot script's handler and prints its one JSON object; the exit code is 0 for an
+    answer and 1 for a refusal."""
+    mt5 = load_mt5()
+    if mt5 is None:
+        emit({"ok": False, "error": "mt5_package_missing"})
+        return 1
+    try:
+        reply = handler(mt5, args)
+    except Refusal as r:
+        emit({"ok": False, "error": r.code})
+        return 1
+    except Exception:
+        diag_exception(where)
+        emit({"ok": False, "error": "connector_failed"})
+        return 1
+    finally:
+        mt5.shutdown()
+    emit(reply)
+    return 0

@@ -9,7 +9,7 @@ import json
 import sys
 import time
 
-from mt5_common import (MAX_SAFE, SOURCE_ACCOUNT, SOURCE_SESSION, TIMEFRAME_NAMES, Refusal, clean_text, count, diag,
+from mt5_common import (SOURCE_ACCOUNT, SOURCE_SESSION, TIMEFRAME_NAMES, Refusal, clean_text, count, diag,
                         diag_exception, emit, load_mt5, now_ms, num0, number, permission, projection,
                         timeframe_value)
 

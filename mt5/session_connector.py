@@ -7,8 +7,8 @@
 """
 import sys
 
-from mt5_common import (MAX_SAFE, SOURCE_SESSION, Refusal, clean_text, diag, diag_exception, emit, full_identity,
-                        is_text_field, load_mt5, now_ms, same_folder)
+from mt5_common import (MAX_SAFE, SOURCE_SESSION, Refusal, clean_text, connect, connected_identity, diag, full_identity,
+                        is_text_field, now_ms, run_one_shot, same_folder)
 
 
 def parse_login(text):
@@ -18,24 +18,6 @@ def parse_login(text):
     if not 1 <= value <= MAX_SAFE:
         raise Refusal("request_invalid")
     return value
-
-
-def connect(mt5, path):
-    if not mt5.initialize(path=path):
-        diag("session connector: initialize failed: %r" % (mt5.last_error(),))
-        raise Refusal("terminal_init_failed")
-
-
-def connected_identity(mt5, path):
-    terminal = mt5.terminal_info()
-    if terminal is None:
-        raise Refusal("terminal_info_unavailable")
-    account = mt5.account_info()
-    if account is None:
-        raise Refusal("account_unavailable")
-    if not terminal.connected:
-        raise Refusal("terminal_disconnected")
-    return full_identity(path, account, terminal)
 
 
 def read_session(mt5, args):
@@ -66,45 +48,39 @@ def switch(mt5, args):
             "identity": identity, "readTimeMsc": now_ms()}
 
 
-def probe(mt5, args):
+def observed(mt5, args):
+    """Whatever the terminal of the one path argument shows: (path, terminal, account, answer)."""
     if len(args) != 1:
         raise Refusal("request_invalid")
     path = args[0]
     connect(mt5, path)
     terminal = mt5.terminal_info()
     account = mt5.account_info()
-    connected = bool(terminal is not None and terminal.connected)
-    return {
-        "ok": True,
-        "terminalPath": path,
-        "login": int(account.login) if account is not None else None,
-        "server": clean_text(account.server, 256) if account is not None else None,
-        "connected": connected,
-        "identity": full_identity(path, account, terminal) if account is not None else None,
-        "readTimeMsc": now_ms(),
-    }
-
-
-def inspect(mt5, args):
-    if len(args) != 1:
-        raise Refusal("request_invalid")
-    path = args[0]
-    connect(mt5, path)
-    terminal = mt5.terminal_info()
-    account = mt5.account_info()
-    positions = mt5.positions_total() if account is not None else None
-    orders = mt5.orders_total() if account is not None else None
-    portable = bool(terminal is not None and same_folder(terminal.data_path, terminal.path))
-    return {
+    answer = {
         "ok": True,
         "terminalPath": path,
         "login": int(account.login) if account is not None else None,
         "server": clean_text(account.server, 256) if account is not None else None,
         "connected": bool(terminal is not None and terminal.connected),
-        "positions": positions if isinstance(positions, int) else None,
-        "orders": orders if isinstance(orders, int) else None,
-        "portable": portable,
     }
+    return path, terminal, account, answer
+
+
+def probe(mt5, args):
+    path, terminal, account, answer = observed(mt5, args)
+    answer["identity"] = full_identity(path, account, terminal) if account is not None else None
+    answer["readTimeMsc"] = now_ms()
+    return answer
+
+
+def inspect(mt5, args):
+    path, terminal, account, answer = observed(mt5, args)
+    positions = mt5.positions_total() if account is not None else None
+    orders = mt5.orders_total() if account is not None else None
+    answer["positions"] = positions if isinstance(positions, int) else None
+    answer["orders"] = orders if isinstance(orders, int) else None
+    answer["portable"] = bool(terminal is not None and same_folder(terminal.data_path, terminal.path))
+    return answer
 
 
 MODES = {"switch": switch, "probe": probe, "inspect": inspect}
@@ -113,24 +89,9 @@ MODES = {"switch": switch, "probe": probe, "inspect": inspect}
 def main():
     args = sys.argv[1:]
     mode = MODES.get(args[0]) if args else None
-    rest = args[1:] if mode else args
-    mt5 = load_mt5()
-    if mt5 is None:
-        emit({"ok": False, "error": "mt5_package_missing"})
-        return 1
-    try:
-        reply = (mode or read_session)(mt5, rest)
-    except Refusal as r:
-        emit({"ok": False, "error": r.code})
-        return 1
-    except Exception:
-        diag_exception("session connector")
-        emit({"ok": False, "error": "connector_failed"})
-        return 1
-    finally:
-        mt5.shutdown()
-    emit(reply)
-    return 0
+    if mode is None:
+        return run_one_shot("session connector", read_session, args)
+    return run_one_shot("session connector", mode, args[1:])
 
 
 if __name__ == "__main__":

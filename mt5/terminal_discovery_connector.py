@@ -13,8 +13,8 @@ import json
 import os
 import sys
 
-from mt5_common import (MAX_SAFE, SOURCE_SESSION, Refusal, diag, diag_exception, emit, full_identity, is_text_field,
-                        load_mt5, now_ms, terminal_folder)
+from mt5_common import (MAX_SAFE, SOURCE_SESSION, Refusal, connect, connected_identity, diag, is_text_field, now_ms,
+                        run_one_shot, terminal_folder)
 
 MAX_ACCOUNTS = 500
 
@@ -23,19 +23,9 @@ def discover(mt5, args):
     if len(args) != 1:
         raise Refusal("request_invalid")
     path = args[0]
-    if not mt5.initialize(path=path):
-        diag("discovery: initialize failed: %r" % (mt5.last_error(),))
-        raise Refusal("terminal_init_failed")
-    terminal = mt5.terminal_info()
-    if terminal is None:
-        raise Refusal("terminal_info_unavailable")
-    account = mt5.account_info()
-    if account is None:
-        raise Refusal("account_unavailable")
-    if not terminal.connected:
-        raise Refusal("terminal_disconnected")
+    connect(mt5, path)
     return {"ok": True, "tradingAllowed": False, "source": SOURCE_SESSION,
-            "identity": full_identity(path, account, terminal), "readTimeMsc": now_ms()}
+            "identity": connected_identity(mt5, path), "readTimeMsc": now_ms()}
 
 
 def appdata_root():
@@ -92,24 +82,9 @@ def stored_accounts(args):
 
 def main():
     args = sys.argv[1:]
-    accounts = bool(args) and args[0] == "accounts"
-    mt5 = load_mt5()
-    if mt5 is None:
-        emit({"ok": False, "error": "mt5_package_missing"})
-        return 1
-    try:
-        reply = stored_accounts(args[1:]) if accounts else discover(mt5, args)
-    except Refusal as r:
-        emit({"ok": False, "error": r.code})
-        return 1
-    except Exception:
-        diag_exception("discovery")
-        emit({"ok": False, "error": "connector_failed"})
-        return 1
-    finally:
-        mt5.shutdown()
-    emit(reply)
-    return 0
+    if args and args[0] == "accounts":
+        return run_one_shot("discovery", lambda mt5, rest: stored_accounts(rest), args[1:])
+    return run_one_shot("discovery", discover, args)
 
 
 if __name__ == "__main__":

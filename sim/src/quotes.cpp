@@ -356,6 +356,19 @@ W make_window(const Quotes& q, const SymbolSpec& s, int offset, std::int64_t now
 
 }  // namespace
 
+std::vector<Bar> Quotes::bars_back(const SymbolSpec& s, const Timeframe& tf, const Window& w, std::int64_t b,
+                                   std::int64_t count) {
+  std::vector<Bar> out;
+  while (static_cast<std::int64_t>(out.size()) < count) {
+    auto bar = bucket_bar(s, tf, w, b);
+    if (!bar) break;
+    out.push_back(*bar);
+    b = prev_bucket(tf, b);
+  }
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
 std::vector<Bar> Quotes::bars_from_pos(const SymbolSpec& s, const Timeframe& tf, int offset, std::int64_t now_msc,
                                        std::int64_t start_pos, std::int64_t count) {
   std::vector<Bar> out;
@@ -368,14 +381,7 @@ std::vector<Bar> Quotes::bars_from_pos(const SymbolSpec& s, const Timeframe& tf,
   } else {
     for (std::int64_t i = 0; i < start_pos && next_bucket(tf, b) > w.start; ++i) b = prev_bucket(tf, b);
   }
-  while (static_cast<std::int64_t>(out.size()) < count) {
-    auto bar = bucket_bar(s, tf, w, b);
-    if (!bar) break;
-    out.push_back(*bar);
-    b = prev_bucket(tf, b);
-  }
-  std::reverse(out.begin(), out.end());
-  return out;
+  return bars_back(s, tf, w, b, count);
 }
 
 std::vector<Bar> Quotes::bars_from(const SymbolSpec& s, const Timeframe& tf, int offset, std::int64_t now_msc,
@@ -384,15 +390,7 @@ std::vector<Bar> Quotes::bars_from(const SymbolSpec& s, const Timeframe& tf, int
   if (count <= 0) return out;
   count = std::min(count, kMaxBars);
   Window w = make_window<Window>(*this, s, offset, now_msc);
-  std::int64_t b = bucket_start(tf, std::min(floor_div(date_from, 60), w.last));
-  while (static_cast<std::int64_t>(out.size()) < count) {
-    auto bar = bucket_bar(s, tf, w, b);
-    if (!bar) break;
-    out.push_back(*bar);
-    b = prev_bucket(tf, b);
-  }
-  std::reverse(out.begin(), out.end());
-  return out;
+  return bars_back(s, tf, w, bucket_start(tf, std::min(floor_div(date_from, 60), w.last)), count);
 }
 
 std::vector<Bar> Quotes::bars_range(const SymbolSpec& s, const Timeframe& tf, int offset, std::int64_t now_msc,

@@ -80,6 +80,9 @@ class Quotes {
   double path_price(const SymbolSpec& s, std::int64_t utc_minute) const;
   Bar aggregate(const SymbolSpec& s, const Window& w, std::int64_t from_server_min, std::int64_t to_server_min);
   Bar day_bar(const SymbolSpec& s, const Window& w, std::int64_t server_day_min);
+  // `count` bars back from the bar starting at server minute `b`, oldest first.
+  std::vector<Bar> bars_back(const SymbolSpec& s, const Timeframe& tf, const Window& w, std::int64_t b,
+                             std::int64_t count);
   std::optional<Bar> bucket_bar(const SymbolSpec& s, const Timeframe& tf, const Window& w, std::int64_t start);
 
   std::uint64_t seed_;

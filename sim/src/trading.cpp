@@ -50,6 +50,33 @@ TradeResult fail(int code, const char* comment, double bid = 0, double ask = 0) 
   return r;
 }
 
+TradeResult done(std::uint64_t order, std::uint64_t deal, double volume, double price, double bid, double ask) {
+  TradeResult r;
+  r.retcode = retcode::done;
+  r.order = order;
+  r.deal = deal;
+  r.volume = volume;
+  r.price = price;
+  r.bid = bid;
+  r.ask = ask;
+  r.comment = "Request executed";
+  return r;
+}
+
+// Instant execution refuses a requested price further than `deviation` points from the market.
+bool requoted(const SymbolSpec& s, const TradeRequest& r, double market) {
+  return s.execution_mode == exec_mode::instant && r.price > 0 &&
+         std::fabs(r.price - market) > static_cast<double>(std::max<std::int64_t>(r.deviation, 0)) * s.point() + kEps;
+}
+
+template <class T>
+T* by_ticket(std::vector<T>& v, std::uint64_t ticket) {
+  for (auto& x : v) {
+    if (x.ticket == ticket) return &x;
+  }
+  return nullptr;
+}
+
 // The check of order_check answers 0 when the request would pass.
 TradeResult passed(double volume, double price, double bid, double ask) {
   TradeResult r;
@@ -136,6 +163,37 @@ bool expiration_valid(const SymbolSpec& s, int type_time, std::int64_t expiratio
     default:
       return false;
   }
+}
+
+// What the symbol's trade mode, order modes and volume limits say to an order that opens.
+std::optional<TradeResult> opening_refusal(const SymbolSpec& s, int needed_mode, bool buy, double volume, double bid,
+                                           double ask) {
+  if (s.trade_mode == trade_mode::disabled) return fail(retcode::trade_disabled, "Trade disabled", bid, ask);
+  if (s.trade_mode == trade_mode::close_only) {
+    return fail(retcode::close_only, "Only position closing is allowed", bid, ask);
+  }
+  if (s.trade_mode == trade_mode::long_only && !buy) return fail(retcode::long_only, "Only long positions", bid, ask);
+  if (s.trade_mode == trade_mode::short_only && buy) {
+    return fail(retcode::short_only, "Only short positions", bid, ask);
+  }
+  if ((s.order_mode & needed_mode) == 0) return fail(retcode::invalid, "Invalid request", bid, ask);
+  if (!valid_volume(s, volume)) return fail(retcode::invalid_volume, "Invalid volume", bid, ask);
+  return std::nullopt;
+}
+
+// Price, stop levels and expiry of a pending order, as placed or changed: the refusal, if any.
+std::optional<TradeResult> pending_refusal(const SymbolSpec& s, int type, double price, double stoplimit, double sl,
+                                           double tp, int type_time, std::int64_t expiration, double bid, double ask,
+                                           std::int64_t now_server_sec) {
+  if (!(price > 0) || !pending_price_valid(s, type, price, stoplimit, bid, ask)) {
+    return fail(retcode::invalid_price, "Invalid price", bid, ask);
+  }
+  const double entry = type >= order_type::buy_stop_limit ? stoplimit : price;
+  if (!stops_valid(s, buy_side(type), entry, sl, tp)) return fail(retcode::invalid_stops, "Invalid stops", bid, ask);
+  if (!expiration_valid(s, type_time, expiration, now_server_sec)) {
+    return fail(retcode::invalid_expiration, "Invalid expiration", bid, ask);
+  }
+  return std::nullopt;
 }
 
 std::string level_comment(const char* what, const SymbolSpec& s, double level) {
@@ -288,21 +346,10 @@ TradeResult Engine::market(Account& a, const TradeRequest& r, const Origin& orig
   const bool buy = r.type == order_type::buy;
   Tick t = tick(a, *s, now_msc);
   const double bid = s->price(t.bid), ask = s->price(t.ask);
-  if (s->trade_mode == trade_mode::disabled) return fail(retcode::trade_disabled, "Trade disabled", bid, ask);
-  if (s->trade_mode == trade_mode::close_only) {
-    return fail(retcode::close_only, "Only position closing is allowed", bid, ask);
-  }
-  if (s->trade_mode == trade_mode::long_only && !buy) return fail(retcode::long_only, "Only long positions", bid, ask);
-  if (s->trade_mode == trade_mode::short_only && buy)
-    return fail(retcode::short_only, "Only short positions", bid, ask);
-  if ((s->order_mode & order_flag::market) == 0) return fail(retcode::invalid, "Invalid request", bid, ask);
-  if (!valid_volume(*s, r.volume)) return fail(retcode::invalid_volume, "Invalid volume", bid, ask);
+  if (auto refused = opening_refusal(*s, order_flag::market, buy, r.volume, bid, ask)) return *refused;
   if (!filling_allowed(*s, r.type_filling)) return fail(retcode::invalid_fill, "Unsupported filling mode", bid, ask);
   const double price = buy ? ask : bid;
-  if (s->execution_mode == exec_mode::instant && r.price > 0 &&
-      std::fabs(r.price - price) > static_cast<double>(std::max<std::int64_t>(r.deviation, 0)) * s->point() + kEps) {
-    return fail(retcode::requote, "Requote", bid, ask);
-  }
+  if (requoted(*s, r, price)) return fail(retcode::requote, "Requote", bid, ask);
   const double sl = normalized(*s, r.sl), tp = normalized(*s, r.tp);
   if (!stops_valid(*s, buy, buy ? bid : ask, sl, tp)) return fail(retcode::invalid_stops, "Invalid stops", bid, ask);
   auto need = calc_margin(a, r.type, *s, r.volume, price, now_msc).value_or(0);
@@ -328,16 +375,8 @@ TradeResult Engine::market(Account& a, const TradeRequest& r, const Origin& orig
   o.position_id = o.ticket;
   o.comment = r.comment;
   a.history_orders.push_back(o);
-  TradeResult res;
-  res.retcode = retcode::done;
-  res.order = o.ticket;
-  res.deal = open_position(a, *s, o, price, now_msc, origin.reason);
-  res.volume = r.volume;
-  res.price = price;
-  res.bid = bid;
-  res.ask = ask;
-  res.comment = "Request executed";
-  return res;
+  const std::uint64_t deal = open_position(a, *s, o, price, now_msc, origin.reason);
+  return done(o.ticket, deal, r.volume, price, bid, ask);
 }
 
 std::uint64_t Engine::open_position(Account& a, const SymbolSpec& s, const Order& order, double price,
@@ -444,20 +483,11 @@ TradeResult Engine::close(Account& a, Position& p, const TradeRequest& r, const 
   if (r.volume > p.volume + kEps) return fail(retcode::invalid_close_volume, "Invalid close volume", bid, ask);
   if (!filling_allowed(*s, r.type_filling)) return fail(retcode::invalid_fill, "Unsupported filling mode", bid, ask);
   const double price = p.type == order_type::buy ? bid : ask;
-  if (s->execution_mode == exec_mode::instant && r.price > 0 &&
-      std::fabs(r.price - price) > static_cast<double>(std::max<std::int64_t>(r.deviation, 0)) * s->point() + kEps) {
-    return fail(retcode::requote, "Requote", bid, ask);
-  }
+  if (requoted(*s, r, price)) return fail(retcode::requote, "Requote", bid, ask);
   if (!execute) return passed(r.volume, price, bid, ask);
-  TradeResult res;
-  close_volume(a, p, r.volume, price, closing, origin.reason, r.comment, now_msc, &res.order, &res.deal);
-  res.retcode = retcode::done;
-  res.volume = r.volume;
-  res.price = price;
-  res.bid = bid;
-  res.ask = ask;
-  res.comment = "Request executed";
-  return res;
+  std::uint64_t order = 0, deal = 0;
+  close_volume(a, p, r.volume, price, closing, origin.reason, r.comment, now_msc, &order, &deal);
+  return done(order, deal, r.volume, price, bid, ask);
 }
 
 TradeResult Engine::pending(Account& a, const TradeRequest& r, const Origin& origin, std::int64_t now_msc,
@@ -470,28 +500,16 @@ TradeResult Engine::pending(Account& a, const TradeRequest& r, const Origin& ori
   const bool buy = buy_side(r.type);
   Tick t = tick(a, *s, now_msc);
   const double bid = s->price(t.bid), ask = s->price(t.ask);
-  if (s->trade_mode == trade_mode::disabled) return fail(retcode::trade_disabled, "Trade disabled", bid, ask);
-  if (s->trade_mode == trade_mode::close_only) {
-    return fail(retcode::close_only, "Only position closing is allowed", bid, ask);
-  }
-  if (s->trade_mode == trade_mode::long_only && !buy) return fail(retcode::long_only, "Only long positions", bid, ask);
-  if (s->trade_mode == trade_mode::short_only && buy)
-    return fail(retcode::short_only, "Only short positions", bid, ask);
-  if ((s->order_mode & order_flag_of(r.type)) == 0) return fail(retcode::invalid, "Invalid request", bid, ask);
-  if (!valid_volume(*s, r.volume)) return fail(retcode::invalid_volume, "Invalid volume", bid, ask);
+  if (auto refused = opening_refusal(*s, order_flag_of(r.type), buy, r.volume, bid, ask)) return *refused;
   if (r.type_filling < filling::fok || r.type_filling > filling::boc) {
     return fail(retcode::invalid_fill, "Unsupported filling mode", bid, ask);
   }
   const double price = normalized(*s, r.price), stoplimit = normalized(*s, r.stoplimit);
-  if (!(price > 0) || !pending_price_valid(*s, r.type, price, stoplimit, bid, ask)) {
-    return fail(retcode::invalid_price, "Invalid price", bid, ask);
-  }
-  const double entry = r.type >= order_type::buy_stop_limit ? stoplimit : price;
   const double sl = normalized(*s, r.sl), tp = normalized(*s, r.tp);
-  if (!stops_valid(*s, buy, entry, sl, tp)) return fail(retcode::invalid_stops, "Invalid stops", bid, ask);
   const std::int64_t server_msc = now_msc + offset(a) * kMinuteMs;
-  if (!expiration_valid(*s, r.type_time, r.expiration, server_msc / 1000)) {
-    return fail(retcode::invalid_expiration, "Invalid expiration", bid, ask);
+  if (auto refused = pending_refusal(*s, r.type, price, stoplimit, sl, tp, r.type_time, r.expiration, bid, ask,
+                                     server_msc / 1000)) {
+    return *refused;
   }
   if (static_cast<int>(a.orders.size()) >= a.limit_orders) {
     return fail(retcode::limit_orders, "Limit orders", bid, ask);
@@ -517,21 +535,11 @@ TradeResult Engine::pending(Account& a, const TradeRequest& r, const Origin& ori
   o.reason = origin.reason;
   o.comment = r.comment;
   a.orders.push_back(o);
-  TradeResult res;
-  res.retcode = retcode::done;
-  res.order = o.ticket;
-  res.volume = r.volume;
-  res.bid = bid;
-  res.ask = ask;
-  res.comment = "Request executed";
-  return res;
+  return done(o.ticket, 0, r.volume, 0, bid, ask);
 }
 
 TradeResult Engine::sltp(Account& a, const TradeRequest& r, std::int64_t now_msc, bool execute) {
-  Position* p = nullptr;
-  for (auto& x : a.positions) {
-    if (x.ticket == r.position) p = &x;
-  }
+  Position* p = by_ticket(a.positions, r.position);
   if (p == nullptr) return fail(retcode::position_closed, "Position doesn't exist");
   const SymbolSpec* s = find_symbol(p->symbol);
   if (s == nullptr || (!r.symbol.empty() && r.symbol != p->symbol)) return fail(retcode::invalid, "Invalid request");
@@ -545,19 +553,11 @@ TradeResult Engine::sltp(Account& a, const TradeRequest& r, std::int64_t now_msc
   p->sl = sl;
   p->tp = tp;
   p->time_update_msc = now_msc + offset(a) * kMinuteMs;
-  TradeResult res;
-  res.retcode = retcode::done;
-  res.bid = bid;
-  res.ask = ask;
-  res.comment = "Request executed";
-  return res;
+  return done(0, 0, 0, 0, bid, ask);
 }
 
 TradeResult Engine::modify(Account& a, const TradeRequest& r, std::int64_t now_msc, bool execute) {
-  Order* o = nullptr;
-  for (auto& x : a.orders) {
-    if (x.ticket == r.order) o = &x;
-  }
+  Order* o = by_ticket(a.orders, r.order);
   if (o == nullptr) return fail(retcode::invalid, "Invalid request");
   const SymbolSpec* s = find_symbol(o->symbol);
   if (s == nullptr) return fail(retcode::invalid, "Invalid request");
@@ -571,16 +571,10 @@ TradeResult Engine::modify(Account& a, const TradeRequest& r, std::int64_t now_m
       same_price(stoplimit, o->price_stoplimit) && r.type_time == o->type_time && expiration == o->time_expiration) {
     return fail(retcode::no_changes, "No changes", bid, ask);
   }
-  if (!(price > 0) || !pending_price_valid(*s, o->type, price, stoplimit, bid, ask)) {
-    return fail(retcode::invalid_price, "Invalid price", bid, ask);
-  }
-  const double entry = o->type >= order_type::buy_stop_limit ? stoplimit : price;
-  if (!stops_valid(*s, buy_side(o->type), entry, sl, tp)) {
-    return fail(retcode::invalid_stops, "Invalid stops", bid, ask);
-  }
   const std::int64_t server_msc = now_msc + offset(a) * kMinuteMs;
-  if (!expiration_valid(*s, r.type_time, r.expiration, server_msc / 1000)) {
-    return fail(retcode::invalid_expiration, "Invalid expiration", bid, ask);
+  if (auto refused = pending_refusal(*s, o->type, price, stoplimit, sl, tp, r.type_time, r.expiration, bid, ask,
+                                     server_msc / 1000)) {
+    return *refused;
   }
   if (!execute) return passed(o->volume_current, 0, bid, ask);
   o->price_open = price;
@@ -589,14 +583,7 @@ TradeResult Engine::modify(Account& a, const TradeRequest& r, std::int64_t now_m
   o->tp = tp;
   o->type_time = r.type_time;
   o->time_expiration = expiration;
-  TradeResult res;
-  res.retcode = retcode::done;
-  res.order = o->ticket;
-  res.volume = o->volume_current;
-  res.bid = bid;
-  res.ask = ask;
-  res.comment = "Request executed";
-  return res;
+  return done(o->ticket, 0, o->volume_current, 0, bid, ask);
 }
 
 TradeResult Engine::remove(Account& a, const TradeRequest& r, std::int64_t now_msc, bool execute) {
@@ -609,12 +596,7 @@ TradeResult Engine::remove(Account& a, const TradeRequest& r, std::int64_t now_m
   o.time_done_msc = now_msc + offset(a) * kMinuteMs;
   o.price_current = order_price_current(a, o, now_msc);
   a.history_orders.push_back(o);
-  TradeResult res;
-  res.retcode = retcode::done;
-  res.order = o.ticket;
-  res.volume = o.volume_current;
-  res.comment = "Request executed";
-  return res;
+  return done(o.ticket, 0, o.volume_current, 0, 0, 0);
 }
 
 TradeResult Engine::close_by(Account& a, const TradeRequest& r, const Origin& origin, std::int64_t now_msc,

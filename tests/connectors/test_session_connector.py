@@ -1,6 +1,5 @@
 """mt5/session_connector.py in its four modes against a running simulated terminal."""
 import json
-import time
 
 import contract
 import simtest

@@ -80,7 +80,8 @@ class QuoteStream(simtest.SimTestCase):
         self.assertGreaterEqual(len(days), 150)  # months of history
         weeks = mt5.copy_rates_from_pos("AUDUSD", mt5.TIMEFRAME_W1, 0, 100)
         months = mt5.copy_rates_from_pos("AUDUSD", mt5.TIMEFRAME_MN1, 0, 100)
-        for bars, length in ((weeks[1:-1], 7), (months, None)):
+        # The forming week and month move on between the calls; the others must agree exactly.
+        for bars, length in ((weeks[1:-1], 7), (months[:-1], None)):
             for bar in bars:
                 end = bar["time"] + length * 86400 if length else None
                 inside = [d for d in days if d["time"] >= bar["time"] and (end is None or d["time"] < end)]
@@ -105,10 +106,13 @@ class QuoteStream(simtest.SimTestCase):
             self.assertTrue(all(t["ask"] > t["bid"] for t in inside))
 
     def test_the_stream_follows_the_clock(self):
-        tick = mt5.symbol_info_tick("EURUSD")
+        for _ in range(50):  # a tick between the two reads would move the bar on: read until both agree
+            tick = mt5.symbol_info_tick("EURUSD")
+            last = mt5.copy_rates_from_pos("EURUSD", mt5.TIMEFRAME_M1, 0, 1)[0]
+            if mt5.symbol_info_tick("EURUSD") == tick:
+                break
         now_msc = time.time() * 1000 + OFFSET * 1000
         self.assertLess(abs(tick.time_msc - now_msc), 5000)
-        last = mt5.copy_rates_from_pos("EURUSD", mt5.TIMEFRAME_M1, 0, 1)[0]
         self.assertEqual(last["time"], tick.time_msc // 60000 * 60)
         self.assertEqual(last["close"], tick.bid)
         recent = mt5.copy_ticks_from("EURUSD", self.server_now - 120, 100000, mt5.COPY_TICKS_ALL)
