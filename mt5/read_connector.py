@@ -501,7 +501,12 @@ def main():
         reply = {"requestId": rid, "op": op}
         reply.update(answer)
         reply["connector"] = {"serveMs": (time.perf_counter() - started) * 1000.0}
-        emit(reply)
+        try:
+            emit(reply)
+        except ValueError:  # a value JSON cannot carry (NaN from the terminal): refuse, never die
+            diag_exception("read connector: %s reply" % op)
+            emit({"requestId": rid, "op": op, "ok": False, "error": "connector_failed",
+                  "connector": reply["connector"]})
     mt5.shutdown()
     return 0
 
