@@ -87,9 +87,10 @@ int main() {
   kv::platform::HeadlessShell shell(
       description.permissions,
       [&app](kv::platform::CommandCall call) { return kv::lib::invoke_handler(*app, std::move(call)); },
-      [](std::string_view event, const Json& payload) {
-        write_line("{\"event\":" + kv::json::dump(Json(std::string(event))) +
-                   ",\"payload\":" + kv::json::dump(payload) + "}");
+      [](std::string_view event, const Json& payload, const std::optional<std::string>& target) {
+        Json line = {{"event", std::string(event)}, {"payload", payload}};
+        if (target) line["target"] = *target;
+        write_line(kv::json::dump(line));
       });
   kv::lib::App the_app{description, shell, workspace, updates};
   app = &the_app;
