@@ -193,6 +193,8 @@ struct Callbacks {
     webkit_uri_scheme_response_set_status(response, status, status == 200 ? "OK" : "Not Found");
     webkit_uri_scheme_response_set_content_type(response, type);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    // The headers replace what the response knew, the content type included.
+    soup_message_headers_append(headers, "Content-Type", type);
     soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
     soup_message_headers_append(headers, "Referrer-Policy", "no-referrer");
@@ -616,14 +618,14 @@ void GtkShell::deliver(Record& w, std::string_view event, const std::string& pay
   g_variant_dict_init(&args, nullptr);
   g_variant_dict_insert(&args, "event", "s", std::string(event).c_str());
   g_variant_dict_insert(&args, "payload", "s", payload_json.c_str());
-  g_variant_dict_insert(&args, "wait", "b", static_cast<gboolean>(wait));
+  g_variant_dict_insert(&args, "wait", "i", wait ? 1 : 0);
   webkit_web_view_call_async_javascript_function(
       w.view, deliver_function_body(), -1, g_variant_dict_end(&args), nullptr, "kv://app/shell-events.js", nullptr,
       +[](GObject* view, GAsyncResult* result, gpointer p) {
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
         if (value) g_object_unref(value);
-        if (error) g_error_free(error);
+        if (error) g_error_free(error);  // the page is gone or not ready: nobody listens
         if (auto* fn = static_cast<std::function<void()>*>(p)) {
           (*fn)();
           delete fn;
