@@ -196,16 +196,14 @@ void clear_local_data(const std::string& identifier, platform::Dialogs& dialogs,
     show(dialogs, kFailed, BoxButtons::Ok, BoxIcon::Error, BoxAnswer::Ok);
 }
 
-core::Answer open_local_cleanup(CommandContext& ctx) {
-  if (ctx.window != "main") return core::Answer::error("main_window_required");
-  auto exe = platform::executable_path();
-  if (!exe) return core::Answer::error("cleanup_unavailable");
-  std::string program = exe->string();
+namespace {
+
+bool spawn_cleanup(const fs::path& exe) {
+  std::string program = exe.string();
   std::string flag = kClearLocalDataSwitch;
   char* argv[] = {program.data(), flag.data(), nullptr};
   pid_t pid = 0;
-  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
-    return core::Answer::error("cleanup_unavailable");
+  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
   // Nobody waits for the wipe; this thread only collects its exit status so that it does not
   // linger as a zombie.
   try {
@@ -216,6 +214,25 @@ core::Answer open_local_cleanup(CommandContext& ctx) {
     }).detach();
   } catch (const std::system_error&) {
   }
+  return true;
+}
+
+CleanupLauncher& launcher() {
+  static CleanupLauncher l = spawn_cleanup;
+  return l;
+}
+
+}  // namespace
+
+void set_cleanup_launcher(CleanupLauncher l) {
+  launcher() = std::move(l);
+}
+
+core::Answer open_local_cleanup(CommandContext& ctx) {
+  if (ctx.window != "main") return core::Answer::error("main_window_required");
+  auto exe = platform::executable_path();
+  if (!exe) return core::Answer::error("cleanup_unavailable");
+  if (!launcher()(*exe)) return core::Answer::error("cleanup_unavailable");
   return core::Answer::success(json::Json());
 }
 

@@ -19,6 +19,11 @@ inline constexpr const char* kCleanupCaption = "Kestrelvane - Clear local data";
 // main window only.
 core::Answer open_local_cleanup(CommandContext& ctx);
 
+// Starts `program` with the sole argument "--clear-local-data" without waiting for it; false when
+// it cannot be started. Replaceable for processes (test programs) that must not start themselves.
+using CleanupLauncher = std::function<bool(const std::filesystem::path& program)>;
+void set_cleanup_launcher(CleanupLauncher launcher);
+
 // What the wipe asks of the system (tests replace it).
 struct CleanupEnvironment {
   std::function<std::optional<std::filesystem::path>()> roaming_root;  // the roots themselves

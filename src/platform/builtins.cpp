@@ -162,7 +162,8 @@ std::variant<BuiltinRequest, std::string> read_builtin(std::string_view command,
     r.window.clear();
     if (in.text("label", r.window, true) && !is_tab_label(r.window))
       in.fail("`label` must be \"tab-\" followed by 1 to 64 letters, digits or hyphens");
-    if (in.text("url", r.url, true) && !is_page_url(r.url)) in.fail("`url` must be an address within the page");
+    r.url = "index.html";
+    if (in.text("url", r.url, false) && !is_page_url(r.url)) in.fail("`url` must be an address within the page");
     in.text("title", r.title, false);
     if (r.title.size() > 1024) in.fail("`title` is too long");
     in.position("x", r.x, false);

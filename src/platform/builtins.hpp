@@ -22,6 +22,7 @@ struct BuiltinRequest {
   json::Json payload;
   std::optional<std::string> target;  // only this window receives the event
   // open_url: an absolute http, https, mailto or tel address; window_create: a page address
+  // ("index.html" when not given)
   std::string url;
   std::string path;  // reveal_item_in_dir
   // window_set_position (required), window_create (optional); physical pixels

@@ -150,8 +150,10 @@ class CommandKinds(unittest.TestCase):
     def test_not_built_bodies_never_answer_success(self):
         answers, _, _ = invoke([{"id": n, "cmd": n, "args": a} for n, a in VALID.items()])
         for name, answer in answers.items():
-            # Refusing a notice claim is a value, not a claim that anything worked.
-            if answer["ok"] and answer != {"id": "claim_update_notice", "ok": True, "value": False}:
+            # Refusing a notice claim is a value, not a claim that anything worked; the wipe's
+            # relaunch is built and answers null.
+            if answer["ok"] and answer not in ({"id": "claim_update_notice", "ok": True, "value": False},
+                                               {"id": "open_local_cleanup", "ok": True, "value": None}):
                 self.fail("%s answered %r" % (name, answer))
 
 
