@@ -58,22 +58,6 @@ AppDescription describe() {
   return std::move(*startup.description);
 }
 
-gtk::WindowSpec window_spec(const kv::lib::WindowConfig& w) {
-  gtk::WindowSpec s;
-  s.label = w.label;
-  s.page = w.page;
-  s.title = w.title;
-  s.width = w.width;
-  s.height = w.height;
-  s.min_width = w.min_width;
-  s.min_height = w.min_height;
-  s.decorations = w.decorations;
-  s.resizable = w.resizable;
-  s.focused = w.focused;
-  s.visible = w.visible;
-  return s;
-}
-
 [[noreturn]] void build_failed(const std::string& error) {
   std::fprintf(stderr, "kestrelvane: building the application failed: %s\n", error.c_str());
   std::abort();
@@ -102,8 +86,8 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "Kestrelvane single-instance initialization failed: %s\n", failed->error.c_str());
     return 0;
   }
-  auto primary = std::make_shared<kv::protocol::PrimaryInstance>(
-      std::move(std::get<kv::protocol::PrimaryInstance>(acquired)));
+  auto primary =
+      std::make_shared<kv::protocol::PrimaryInstance>(std::move(std::get<kv::protocol::PrimaryInstance>(acquired)));
 
   bool automation = false;
 #ifdef KV_ALLOW_AUTOMATION
@@ -132,12 +116,9 @@ int run(int argc, char** argv) {
                      {"identifier", description.identifier}};
   const kv::lib::AssetTable* assets = description.assets;
   config.asset = [assets](std::string_view key) { return assets->lookup(key); };
-  config.main_window = window_spec(description.main_window);
-  config.page_window = window_spec(kv::lib::page_window("", ""));
-  if (description.default_window_icon) {
-    const auto& icon = *description.default_window_icon;
-    config.icon = gtk::Icon{icon.width, icon.height, icon.rgba};
-  }
+  config.main_window = description.main_window;
+  config.page_window = kv::lib::page_window("", "");
+  config.icon = description.default_window_icon;
   auto local = kv::platform::local_root(description.identifier);
   config.data_dir = local / "webview" / "data";
   config.cache_dir = local / "webview" / "cache";

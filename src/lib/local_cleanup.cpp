@@ -109,8 +109,7 @@ bool inside(const fs::path& inner, const fs::path& outer) {
 
 enum class Check { Add, Skip, Fail };
 
-Check check_target(const fs::path& root, const std::string& identifier, const fs::path& executable,
-                   fs::path& target) {
+Check check_target(const fs::path& root, const std::string& identifier, const fs::path& executable, fs::path& target) {
   if (!root.is_absolute() || !root.has_relative_path()) return Check::Fail;  // "/" has no parent
   target = root / identifier;
   struct stat st {};

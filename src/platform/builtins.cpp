@@ -27,8 +27,8 @@ std::string scheme_of(std::string_view url) {
   for (; i < url.size(); ++i) {
     char c = url[i];
     if (c == ':') break;
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-              c == '.';
+    bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
     if (!ok) return "";
   }
   if (i == url.size()) return "";
@@ -89,13 +89,28 @@ struct Reader {
 }  // namespace
 
 const std::vector<std::string_view>& builtin_commands() {
-  static const std::vector<std::string_view> names = {
-      "app_info",          "event_emit",           "window_close",          "window_destroy",
-      "window_hide",       "window_show",          "window_minimize",       "window_set_focus",
-      "window_set_position", "window_start_dragging", "window_toggle_maximize", "window_is_maximized",
-      "window_is_minimized", "window_inner_size",  "window_inner_position", "window_outer_position",
-      "window_scale_factor", "window_list",        "window_create",         "cursor_position",
-      "open_url",          "reveal_item_in_dir"};
+  static const std::vector<std::string_view> names = {"app_info",
+                                                      "event_emit",
+                                                      "window_close",
+                                                      "window_destroy",
+                                                      "window_hide",
+                                                      "window_show",
+                                                      "window_minimize",
+                                                      "window_set_focus",
+                                                      "window_set_position",
+                                                      "window_start_dragging",
+                                                      "window_toggle_maximize",
+                                                      "window_is_maximized",
+                                                      "window_is_minimized",
+                                                      "window_inner_size",
+                                                      "window_inner_position",
+                                                      "window_outer_position",
+                                                      "window_scale_factor",
+                                                      "window_list",
+                                                      "window_create",
+                                                      "cursor_position",
+                                                      "open_url",
+                                                      "reveal_item_in_dir"};
   return names;
 }
 

@@ -376,12 +376,39 @@ def test_no_display_is_an_abnormal_end_but_the_wipe_touches_nothing(home):
     assert os.path.isdir(os.path.join(env["XDG_STATE_HOME"], "com.kestrelvane.dashboard-mt5"))
 
 
+def test_page_storage_survives_a_restart(home):
+    def session():
+        port = free_port()
+        app = Program(home, ["--automation"], inspector_port=port)
+        wait_until(lambda: port_open(port) or app.proc.poll() is not None, what="the automation port")
+        d = Driver(port)
+        d.switch(d.handles()[0])
+        return app, d
+
+    app, d = session()
+    try:
+        d.js("localStorage.setItem('kestrelvane.e2e.kept', 'across restarts')")
+        d.s("POST", "/execute/sync", {"script": "window.__KESTRELVANE_SHELL__.invoke('shell|window_close', {})",
+                                      "args": []})
+        assert app.wait() == 0
+    finally:
+        d.close()
+        app.kill()
+    assert os.path.isdir(os.path.join(home.env["XDG_STATE_HOME"], "com.kestrelvane.dashboard-mt5", "webview"))
+    app, d = session()
+    try:
+        assert d.js("return localStorage.getItem('kestrelvane.e2e.kept')") == "across restarts"
+    finally:
+        d.close()
+        app.kill()
+
+
 DRIVEN = [test_main_window, test_page_comes_from_the_embedded_assets, test_screenshot, test_command_round_trip,
           test_unknown_commands_reject, test_navigation_away_is_refused,
           test_external_links_open_in_the_system_handler, test_tab_window_shares_storage_and_events,
           test_tab_window_close_runs_its_handler_and_keeps_the_program,
           test_closing_the_main_window_exits_0_with_tab_windows_open]
-PLAIN = [test_single_instance_hand_off, test_no_display_is_an_abnormal_end_but_the_wipe_touches_nothing]
+PLAIN = [test_single_instance_hand_off, test_page_storage_survives_a_restart, test_no_display_is_an_abnormal_end_but_the_wipe_touches_nothing]
 
 
 def main():

@@ -124,7 +124,8 @@ TEST_F(Wipe, RefusedTargets) {
          touch(t.roaming / kId);
        }},
       {"the program inside the local folder", [](Wipe& t) { t.exe = t.local / kId / "bin" / "kestrelvane"; }},
-      {"the program reached through a link", [](Wipe& t) {
+      {"the program reached through a link",
+       [](Wipe& t) {
          fs::create_directory_symlink(t.local / kId, t.base / "installed");
          t.exe = t.base / "installed" / "kestrelvane";
        }},

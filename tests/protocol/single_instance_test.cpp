@@ -1,7 +1,7 @@
+#include "protocol/single_instance.hpp"
 #include "platform/headless/headless_shell.hpp"
 #include "platform/paths.hpp"
 #include "protocol/exit_state.hpp"
-#include "protocol/single_instance.hpp"
 
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -29,8 +29,7 @@ void HeadlessShell::call(CommandCall call) {
   post_main([this, call = std::move(call)]() mutable {
     route_command(
         std::move(call), permissions_,
-        [this](BuiltinRequest request, std::shared_ptr<Reply> reply) { builtin(std::move(request), reply); },
-        handler_);
+        [this](BuiltinRequest request, std::shared_ptr<Reply> reply) { builtin(std::move(request), reply); }, handler_);
   });
 }
 

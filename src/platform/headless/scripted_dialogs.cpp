@@ -6,11 +6,11 @@
 namespace kv::platform {
 namespace {
 constexpr std::array<std::pair<BoxAnswer, std::string_view>, 6> kNames = {{{BoxAnswer::Ok, "ok"},
-                                                                            {BoxAnswer::Retry, "retry"},
-                                                                            {BoxAnswer::Cancel, "cancel"},
-                                                                            {BoxAnswer::Yes, "yes"},
-                                                                            {BoxAnswer::No, "no"},
-                                                                            {BoxAnswer::Closed, "closed"}}};
+                                                                           {BoxAnswer::Retry, "retry"},
+                                                                           {BoxAnswer::Cancel, "cancel"},
+                                                                           {BoxAnswer::Yes, "yes"},
+                                                                           {BoxAnswer::No, "no"},
+                                                                           {BoxAnswer::Closed, "closed"}}};
 }  // namespace
 
 ScriptedDialogs::ScriptedDialogs(std::vector<BoxAnswer> answers) : answers_(answers.begin(), answers.end()) {}

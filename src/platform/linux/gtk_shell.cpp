@@ -408,7 +408,7 @@ struct Callbacks {
       shell->main_handed_to_automation_ = true;
       return main->second->view;
     }
-    WindowSpec spec = shell->config_.page_window;
+    WindowConfig spec = shell->config_.page_window;
     spec.label = "tab-automation-" + std::to_string(++shell->automation_windows_);
     spec.page = "index.html";
     auto w = shell->open_window(spec, nullptr);
@@ -478,7 +478,7 @@ bool GtkShell::start(std::string* error) {
   return true;
 }
 
-std::shared_ptr<GtkShell::Record> GtkShell::open_window(const WindowSpec& spec, std::string* error) {
+std::shared_ptr<GtkShell::Record> GtkShell::open_window(const WindowConfig& spec, std::string* error) {
   if (windows_.count(spec.label)) {
     if (error) *error = "a window labelled " + spec.label + " already exists";
     return nullptr;
@@ -664,8 +664,8 @@ bool GtkShell::reveal_in_file_manager(const std::string& path) {
   g_variant_builder_add(&items, "s", uri);
   g_free(uri);
   g_dbus_connection_call(
-      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-      "ShowItems", g_variant_new("(ass)", &items, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems",
+      g_variant_new("(ass)", &items, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer p) {
         auto* folder = static_cast<std::string*>(p);
         GError* error = nullptr;
@@ -714,11 +714,12 @@ void GtkShell::builtin(BuiltinRequest r, const std::shared_ptr<Reply>& reply) {
   if (c == "window_list") {
     json::Json list = json::Json::array();
     for (const auto& [label, w] : windows_)
-      list.push_back({{"label", label}, {"visible", gtk_widget_get_visible(w->window) != 0}, {"minimized", w->minimized}});
+      list.push_back(
+          {{"label", label}, {"visible", gtk_widget_get_visible(w->window) != 0}, {"minimized", w->minimized}});
     return reply->resolve(list);
   }
   if (c == "window_create") {
-    WindowSpec spec = config_.page_window;
+    WindowConfig spec = config_.page_window;
     spec.label = r.window;
     spec.page = r.url;
     if (!r.title.empty()) spec.title = r.title;

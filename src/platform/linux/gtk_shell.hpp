@@ -4,6 +4,7 @@
 #include "platform/builtins.hpp"
 #include "platform/linux/gtk_dialogs.hpp"
 #include "platform/shell.hpp"
+#include "platform/window_config.hpp"
 
 #include <webkit2/webkit2.h>
 
@@ -19,35 +20,14 @@
 
 namespace kv::platform::gtk {
 
-struct WindowSpec {
-  std::string label;
-  std::string page;  // address within the page, e.g. "index.html" or "/?tab=…"
-  std::string title;
-  int width = 1440;
-  int height = 900;
-  int min_width = 960;
-  int min_height = 640;
-  bool decorations = false;
-  bool resizable = true;
-  bool focused = true;
-  bool visible = true;
-  std::optional<int> x, y;  // physical pixels; none lets the system place the window
-};
-
-struct Icon {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgba;
-};
-
 struct ShellConfig {
   PermissionTable permissions;
   json::Json app_info = json::Json::object();
   // A page file by its key ("/index.html"); nothing when there is none.
   std::function<std::optional<std::string>(std::string_view key)> asset;
-  WindowSpec main_window;
-  WindowSpec page_window;  // size, title and decorations of the windows the page creates
-  std::optional<Icon> icon;
+  WindowConfig main_window;
+  WindowConfig page_window;  // size, title and decorations of the windows the page creates
+  std::optional<WindowIcon> icon;
   std::filesystem::path data_dir;   // the web view's storage (shared by every window)
   std::filesystem::path cache_dir;  // the web view's caches
   // Once, after the main window exists, before the loop runs.
@@ -81,7 +61,7 @@ class GtkShell final : public Shell, public std::enable_shared_from_this<GtkShel
  private:
   explicit GtkShell(ShellConfig config);
   bool start(std::string* error);
-  std::shared_ptr<Record> open_window(const WindowSpec& spec, std::string* error);
+  std::shared_ptr<Record> open_window(const WindowConfig& spec, std::string* error);
   void deliver(Record& w, std::string_view event, const std::string& payload_json, bool wait = false,
                std::function<void()> done = {});
   void builtin(BuiltinRequest request, const std::shared_ptr<Reply>& reply);
