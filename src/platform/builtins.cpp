@@ -1,7 +1,6 @@
 #include "platform/builtins.hpp"
 
 #include <cmath>
-#include <limits>
 
 namespace kv::platform {
 namespace {
