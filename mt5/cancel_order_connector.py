@@ -50,4 +50,4 @@ def main(mt5, sent):
 
 
 if __name__ == "__main__":
-    tc.run(main)
+    sys.exit(tc.run("cancel_order_connector", main))

@@ -28,7 +28,7 @@ def main(mt5, sent):
             element["sent"] = True
         except tc.NotSent as e:
             element = {"ticket": ticket, "sent": one_sent[0], "error": e.code}
-        except Exception:  # noqa: BLE001 - one position's failure must not hide the others
+        except Exception:  # one position's failure must not hide the others
             element = {"ticket": ticket, "sent": one_sent[0], "error": "connector_exception"}
         sent[0] = sent[0] or element["sent"]
         results.append(element)
@@ -36,4 +36,4 @@ def main(mt5, sent):
 
 
 if __name__ == "__main__":
-    tc.run(main)
+    sys.exit(tc.run("close_all_positions_connector", main))

@@ -67,4 +67,4 @@ def main(mt5, sent):
 
 
 if __name__ == "__main__":
-    tc.run(main)
+    sys.exit(tc.run("close_position_connector", main))

@@ -68,4 +68,4 @@ def main(mt5, sent):
 
 
 if __name__ == "__main__":
-    tc.run(main)
+    sys.exit(tc.run("modify_pending_connector", main))

@@ -11,6 +11,8 @@ import trade_common as tc
 
 VOLUME_TOLERANCE = 1e-9
 DEAL_LOOKUPS = 10
+# Server clocks run up to a day from UTC; deal times are server time.
+HISTORY_WINDOW_SECONDS = 3 * 86400
 
 
 def open_outcome(result, requested):
@@ -30,19 +32,34 @@ def open_outcome(result, requested):
     return "rejected" if v == 0 and d == 0 else "unknown"
 
 
+def deals_of(mt5, result):
+    """The deals the terminal lists for the order, or None when it cannot be read."""
+    deals = mt5.history_deals_get(ticket=result["order"])
+    if deals is None:
+        return None
+    match = [d for d in deals if d.ticket == result["deal"]]
+    if match:
+        return match
+    # Some terminals list a deal by its own ticket only: look in the days around now.
+    now = int(time.time())
+    deals = mt5.history_deals_get(now - HISTORY_WINDOW_SECONDS, now + HISTORY_WINDOW_SECONDS)
+    if deals is None:
+        return None
+    return [d for d in deals if d.ticket == result["deal"]]
+
+
 def find_deal(mt5, result):
     """(deal time in ms, position id, error) for the deal the order made."""
     if result["deal"] == 0:
         return None, None, "deal_missing"
     for attempt in range(DEAL_LOOKUPS):
-        deals = mt5.history_deals_get(ticket=result["order"])
+        deals = deals_of(mt5, result)
         if deals is None:
             return None, None, "deal_read_failed"
         if deals:
-            match = [d for d in deals if d.ticket == result["deal"]]
-            if not match:
+            deal = deals[0]
+            if deal.order != result["order"]:
                 return None, None, "deal_mismatch"
-            deal = match[0]
             position = deal.position_id if deal.position_id > 0 else None
             if deal.time_msc <= 0:
                 return None, position, "deal_time_invalid"
@@ -92,11 +109,11 @@ def main(mt5, sent):
     if outcome in ("filled", "partial"):
         try:
             msc, position, error = find_deal(mt5, result)
-        except Exception:  # noqa: BLE001 - a missing deal time never spoils the outcome
+        except Exception:  # a missing deal time never spoils the outcome
             msc, position, error = None, None, "deal_read_failed"
         reply.update(dealTimeMsc=msc, dealTimeError=error, positionId=position)
     return reply
 
 
 if __name__ == "__main__":
-    tc.run(main)
+    sys.exit(tc.run("open_position_connector", main))

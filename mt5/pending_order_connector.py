@@ -41,7 +41,8 @@ def main(mt5, sent):
         "type_time": mt5.ORDER_TIME_GTC if expiration is None else mt5.ORDER_TIME_SPECIFIED,
     }
     if expiration is not None:
-        request["expiration"] = expiration
+        # The page counts in Unix seconds; the terminal reads expiry times in server time.
+        request["expiration"] = expiration + tc.server_time_offset(mt5, symbol)
     if sl is not None:
         request["sl"] = sl
     if tp is not None:
@@ -61,4 +62,4 @@ def main(mt5, sent):
 
 
 if __name__ == "__main__":
-    tc.run(main)
+    sys.exit(tc.run("pending_order_connector", main))

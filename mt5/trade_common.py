@@ -5,10 +5,10 @@ A script prints exactly one JSON object on standard output and nothing else. It 
 only while the request certainly has not been handed to the terminal; from order_send on, every
 path reports "sent": true, whatever happens next.
 """
-import json
 import math
-import sys
 import time
+
+import mt5_common as common
 
 # Trade-server return codes.
 RETCODE_PLACED = 10008
@@ -54,21 +54,11 @@ BUY_TYPES = {0, 2, 4, 6}  # buy, buy limit, buy stop, buy stop limit
 PENDING_KINDS = {"buy_limit": 2, "sell_limit": 3, "buy_stop": 4, "sell_stop": 5}
 
 
-class NotSent(Exception):
-    """Ends the script before anything reached the terminal."""
-
-    def __init__(self, code):
-        super().__init__(code)
-        self.code = code
+class NotSent(common.Refusal):
+    """Ends the script with its error code; "sent" in the reply tells whether order_send was reached."""
 
 
-def now_ms():
-    return int(time.time() * 1000)
-
-
-def emit(reply):
-    sys.stdout.write(json.dumps(reply, separators=(",", ":"), allow_nan=False))
-    sys.stdout.flush()
+now_ms = common.now_ms
 
 
 def number_arg(text):
@@ -81,19 +71,12 @@ def number_arg(text):
     return value
 
 
-def load_mt5():
-    try:
-        import MetaTrader5 as mt5  # noqa: N813
-    except ImportError:
-        raise NotSent("mt5_package_missing")
-    return mt5
-
-
 def connect(mt5, context):
     """Initialises the terminal named by the context and checks it is signed in to that account."""
     if not isinstance(context, dict) or not isinstance(context.get("terminalPath"), str):
         raise NotSent("context_invalid")
     if not mt5.initialize(path=context["terminalPath"]):
+        common.diag("connector: initialize failed: %r" % (mt5.last_error(),))
         raise NotSent("terminal_init_failed")
     account = mt5.account_info()
     if account is None:
@@ -113,7 +96,7 @@ def result_dict(result):
         "deal": int(result.deal),
         "volume": volume if math.isfinite(volume) else 0.0,
         "price": price if math.isfinite(price) else 0.0,
-        "comment": clean_comment(result.comment),
+        "comment": common.clean_text(result.comment, 128),
     }
 
 
@@ -122,13 +105,6 @@ def reduced_result_dict(result):
     del r["volume"]
     del r["price"]
     return r
-
-
-def clean_comment(text):
-    text = "".join(c for c in str(text or "") if not (ord(c) < 0x20 or 0x7F <= ord(c) <= 0x9F))
-    while len(text.encode("utf-8")) > 128:
-        text = text[:-1]
-    return text
 
 
 def check_passed(check):
@@ -178,26 +154,42 @@ def symbol_ready(mt5, symbol):
     return info
 
 
+def server_time_offset(mt5, symbol):
+    """Seconds the trade server's clock runs ahead of UTC, read from the symbol's last quote.
+
+    Server offsets are whole quarter hours; a quote too far off that grid is too old to tell."""
+    tick = mt5.symbol_info_tick(symbol)
+    if tick is None:
+        raise NotSent("tick_unavailable")
+    raw = tick.time_msc / 1000.0 - time.time()
+    offset = round(raw / 900.0) * 900
+    if abs(raw - offset) > 120:
+        raise NotSent("server_time_unknown")
+    return offset
+
+
 def side_of_type(order_type):
     return "buy" if order_type in BUY_TYPES else "sell"
 
 
-def run(main):
-    """Runs a script body: main(mt5, sent) fills the reply; `sent` is a one-item list the body sets
-    to True right before order_send. Errors before that are "not sent"."""
+def run(where, main):
+    """Runs a script body and prints its one reply; the exit code is 0 when it says ok.
+
+    main(mt5, sent) returns the reply; `sent` is a one-item list the body sets to True right
+    before order_send, so a failure from there on is reported as sent."""
     sent = [False]
-    mt5 = None
+    mt5 = common.load_mt5()
+    if mt5 is None:
+        common.emit({"ok": False, "sent": False, "error": "mt5_package_missing"})
+        return 1
     try:
-        mt5 = load_mt5()
         reply = main(mt5, sent)
     except NotSent as e:
         reply = {"ok": False, "sent": sent[0], "error": e.code}
-    except Exception:  # noqa: BLE001 - the host must get one reply whatever went wrong
-        reply = {"ok": False, "sent": sent[0], "error": "connector_exception"}
+    except Exception:  # the host must get one reply whatever went wrong
+        common.diag_exception(where)
+        reply = {"ok": False, "sent": sent[0], "error": "connector_failed"}
     finally:
-        if mt5 is not None:
-            try:
-                mt5.shutdown()
-            except Exception:  # noqa: BLE001
-                pass
-    emit(reply)
+        mt5.shutdown()
+    common.emit(reply)
+    return 0 if reply.get("ok") is True else 1
