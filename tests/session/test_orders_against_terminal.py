@@ -14,6 +14,11 @@ from simtest import DEMO, MAIN_LOGIN
 mt5 = simtest.mt5_module()
 
 
+def items(section):
+    """The records of a snapshot section (a page of items, or a plain list)."""
+    return section["items"] if isinstance(section, dict) else section
+
+
 class OrdersAgainstTerminal(simtest.SimTestCase):
     def setUp(self):
         super().setUp()
@@ -61,13 +66,13 @@ class OrdersAgainstTerminal(simtest.SimTestCase):
     def positions(self):
         snap = self.snapshot()
         if snap is not None:
-            return {p["ticket"]: p for p in snap["positions"]}
+            return {p["ticket"]: p for p in items(snap["positions"])}
         return {p.ticket: p._asdict() for p in mt5.positions_get()}
 
     def orders(self):
         snap = self.snapshot()
         if snap is not None:
-            return {o["ticket"]: o for o in snap["activeOrders"]}
+            return {o["ticket"]: o for o in items(snap["activeOrders"])}
         return {o.ticket: o._asdict() for o in mt5.orders_get()}
 
     def test_a_market_buy_fills_and_shows_in_the_next_snapshot(self):
