@@ -185,6 +185,27 @@ TEST_F(TradeBody, EachScriptReceivesItsExactArguments) {
   }
 }
 
+TEST_F(TradeBody, TheTraceLineNamesTheRequestBeforeTheRun) {
+  plan({{"stdout", kNotSent}});
+  ::setenv("KESTRELVANE_TRACE", "", 1);
+  auto all = identity_args<CloseAllArgs>();
+  all.tickets = {3, 1, 2};
+  auto ticket = identity_args<TicketArgs>();
+  ticket.ticket = 42;
+  testing::internal::CaptureStderr();
+  (void)open_mt5_position(open_args(), env_);
+  (void)close_all_mt5_positions(all, env_);
+  (void)cancel_mt5_order(ticket, env_);
+  const std::string trace = testing::internal::GetCapturedStderr();
+  ::unsetenv("KESTRELVANE_TRACE");
+  const std::regex expected(
+      R"(\[mt5 [0-9]+\] open: start request=req-1\n\[mt5 [0-9]+\] start open_position_connector\.py pid=[0-9]+\n)"
+      R"(\[mt5 [0-9]+\] end open_position_connector\.py pid=[0-9]+ code=Some\(0\) after [0-9]+ ms\n)"
+      R"(\[mt5 [0-9]+\] close_all: start count=3\n.*close_all_positions_connector\.py.*\n.*\n)"
+      R"(\[mt5 [0-9]+\] cancel: start ticket=42\n.*\n.*\n)");
+  EXPECT_TRUE(std::regex_match(trace, expected)) << trace;
+}
+
 TEST_F(TradeBody, TheRunIsJudgedAsTheReplyShows) {
   struct Case {
     const char* what;
