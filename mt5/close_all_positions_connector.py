@@ -29,7 +29,8 @@ def main(mt5, sent):
         except tc.NotSent as e:
             element = {"ticket": ticket, "sent": one_sent[0], "error": e.code}
         except Exception:  # one position's failure must not hide the others
-            element = {"ticket": ticket, "sent": one_sent[0], "error": "connector_exception"}
+            tc.common.diag_exception("close_all_positions_connector")
+            element = {"ticket": ticket, "sent": one_sent[0], "error": "connector_failed"}
         sent[0] = sent[0] or element["sent"]
         results.append(element)
     return {"ok": True, "sent": sent[0], "results": results}

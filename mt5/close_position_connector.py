@@ -11,12 +11,7 @@ import trade_common as tc
 
 def close_one(mt5, context, ticket, sent):
     """The reply fields of one close; NotSent before anything went to the terminal."""
-    positions = mt5.positions_get(ticket=ticket)
-    if positions is None:
-        raise tc.NotSent("position_read_failed")
-    if not positions:
-        raise tc.NotSent("position_not_found")
-    position = positions[0]
+    position = tc.existing_position(mt5, ticket)
     info = tc.symbol_ready(mt5, position.symbol)
     tick = mt5.symbol_info_tick(position.symbol)
     if tick is None:
@@ -35,13 +30,9 @@ def close_one(mt5, context, ticket, sent):
     }
     request = tc.checked_request(mt5, request, info, market=True)
 
-    sent[0] = True
-    sent_result = mt5.order_send(request)
-    if sent_result is None:
-        raise tc.NotSent("order_send_failed")
-    result = tc.result_dict(sent_result)
-    left = mt5.positions_get(ticket=ticket)
-    remaining = None if left is None else (float(left[0].volume) if left else 0.0)
+    result = tc.send(mt5, request, sent)
+    left = tc.read_back(mt5.positions_get, ticket)
+    remaining = None if left is None else (0.0 if left is False else float(left.volume))
     r = result["retcode"]
     if r == tc.RETCODE_DONE and remaining == 0:
         outcome = "closed"

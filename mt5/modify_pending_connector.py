@@ -16,10 +16,9 @@ def close_enough(after, requested):
 
 
 def read_levels(mt5, ticket):
-    orders = mt5.orders_get(ticket=ticket)
-    if not orders:
+    o = tc.read_back(mt5.orders_get, ticket)
+    if not o:
         return None
-    o = orders[0]
     return {"price": float(o.price_open), "sl": float(o.sl), "tp": float(o.tp)}
 
 
@@ -28,12 +27,7 @@ def main(mt5, sent):
     ticket = int(sys.argv[2])
     wanted = {"price": float(sys.argv[3]), "sl": float(sys.argv[4]), "tp": float(sys.argv[5])}
     tc.connect(mt5, context)
-    orders = mt5.orders_get(ticket=ticket)
-    if orders is None:
-        raise tc.NotSent("order_read_failed")
-    if not orders:
-        raise tc.NotSent("order_not_found")
-    order = orders[0]
+    order = tc.existing_order(mt5, ticket)
     if order.type not in KINDS:
         raise tc.NotSent("order_type_unsupported")
     request = {
@@ -47,11 +41,7 @@ def main(mt5, sent):
         "expiration": order.time_expiration,
     }
 
-    sent[0] = True
-    sent_result = mt5.order_send(request)
-    if sent_result is None:
-        raise tc.NotSent("order_send_failed")
-    result = tc.result_dict(sent_result)
+    result = tc.send(mt5, request, sent)
     after = read_levels(mt5, ticket)
     done = result["retcode"] == tc.RETCODE_DONE
     if done and after is not None and all(close_enough(after[k], wanted[k]) for k in wanted):

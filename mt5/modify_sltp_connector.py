@@ -13,13 +13,6 @@ def close_enough(after, sent_level):
     return abs(after - sent_level) <= 1e-9 * max(abs(after), 1.0)
 
 
-def read_position(mt5, ticket):
-    positions = mt5.positions_get(ticket=ticket)
-    if not positions:
-        return None
-    return positions[0]
-
-
 def level_money(mt5, position, levels):
     """{sl, tp}: the profit at each set level in the account's currency, or None when not computable."""
     action = mt5.ORDER_TYPE_BUY if position.type == mt5.POSITION_TYPE_BUY else mt5.ORDER_TYPE_SELL
@@ -41,20 +34,14 @@ def main(mt5, sent):
     ticket = int(sys.argv[2])
     sl, tp = float(sys.argv[3]), float(sys.argv[4])
     account = tc.connect(mt5, context)
-    position = read_position(mt5, ticket)
-    if position is None:
-        raise tc.NotSent("position_not_found")
+    position = tc.existing_position(mt5, ticket)
     before = {"sl": float(position.sl), "tp": float(position.tp)}
     money_before = level_money(mt5, position, before)
     request = {"action": mt5.TRADE_ACTION_SLTP, "position": ticket, "symbol": position.symbol, "sl": sl, "tp": tp}
 
     send_at = tc.now_ms()
-    sent[0] = True
-    sent_result = mt5.order_send(request)
-    if sent_result is None:
-        raise tc.NotSent("order_send_failed")
-    result = tc.reduced_result_dict(sent_result)
-    changed = read_position(mt5, ticket)
+    result = tc.send(mt5, request, sent, reduced=True)
+    changed = tc.read_back(mt5.positions_get, ticket) or None
     receipt = tc.now_ms()
     after = None if changed is None else {"sl": float(changed.sl), "tp": float(changed.tp)}
     done = result["retcode"] == tc.RETCODE_DONE

@@ -49,11 +49,7 @@ def main(mt5, sent):
         request["tp"] = tp
     request = tc.checked_request(mt5, request, info, market=False)
 
-    sent[0] = True
-    sent_result = mt5.order_send(request)
-    if sent_result is None:
-        raise tc.NotSent("order_send_failed")
-    result = tc.result_dict(sent_result)
+    result = tc.send(mt5, request, sent)
     return {
         "ok": True, "sent": True, "context": context, "requestId": request_id, "symbol": symbol, "kind": kind,
         "volumeText": volume_text, "volume": volume, "price": price, "outcome": pending_outcome(result),

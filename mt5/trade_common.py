@@ -168,6 +168,45 @@ def server_time_offset(mt5, symbol):
     return offset
 
 
+def send(mt5, request, sent, reduced=False):
+    """Hands the request to the terminal: from here on the reply says it was sent. Returns the
+    trade result as the host reads it (without volume and price when `reduced`)."""
+    sent[0] = True
+    result = mt5.order_send(request)
+    if result is None:
+        raise NotSent("order_send_failed")
+    return reduced_result_dict(result) if reduced else result_dict(result)
+
+
+def existing_order(mt5, ticket):
+    """The pending order with this ticket; NotSent when it cannot be read or is not there."""
+    orders = mt5.orders_get(ticket=ticket)
+    if orders is None:
+        raise NotSent("order_read_failed")
+    if not orders:
+        raise NotSent("order_not_found")
+    return orders[0]
+
+
+def existing_position(mt5, ticket):
+    """The open position with this ticket; NotSent when it cannot be read or is not there."""
+    positions = mt5.positions_get(ticket=ticket)
+    if positions is None:
+        raise NotSent("position_read_failed")
+    if not positions:
+        raise NotSent("position_not_found")
+    return positions[0]
+
+
+def read_back(fetch, ticket):
+    """The record after a request: the first of fetch(ticket=…), False when it is gone, None when
+    it cannot be read."""
+    records = fetch(ticket=ticket)
+    if records is None:
+        return None
+    return records[0] if records else False
+
+
 def side_of_type(order_type):
     return "buy" if order_type in BUY_TYPES else "sell"
 

@@ -1,5 +1,7 @@
 #include "session/close/close_position.hpp"
 
+#include "session/trade_fixture.hpp"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -7,9 +9,7 @@ namespace {
 using namespace kv::session;
 using kv::json::Json;
 
-const Json kContext = Json::parse(R"({"terminalPath":"/mt5/terminal64.exe","login":5,"server":"Demo",
-  "company":"Broker","currency":"USD","accountEnvironment":"Demo","connectionStatus":"connected","demo":true,
-  "sessionId":"1-1"})");
+const Json kContext = kvtest::trade_context();
 
 Json result(std::uint64_t retcode) {
   return Json{{"retcode", retcode}, {"order", 7}, {"deal", 8}, {"volume", 1.5}, {"price", 1.1}, {"comment", ""}};
@@ -77,11 +77,7 @@ TEST(CloseResult, MalformedFieldsGiveTheUnknownRecord) {
 }
 
 CloseAllArgs close_all_args(std::vector<std::uint64_t> tickets) {
-  CloseAllArgs a;
-  a.context = kContext;
-  a.terminal_path = "/mt5/terminal64.exe";
-  a.login = 5;
-  a.server = "Demo";
+  auto a = kvtest::trade_identity<CloseAllArgs>(kContext);
   a.tickets = std::move(tickets);
   return a;
 }

@@ -2,6 +2,8 @@
 #include "session/modify_pending/modify_pending.hpp"
 #include "session/sltp/stop_levels.hpp"
 
+#include "session/trade_fixture.hpp"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -9,17 +11,11 @@ namespace {
 using namespace kv::session;
 using kv::json::Json;
 
-const Json kContext = Json::parse(R"({"terminalPath":"/mt5/terminal64.exe","login":5,"server":"Demo",
-  "company":"Broker","currency":"USD","accountEnvironment":"Demo","connectionStatus":"connected","demo":true,
-  "sessionId":"1-1"})");
+const Json kContext = kvtest::trade_context();
 
 template <class A>
 A identity_args() {
-  A a;
-  a.context = kContext;
-  a.terminal_path = "/mt5/terminal64.exe";
-  a.login = 5;
-  a.server = "Demo";
+  auto a = kvtest::trade_identity<A>(kContext);
   a.ticket = 42;
   return a;
 }

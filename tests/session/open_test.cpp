@@ -1,5 +1,7 @@
 #include "session/open/market_order.hpp"
 
+#include "session/trade_fixture.hpp"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -7,16 +9,10 @@ namespace {
 using namespace kv::session;
 using kv::json::Json;
 
-const Json kContext = Json::parse(R"({"terminalPath":"/mt5/terminal64.exe","login":5,"server":"Demo",
-  "company":"Broker","currency":"USD","accountEnvironment":"Demo","connectionStatus":"connected","demo":true,
-  "sessionId":"1-1"})");
+const Json kContext = kvtest::trade_context();
 
 OpenPositionArgs args() {
-  OpenPositionArgs a;
-  a.context = kContext;
-  a.terminal_path = "/mt5/terminal64.exe";
-  a.login = 5;
-  a.server = "Demo";
+  auto a = kvtest::trade_identity<OpenPositionArgs>(kContext);
   a.symbol = "EURUSD";
   a.side = "buy";
   a.volume_text = "0.1";

@@ -1,6 +1,8 @@
 #include "session/cancel/cancel_order.hpp"
 #include "session/pending/pending_order.hpp"
 
+#include "session/trade_fixture.hpp"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -8,16 +10,10 @@ namespace {
 using namespace kv::session;
 using kv::json::Json;
 
-const Json kContext = Json::parse(R"({"terminalPath":"/mt5/terminal64.exe","login":5,"server":"Demo",
-  "company":"Broker","currency":"USD","accountEnvironment":"Demo","connectionStatus":"connected","demo":true,
-  "sessionId":"1-1"})");
+const Json kContext = kvtest::trade_context();
 
 PendingOrderArgs pending_args() {
-  PendingOrderArgs a;
-  a.context = kContext;
-  a.terminal_path = "/mt5/terminal64.exe";
-  a.login = 5;
-  a.server = "Demo";
+  auto a = kvtest::trade_identity<PendingOrderArgs>(kContext);
   a.symbol = "EURUSD";
   a.kind = "buy_limit";
   a.volume_text = "0.1";
@@ -166,11 +162,7 @@ TEST(PendingResult, PlacedCarriesTheNewTicketAndEverythingElseProvesItself) {
 }
 
 TicketArgs ticket_args(std::uint64_t ticket) {
-  TicketArgs a;
-  a.context = kContext;
-  a.terminal_path = "/mt5/terminal64.exe";
-  a.login = 5;
-  a.server = "Demo";
+  auto a = kvtest::trade_identity<TicketArgs>(kContext);
   a.ticket = ticket;
   return a;
 }

@@ -9,6 +9,7 @@
 #include "session/sltp/stop_levels.hpp"
 
 #include "session/fixture.hpp"
+#include "session/trade_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -88,12 +89,7 @@ class TradeBody : public testing::Test {
 
   template <class A>
   A identity_args() const {
-    A a;
-    a.context = context_;
-    a.terminal_path = terminal_;
-    a.login = 5;
-    a.server = "Demo";
-    return a;
+    return kvtest::trade_identity<A>(context_);
   }
   OpenPositionArgs open_args() const {
     auto a = identity_args<OpenPositionArgs>();
