@@ -57,15 +57,9 @@ TEST(CloseResult, OutcomeRules) {
 
 TEST(CloseResult, MalformedFieldsGiveTheUnknownRecord) {
   auto with = [](const char* key, Json v) {
-    Json r = close_reply(42, "closed", result(10009), 0);
-    if (v.is_discarded()) {
-      r.erase(key);
-    } else {
-      r[key] = std::move(v);
-    }
-    return r;
+    return kvtest::edited(close_reply(42, "closed", result(10009), 0), key, v);
   };
-  const Json missing = Json(Json::value_t::discarded);
+  const Json& missing = kvtest::kMissing;
   const Json refused[] = {
       with("volume", 0),       with("volume", -1), with("remainingVolume", -0.1), with("remainingVolume", missing),
       with("result", missing), with("ticket", 43), with("side", "short"),         with("symbol", "a\x01"),
@@ -111,9 +105,7 @@ TEST(CloseAll, TheTicketListArgument) {
 }
 
 Json not_sent(std::uint64_t ticket, Json error) {
-  Json e = {{"ticket", ticket}, {"sent", false}};
-  if (!error.is_discarded()) e["error"] = error;
-  return e;
+  return kvtest::edited(Json{{"ticket", ticket}, {"sent", false}}, "error", std::move(error));
 }
 
 TEST(CloseAll, EachElementIsJudgedOnItsOwn) {
@@ -128,7 +120,7 @@ TEST(CloseAll, EachElementIsJudgedOnItsOwn) {
     return a.ok() ? (*a)["results"] : Json();
   };
   const Json all_unknown = Json{unknown(11), unknown(12), unknown(13), unknown(14)};
-  const Json missing = Json(Json::value_t::discarded);
+  const Json& missing = kvtest::kMissing;
 
   // The run as a whole.
   EXPECT_EQ(entries("not json"), all_unknown);

@@ -256,15 +256,9 @@ TEST(SltpResult, TheLevelImpactIsDroppedUnlessEverythingFits) {
     return i;
   };
   auto reply_with = [](const char* key, Json v) {
-    Json r = sltp_reply("done", stops(1.2345, 1.3));
-    if (v.is_discarded()) {
-      r.erase(key);
-    } else {
-      r[key] = std::move(v);
-    }
-    return r;
+    return kvtest::edited(sltp_reply("done", stops(1.2345, 1.3)), key, v);
   };
-  const Json missing = Json(Json::value_t::discarded);
+  const Json& missing = kvtest::kMissing;
   struct Case {
     const char* what;
     Json reply;

@@ -241,7 +241,7 @@ TEST(OpenResult, ADealTimeThatCannotBeProvedOnlyShowsInItsFields) {
     Json want_time;
     Json want_error;
   };
-  const Json missing = Json(Json::value_t::discarded);
+  const Json& missing = kvtest::kMissing;
   const Case cases[] = {
       {"kept", 1700000000123, nullptr, 1700000000123, nullptr},
       {"smallest", 1, "deal_missing", 1, nullptr},
@@ -258,12 +258,7 @@ TEST(OpenResult, ADealTimeThatCannotBeProvedOnlyShowsInItsFields) {
       {"missing", missing, "deal_missing", nullptr, "deal_time_invalid"},
   };
   for (const auto& c : cases) {
-    Json r = reply("filled", filled());
-    if (c.time.is_discarded()) {
-      r.erase("dealTimeMsc");
-    } else {
-      r["dealTimeMsc"] = c.time;
-    }
+    Json r = kvtest::edited(reply("filled", filled()), "dealTimeMsc", c.time);
     r["dealTimeError"] = c.error;
     auto record = build_open_result(r, request(), kContext);
     ASSERT_TRUE(record) << c.what;

@@ -53,15 +53,11 @@ class TradeBody : public testing::Test {
   }
   ~TradeBody() override { ::unsetenv("MT5_TRADE_TIMING_LOG"); }
 
+  // What a connector reports for the account: the context without its session id.
   Json identity(std::uint64_t login) const {
-    return Json{{"terminalPath", terminal_},
-                {"login", login},
-                {"server", "Demo"},
-                {"company", "Broker"},
-                {"currency", "USD"},
-                {"accountEnvironment", "Demo"},
-                {"connectionStatus", "connected"},
-                {"demo", true}};
+    Json j = kvtest::trade_context(terminal_, login);
+    j.erase("sessionId");
+    return j;
   }
 
   // What the stand-in does on its next runs.

@@ -31,4 +31,17 @@ A trade_identity(const kv::json::Json& context) {
   return a;
 }
 
+// Stands for a key a reply leaves out.
+inline const kv::json::Json kMissing = kv::json::Json(kv::json::Json::value_t::discarded);
+
+// `reply` with `key` set to `value`, or without `key` when the value is kMissing.
+inline kv::json::Json edited(kv::json::Json reply, const char* key, kv::json::Json value) {
+  if (value.is_discarded()) {
+    reply.erase(key);
+  } else {
+    reply[key] = std::move(value);
+  }
+  return reply;
+}
+
 }  // namespace kvtest
