@@ -1,36 +1,16 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { useReducer } from 'react'
 import { TabStrip, tabsLeftOf, type DragOutHandlers } from './TabStrip'
+import { layOutStrip, TAB_GAP as GAP, TAB_W, tabLeft } from './stripFixture'
 import { tabsReducer, type Tab, type TabAction, type TabState } from './tabModel'
 
-class TestPointerEvent extends MouseEvent {
-  readonly pointerId: number
-  constructor(type: string, init: PointerEventInit = {}) {
-    super(type, init)
-    this.pointerId = init.pointerId ?? 1
-  }
-}
-
-const TAB_W = 172
-const GAP = 2
-const tabLeft = (i: number) => 4 + i * (TAB_W + GAP)
-
+let restoreLayout = () => {}
 beforeEach(() => {
-  vi.stubGlobal('PointerEvent', TestPointerEvent)
-  // A laid-out strip: tabs side by side from x = 4, the strip 1440 by 32 at the top.
-  vi.spyOn(Element.prototype, 'getBoundingClientRect').mockImplementation(function (this: Element) {
-    if (this.classList.contains('kvd-tab')) {
-      const i = [...(this.parentElement?.children ?? [])].indexOf(this)
-      return new DOMRect(tabLeft(i), 4, TAB_W, 28)
-    }
-    if (this.classList.contains('kvd-tabstrip')) return new DOMRect(0, 0, 1440, 32)
-    return new DOMRect(0, 0, 0, 0)
-  })
+  restoreLayout = layOutStrip()
 })
 afterEach(() => {
   cleanup()
-  vi.unstubAllGlobals()
-  vi.restoreAllMocks()
+  restoreLayout()
 })
 
 function state(names: (string | null)[], active = 0): TabState {
