@@ -150,7 +150,7 @@ describe('AppRoot outside the host', () => {
       '255 93 180',
       '0.45',
     ])
-    expect(root().className).toBe('kvd kvd-app is-still is-compact')
+    expect(root().className).toBe('kvd is-still is-compact')
   })
 
   it('saves only the theme from the sidebar button; other changes stay unsaved', () => {

@@ -197,7 +197,7 @@ export function AppRoot({ env, settings }: AppRootProps) {
       case 'alerts':
       // AccountScreen (live) and SampleAccountScreen on `sampleAccountId`.
       case 'account':
-        return <PendingPage key={page + (page === 'journal-analytics' ? journalTab : '')} page={page} titleId={titleId} />
+        return <PendingPage page={page} titleId={titleId} />
     }
   }
 

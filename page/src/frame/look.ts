@@ -30,7 +30,7 @@ export function frameLook(draft: Settings, collapsed: boolean, systemDark: boole
   const accent = accentOf(draft.accent)
   const language = languageInfo(draft.language)
   return {
-    className: cx('kvd', 'kvd-app', collapsed && 'is-collapsed', draft.reduceMotion && 'is-still', draft.density === 'compact' && 'is-compact'),
+    className: cx('kvd', collapsed && 'is-collapsed', draft.reduceMotion && 'is-still', draft.density === 'compact' && 'is-compact'),
     style: {
       '--kvd-accent': accent.hex,
       '--kvd-accent-rgb': accent.rgb,
