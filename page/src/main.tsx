@@ -1,9 +1,10 @@
 import { StrictMode } from 'react'
 import { createRoot } from 'react-dom/client'
 import './index.css'
+import { SampleChart } from './chart-engine/sample/SampleChart'
 
 function App() {
-  return null
+  return <SampleChart />
 }
 
 const root = document.getElementById('root')
