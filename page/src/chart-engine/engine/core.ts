@@ -192,7 +192,7 @@ export class EngineCore {
   readonly priceTickList: number[] = []
   priceStep = 1
   private tickCache: TickCache | null = null
-  private readonly textWidths = new Map<string, number>()
+  private readonly textWidths = new Map<string, Map<string, number>>()
   private textFont = ''
 
   readonly changeListeners = new Set<() => void>()
@@ -403,16 +403,20 @@ export class EngineCore {
   measure(text: string, font: string): number {
     const ctx = this.ctx
     if (!ctx) return text.length * 6
-    if (font !== this.textFont) {
-      this.textWidths.clear()
-      this.textFont = font
+    let widths = this.textWidths.get(font)
+    if (!widths) {
+      widths = new Map()
+      this.textWidths.set(font, widths)
     }
-    let w = this.textWidths.get(text)
+    let w = widths.get(text)
     if (w === undefined) {
-      if (ctx.font !== font) ctx.font = font
+      if (this.textFont !== font || ctx.font !== font) {
+        ctx.font = font
+        this.textFont = font
+      }
       w = ctx.measureText(text).width
-      if (this.textWidths.size > 1024) this.textWidths.clear()
-      this.textWidths.set(text, w)
+      if (widths.size > 1024) widths.clear()
+      widths.set(text, w)
     }
     return w
   }

@@ -185,12 +185,16 @@ export class FramePainter {
       ctx.textAlign = 'center'
       ctx.fillStyle = s.timeLabelColor ?? core.colors.text
       const y = fullH + v.axisH / 2
+      let current = ''
       for (const t of ticks) {
         const x = core.x(t.i)
         const font = t.bold ? LABEL_FONT_BOLD : LABEL_FONT
         const w = core.measure(t.label, font)
         if (x - w / 2 < 2 || x + w / 2 > plotW - 2) continue
-        ctx.font = font
+        if (font !== current) {
+          ctx.font = font
+          current = font
+        }
         ctx.fillText(t.label, x, y)
       }
       ctx.restore()

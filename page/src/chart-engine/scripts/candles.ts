@@ -354,26 +354,29 @@ export const installCandles: EngineScript = (env) => {
 
     // Halo behind closed bodies.
     if (rich && o.showBody && t > 0 && typeof (ctx as { filter?: unknown }).filter === 'string') {
+      // The blurred outline is drawn as the shadow of a stroke placed off the canvas, one body at
+      // a time: a shadow blur over one small outline rasterises far faster than a blur over the
+      // whole pane, and looks the same.
+      const away = (ctx.canvas?.width ?? 0) + 4096
       ctx.save()
-      ctx.filter = `blur(${1.6 * s * dpr}px)`
       ctx.globalAlpha = 0.3 * t
       ctx.lineWidth = 1.6 * s * dpr
-      for (const [flag, p] of [
-        [F_UP, upP],
-        [0, downP],
-      ] as const) {
+      ctx.shadowBlur = 2 * 1.6 * s * dpr
+      ctx.shadowOffsetX = away
+      ctx.shadowOffsetY = 0
+      ctx.strokeStyle = '#000000'
+      let shadow = ''
+      for (let k = 0; k < count; k++) {
+        const f = geo.flags[k]!
+        if ((f & F_OPEN) !== 0) continue
+        const halo = (f & F_UP) !== 0 ? upP.halo : downP.halo
+        if (halo !== shadow) {
+          ctx.shadowColor = halo
+          shadow = halo
+        }
         ctx.beginPath()
-        let any = false
-        for (let k = 0; k < count; k++) {
-          const f = geo.flags[k]!
-          if ((f & F_OPEN) !== 0 || (f & F_UP) !== flag) continue
-          roundRectPath(ctx, geo.x[k]!, geo.a[k]!, body, geo.b[k]!, radius)
-          any = true
-        }
-        if (any) {
-          ctx.strokeStyle = p.halo
-          ctx.stroke()
-        }
+        roundRectPath(ctx, geo.x[k]! - away, geo.a[k]!, body, geo.b[k]!, radius)
+        ctx.stroke()
       }
       ctx.restore()
     }
