@@ -474,10 +474,13 @@ export class EngineCore {
   /** Layout, price range and axis width of the frame; answers whether the range still eases. */
   prepare(now: number): boolean {
     this.computeLayout(now)
-    const easing = this.easeAutoRange(now)
+    let easing = this.easeAutoRange(now)
     this.computePriceTicks()
     if (this.fitAxisWidth()) {
+      // The plot width changed, so the visible bars and their automatic range may have too.
       this.view.clampRight(this.bars.length)
+      easing = this.easeAutoRange(now) || easing
+      this.computePriceTicks()
       if (this.hover) this.refreshHover(this.hover.x, this.hover.y)
     }
     return easing
@@ -708,7 +711,7 @@ export class EngineCore {
     }
   }
 
-  /** Paints one frame; answers whether the price range is still easing. */
+  /** Paints one frame; answers whether the price range or the pane heights still move. */
   paint(now: number): boolean {
     const ctx = this.ctx
     const v = this.view
@@ -726,7 +729,8 @@ export class EngineCore {
     this.lastFrameAt = now
     this.afterPaint?.()
     for (const l of [...this.frameListeners]) l()
-    return easing
+    // A pane animation may have started while laying out this frame.
+    return easing || this.paneAnim !== null
   }
 
   // Canvas and size ------------------------------------------------------------------------
@@ -831,15 +835,13 @@ export class EngineCore {
   /** After a frame: report a moved view and a changed crosshair time. */
   reportFrame(): void {
     const w = this.timeWindow()
-    if (w && this.viewListeners.size > 0 && this.viewMovedSinceMark()) {
+    if (w && this.viewMovedSinceMark()) {
       const m = this.mark
       const resized =
         m !== null && (this.view.w !== m.w || (this.view.axisW !== m.axisW && Math.abs(w.plotW - m.plotW) >= 0.5))
       const cause: ViewChangeCause = resized ? 'resize' : 'view'
       this.markView()
       for (const l of [...this.viewListeners]) l(w, cause)
-    } else if (w && !this.mark) {
-      this.markView()
     }
     let t: number | null = null
     const h = this.hover

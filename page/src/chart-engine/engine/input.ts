@@ -248,6 +248,8 @@ export class InputController {
       case 'zoomBox': {
         if (Math.abs(g.x1 - g.x0) > 8 && Math.abs(g.y1 - g.y0) > 8) {
           this.engine.applyZoomBox(core.i(g.x0), core.i(g.x1), core.pPrice(g.y0), core.pPrice(g.y1))
+        } else if (!core.state.stay) {
+          this.engine.setTool(null)
         }
         break
       }
