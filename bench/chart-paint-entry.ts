@@ -2,7 +2,7 @@
 // synthetic one-minute bars, driven by wheel events one per animation frame.
 
 import { ChartEngine } from '../page/src/chart-engine/engine/ChartEngine'
-import type { ChartContext } from '../page/src/chart-engine/engine/types'
+import { chartContext } from '../page/src/chart-engine/feeds'
 
 interface Series {
   engine: number[]
@@ -74,21 +74,7 @@ async function run(count: number) {
   const engine = new ChartEngine()
   engine.attach(canvas, box)
   const data = bars(count)
-  const context: ChartContext = {
-    key: 'bench|X|1m',
-    symbol: 'X',
-    interval: '1m',
-    stepMs: 60_000,
-    digits: 5,
-    tickSize: null,
-    tickValue: null,
-    tickValueProfit: null,
-    tickValueLoss: null,
-    volumeMin: null,
-    volumeMax: null,
-    volumeStep: null,
-    contractSize: null,
-  }
+  const context = chartContext({ key: 'bench|X|1m', symbol: 'X', interval: '1m', stepMs: 60_000, digits: 5 })
   await frame()
   const started = performance.now()
   engine.setData(context, data, { bid: data[data.length - 1]!.c, ask: null })

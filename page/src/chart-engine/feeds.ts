@@ -101,7 +101,8 @@ export function sampleChangePercent(symbol: string): number {
   return ((last - before) / before) * 100
 }
 
-function context(fields: Partial<ChartContext> & Pick<ChartContext, 'key' | 'symbol'>): ChartContext {
+/** A context with the given fields; the symbol metadata left out is null. */
+export function chartContext(fields: Partial<ChartContext> & Pick<ChartContext, 'key' | 'symbol'>): ChartContext {
   return {
     interval: '',
     stepMs: 0,
@@ -121,7 +122,7 @@ function context(fields: Partial<ChartContext> & Pick<ChartContext, 'key' | 'sym
 export function sampleChartData(symbol: string, tf: TimeframeRecord): ChartFeed {
   const info = sampleSymbol(symbol)
   return {
-    context: context({
+    context: chartContext({
       key: 'sample|' + symbol + '|' + tf.iv,
       symbol,
       interval: tf.iv,
@@ -184,7 +185,7 @@ export function liveChartData(
   if (data.symbol !== view.symbol || data.timeframe !== tf.mt5 || data.bars.length === 0) return null
   const info = view.symbols?.find((s) => s.name === data.symbol) ?? null
   return {
-    context: context({
+    context: chartContext({
       key: 'live|' + session.accountKey + '|' + String(session.epoch) + '|' + data.symbol + '|' + tf.mt5,
       symbol: data.symbol,
       interval: tf.iv,

@@ -36,6 +36,7 @@ import {
   LEAST_AXIS_W,
   TIME_AXIS_H,
   Viewport,
+  type AxisAnimation,
   type PriceRange,
 } from './viewport'
 import type { QZNamespace } from '../scripts/types'
@@ -121,6 +122,12 @@ interface TickCache {
   spacing: number
   display: number
   ticks: TimeTick[]
+}
+
+/** The size an axis animation reaches at `now`: its end once the duration is over. */
+function axisStep(a: AxisAnimation, now: number): number {
+  const k = (now - a.start) / AXIS_ANIMATION_MS
+  return k >= 1 ? a.to : a.from + (a.to - a.from) * easeOutCubic(k)
 }
 
 export class EngineCore {
@@ -601,26 +608,14 @@ export class EngineCore {
       }
     }
     if (v.axisWAnim) {
-      const a = v.axisWAnim
-      const k = (now - a.start) / AXIS_ANIMATION_MS
-      if (k >= 1) {
-        v.axisW = a.to
-        v.axisWAnim = null
-      } else {
-        v.axisW = a.from + (a.to - a.from) * easeOutCubic(k)
-        running = true
-      }
+      v.axisW = axisStep(v.axisWAnim, now)
+      if (v.axisW === v.axisWAnim.to) v.axisWAnim = null
+      else running = true
     }
     if (v.axisHAnim) {
-      const a = v.axisHAnim
-      const k = (now - a.start) / AXIS_ANIMATION_MS
-      if (k >= 1) {
-        v.axisH = a.to
-        v.axisHAnim = null
-      } else {
-        v.axisH = a.from + (a.to - a.from) * easeOutCubic(k)
-        running = true
-      }
+      v.axisH = axisStep(v.axisHAnim, now)
+      if (v.axisH === v.axisHAnim.to) v.axisHAnim = null
+      else running = true
     }
     if (this.paneAnim) running = true
     return running
@@ -632,21 +627,19 @@ export class EngineCore {
     const wantW = this.settings.priceLabels ? Math.max(LEAST_AXIS_W, v.openAxisW) : 0
     const wantH = this.settings.timeLabels ? TIME_AXIS_H : 0
     const animate = this.animated()
-    const currentW = v.axisWAnim ? v.axisWAnim.to : v.axisW
-    if (wantW !== currentW) {
-      if (animate) v.axisWAnim = { from: v.axisW, to: wantW, start: now }
-      else {
-        v.axisWAnim = null
-        v.axisW = wantW
-      }
+    const target = (anim: AxisAnimation | null, size: number, want: number): AxisAnimation | null | undefined => {
+      if (want === (anim ? anim.to : size)) return undefined
+      return animate ? { from: size, to: want, start: now } : null
     }
-    const currentH = v.axisHAnim ? v.axisHAnim.to : v.axisH
-    if (wantH !== currentH) {
-      if (animate) v.axisHAnim = { from: v.axisH, to: wantH, start: now }
-      else {
-        v.axisHAnim = null
-        v.axisH = wantH
-      }
+    const w = target(v.axisWAnim, v.axisW, wantW)
+    if (w !== undefined) {
+      v.axisWAnim = w
+      if (!w) v.axisW = wantW
+    }
+    const h = target(v.axisHAnim, v.axisH, wantH)
+    if (h !== undefined) {
+      v.axisHAnim = h
+      if (!h) v.axisH = wantH
     }
   }
 

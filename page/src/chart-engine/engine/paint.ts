@@ -4,6 +4,7 @@
 
 import { chartBackgroundFill } from './background'
 import { withAlpha } from './color'
+import { roundRectPath } from './path'
 import { LINE_DASHES } from './constants'
 import { EngineCore, LABEL_FONT, LABEL_FONT_BOLD, type LayoutPane } from './core'
 import type { IndicatorPaintContext, ScriptPaneLayout } from './scriptMembers'
@@ -25,20 +26,6 @@ export function drawingsHidden(core: EngineCore): boolean {
 
 export function indicatorsHidden(core: EngineCore): boolean {
   return core.state.hidden && core.state.hideMode !== 'drawings'
-}
-
-function roundRect(ctx: CanvasRenderingContext2D, x: number, y: number, w: number, h: number, r: number): void {
-  const rr = Math.max(0, Math.min(r, w / 2, h / 2))
-  ctx.moveTo(x + rr, y)
-  ctx.lineTo(x + w - rr, y)
-  ctx.arcTo(x + w, y, x + w, y + rr, rr)
-  ctx.lineTo(x + w, y + h - rr)
-  ctx.arcTo(x + w, y + h, x + w - rr, y + h, rr)
-  ctx.lineTo(x + rr, y + h)
-  ctx.arcTo(x, y + h, x, y + h - rr, rr)
-  ctx.lineTo(x, y + rr)
-  ctx.arcTo(x, y, x + rr, y, rr)
-  ctx.closePath()
 }
 
 /** The painter of one engine, with the buffers it reuses from frame to frame. */
@@ -414,36 +401,30 @@ export class FramePainter {
     this.priceBadge(ctx, y, core.fmtP(price), color)
   }
 
-  priceBadge(ctx: CanvasRenderingContext2D, y: number, text: string, fill: string): void {
-    const core = this.core
-    const tw = core.measure(text, LABEL_FONT)
-    const box = this.tagBox(tw + 8)
-    const top = y - BADGE_H / 2
+  private badge(ctx: CanvasRenderingContext2D, left: number, top: number, w: number, h: number, fill: string): void {
     ctx.beginPath()
-    roundRect(ctx, box.x, top, box.w, BADGE_H, 3)
+    roundRectPath(ctx, left, top, w, h, 3)
     ctx.fillStyle = fill
     ctx.fill()
     ctx.font = LABEL_FONT
-    ctx.textAlign = 'left'
     ctx.textBaseline = 'middle'
     ctx.fillStyle = '#ffffff'
+  }
+
+  priceBadge(ctx: CanvasRenderingContext2D, y: number, text: string, fill: string): void {
+    const box = this.tagBox(this.core.measure(text, LABEL_FONT) + 8)
+    this.badge(ctx, box.x, y - BADGE_H / 2, box.w, BADGE_H, fill)
+    ctx.textAlign = 'left'
     ctx.fillText(text, box.x + 4, y)
   }
 
   timeBadge(ctx: CanvasRenderingContext2D, x: number, text: string, fill: string): void {
     const core = this.core
-    const tw = core.measure(text, LABEL_FONT)
-    const w = tw + 12
+    const w = core.measure(text, LABEL_FONT) + 12
     const left = Math.max(10, Math.min(core.plotW() - w, x - w / 2))
     const top = core.fullH() + 2
-    ctx.beginPath()
-    roundRect(ctx, left, top, w, TIME_BADGE_H, 3)
-    ctx.fillStyle = fill
-    ctx.fill()
-    ctx.font = LABEL_FONT
+    this.badge(ctx, left, top, w, TIME_BADGE_H, fill)
     ctx.textAlign = 'center'
-    ctx.textBaseline = 'middle'
-    ctx.fillStyle = '#ffffff'
     ctx.fillText(text, left + w / 2, top + TIME_BADGE_H / 2)
   }
 
@@ -504,7 +485,7 @@ export class FramePainter {
     ctx.fillRect(0, y, w, 1)
     if (active && core.hover?.edge === uid) {
       ctx.beginPath()
-      roundRect(ctx, core.plotW() / 2 - 14, y - 2, 28, 4, 2)
+      roundRectPath(ctx, core.plotW() / 2 - 14, y - 2, 28, 4, 2)
       ctx.fillStyle = color
       ctx.fill()
     }
@@ -547,29 +528,35 @@ export class FramePainter {
     }
   }
 
+  /** The crosshair's vertical line at x and, unless y is null, its horizontal line at y. */
+  private crosshairLines(ctx: CanvasRenderingContext2D, x: number, y: number | null): void {
+    const core = this.core
+    const s = core.settings
+    ctx.save()
+    ctx.beginPath()
+    ctx.moveTo(x, 0)
+    ctx.lineTo(x, core.fullH())
+    if (y !== null) {
+      ctx.moveTo(0, y)
+      ctx.lineTo(core.plotW(), y)
+    }
+    ctx.setLineDash((LINE_DASHES[s.crossStyle] ?? LINE_DASHES[2]) as number[])
+    ctx.lineWidth = s.crosshairWidth
+    ctx.strokeStyle = s.crosshairColor ?? core.colors.cross
+    ctx.stroke()
+    ctx.restore()
+  }
+
   private paintCrosshair(ctx: CanvasRenderingContext2D): void {
     const core = this.core
     const s = core.settings
     const h = core.hover
     const armed = core.state.tool !== null
-    const color = s.crosshairColor ?? core.colors.cross
-    const dash = (LINE_DASHES[s.crossStyle] ?? LINE_DASHES[2]) as number[]
     const plotW = core.plotW()
-    const fullH = core.fullH()
     if (h && (h.zone === 'plot' || h.zone === 'edge') && (s.crosshair || armed)) {
       const x = Math.round(core.x(Math.round(h.i))) + 0.5
       const y = Math.round(h.y) + 0.5
-      ctx.save()
-      ctx.beginPath()
-      ctx.moveTo(x, 0)
-      ctx.lineTo(x, fullH)
-      ctx.moveTo(0, y)
-      ctx.lineTo(plotW, y)
-      ctx.setLineDash(dash)
-      ctx.lineWidth = s.crosshairWidth
-      ctx.strokeStyle = color
-      ctx.stroke()
-      ctx.restore()
+      this.crosshairLines(ctx, x, y)
       if (Number.isFinite(h.p)) {
         const text = h.pane === null ? core.fmtP(h.p) : formatPaneValue(core, h.p)
         this.priceBadge(ctx, h.y, text, core.colors.label)
@@ -584,15 +571,7 @@ export class FramePainter {
       if (k < 0) return
       const x = Math.round(core.x(k)) + 0.5
       if (x < 0 || x > plotW) return
-      ctx.save()
-      ctx.beginPath()
-      ctx.moveTo(x, 0)
-      ctx.lineTo(x, fullH)
-      ctx.setLineDash(dash)
-      ctx.lineWidth = s.crosshairWidth
-      ctx.strokeStyle = color
-      ctx.stroke()
-      ctx.restore()
+      this.crosshairLines(ctx, x, null)
       this.timeBadge(ctx, x, core.coordinateTime(core.bars[k]!.t), core.colors.label)
     }
   }

@@ -2,7 +2,8 @@
 // (halo, wicks, bodies), merges bars that share a device pixel when zoomed far out, and keeps
 // its palettes and derived materials in the namespace it was installed into.
 
-import { BLACK, cssToHex, mixHex, parseHex, toHex, mixRgb, WHITE } from '../engine/color'
+import { BLACK, cssToHex, mixHex, mixRgb, parseHex, toHex, WHITE } from '../engine/color'
+import { roundRectPath } from '../engine/path'
 import type { EngineScript, QZNamespace } from './types'
 
 export interface CandleEntry {
@@ -97,24 +98,6 @@ function blend(flat: string, full: string, t: number): string {
   return toHex(mixRgb(a, b, t))
 }
 
-function roundRectPath(ctx: CanvasRenderingContext2D, x: number, y: number, w: number, h: number, r: number): void {
-  if (r <= 0) {
-    ctx.rect(x, y, w, h)
-    return
-  }
-  const rr = Math.min(r, w / 2, h / 2)
-  ctx.moveTo(x + rr, y)
-  ctx.lineTo(x + w - rr, y)
-  ctx.arcTo(x + w, y, x + w, y + rr, rr)
-  ctx.lineTo(x + w, y + h - rr)
-  ctx.arcTo(x + w, y + h, x + w - rr, y + h, rr)
-  ctx.lineTo(x + rr, y + h)
-  ctx.arcTo(x, y + h, x, y + h - rr, rr)
-  ctx.lineTo(x, y + rr)
-  ctx.arcTo(x, y, x + rr, y, rr)
-  ctx.closePath()
-}
-
 /** Growable typed buffers for one paint's geometry, reused across frames. */
 class Geometry {
   x = new Float64Array(256)
@@ -147,6 +130,18 @@ class Geometry {
 
 const F_UP = 1
 const F_OPEN = 2
+
+interface PaintFrame {
+  readonly ctx: CanvasRenderingContext2D
+  readonly list: readonly CandleEntry[]
+  readonly count: number
+  readonly dpr: number
+  readonly offX: number
+  readonly offY: number
+  readonly spacingDev: number
+  readonly upM: Material
+  readonly downM: Material
+}
 
 export const installCandles: EngineScript = (env) => {
   const QZ: QZNamespace = env.window.QZ
@@ -217,29 +212,14 @@ export const installCandles: EngineScript = (env) => {
     geo.ensure(count)
     ctx.save()
     ctx.setTransform(1, 0, 0, 1, 0, 0)
-    if (spacingDev < 4) paintColumns(ctx, list, count, dpr, offX, offY, spacingDev, upM, downM)
-    else {
-      paintCandles(ctx, list, count, dpr, offX, offY, spacingDev, bw, upM, downM, {
-        showBody,
-        showWick,
-        borders,
-        hollow,
-      })
-    }
+    const frame: PaintFrame = { ctx, list, count, dpr, offX, offY, spacingDev, upM, downM }
+    if (spacingDev < 4) paintColumns(frame)
+    else paintCandles(frame, bw, { showBody, showWick, borders, hollow })
     ctx.restore()
   }
 
-  function paintColumns(
-    ctx: CanvasRenderingContext2D,
-    list: readonly CandleEntry[],
-    count: number,
-    dpr: number,
-    offX: number,
-    offY: number,
-    spacingDev: number,
-    upM: Material,
-    downM: Material,
-  ): void {
+  function paintColumns(frame: PaintFrame): void {
+    const { ctx, list, count, dpr, offX, offY, spacingDev, upM, downM } = frame
     const colW = spacingDev >= 3 ? 2 : 1
     const half = colW >> 1
     let n = 0
@@ -305,18 +285,11 @@ export const installCandles: EngineScript = (env) => {
   }
 
   function paintCandles(
-    ctx: CanvasRenderingContext2D,
-    list: readonly CandleEntry[],
-    count: number,
-    dpr: number,
-    offX: number,
-    offY: number,
-    spacingDev: number,
+    frame: PaintFrame,
     bw: number,
-    upM: Material,
-    downM: Material,
     o: { showBody: boolean; showWick: boolean; borders: boolean; hollow: boolean },
   ): void {
+    const { ctx, list, count, dpr, offX, offY, spacingDev, upM, downM } = frame
     const s = bw / REFERENCE_BODY
     const t = clamp((bw - 2.5) / 4.5, 0, 1)
     const rich = bw >= 4

@@ -265,7 +265,7 @@ export const installChartTypes: EngineScript = (env) => {
   }
 
   function paintBars(ctx: CanvasRenderingContext2D, view: SeriesView) {
-    const { bars, a, b, xOf, yOf, tint } = view
+    const { bars, xOf, yOf } = view
     const { up, down } = colors()
     const tick = Math.max(1, Math.round(view.bw / 2))
     ctx.lineWidth = view.spacing >= 6 ? 1.5 : 1
@@ -281,24 +281,44 @@ export const installChartTypes: EngineScript = (env) => {
       ctx.moveTo(x, yc)
       ctx.lineTo(x + tick, yc)
     }
+    paintByColor(ctx, view, addBar, 'stroke', up, down)
+  }
+
+  /** Draws the visible bars in one path per side, then the bars an indicator colours one by one. */
+  function paintByColor(
+    ctx: CanvasRenderingContext2D,
+    view: SeriesView,
+    add: (i: number) => void,
+    mode: 'fill' | 'stroke',
+    up: string,
+    down: string,
+  ) {
+    const { bars, a, b, tint } = view
+    const paint = (color: string) => {
+      if (mode === 'fill') {
+        ctx.fillStyle = color
+        ctx.fill()
+      } else {
+        ctx.strokeStyle = color
+        ctx.stroke()
+      }
+    }
     for (const side of [true, false]) {
       ctx.beginPath()
-      for (let i = a; i <= b; i++) if (!tint?.[i] && barUpOf(bars, i) === side) addBar(i)
-      ctx.strokeStyle = side ? up : down
-      ctx.stroke()
+      for (let i = a; i <= b; i++) if (!tint?.[i] && barUpOf(bars, i) === side) add(i)
+      paint(side ? up : down)
     }
     for (let i = a; i <= b; i++) {
       const c = tint?.[i]
       if (!c) continue
       ctx.beginPath()
-      addBar(i)
-      ctx.strokeStyle = c
-      ctx.stroke()
+      add(i)
+      paint(c)
     }
   }
 
   function paintColumns(ctx: CanvasRenderingContext2D, view: SeriesView, hilo: boolean) {
-    const { bars, a, b, xOf, yOf, tint } = view
+    const { bars, xOf, yOf } = view
     const { up, down } = colors()
     const w = Math.max(1, view.bw)
     const addColumn = (i: number) => {
@@ -309,20 +329,7 @@ export const installChartTypes: EngineScript = (env) => {
     }
     ctx.save()
     if (!hilo) ctx.globalAlpha = 0.85
-    for (const side of [true, false]) {
-      ctx.beginPath()
-      for (let i = a; i <= b; i++) if (!tint?.[i] && barUpOf(bars, i) === side) addColumn(i)
-      ctx.fillStyle = side ? up : down
-      ctx.fill()
-    }
-    for (let i = a; i <= b; i++) {
-      const c = tint?.[i]
-      if (!c) continue
-      ctx.beginPath()
-      addColumn(i)
-      ctx.fillStyle = c
-      ctx.fill()
-    }
+    paintByColor(ctx, view, addColumn, 'fill', up, down)
     ctx.restore()
   }
 

@@ -7,6 +7,7 @@ import { IDENTITY_DISPLAY_TIME } from '../engine/env'
 import type { CandleInput, ChartContext } from '../engine/types'
 import type { QZNamespace } from '../scripts/types'
 import { RecordingContext2D } from './recordingContext'
+import { chartContext } from '../feeds'
 
 export interface Harness {
   readonly engine: ChartEngine
@@ -117,22 +118,7 @@ export function createHarness(options: HarnessOptions = {}): Harness {
 }
 
 export function context(fields: Partial<ChartContext> = {}): ChartContext {
-  return {
-    key: 'sample|EURUSD|1h',
-    symbol: 'EURUSD',
-    interval: '1h',
-    stepMs: 3_600_000,
-    digits: 5,
-    tickSize: null,
-    tickValue: null,
-    tickValueProfit: null,
-    tickValueLoss: null,
-    volumeMin: null,
-    volumeMax: null,
-    volumeStep: null,
-    contractSize: null,
-    ...fields,
-  }
+  return chartContext({ key: 'sample|EURUSD|1h', symbol: 'EURUSD', interval: '1h', stepMs: 3_600_000, digits: 5, ...fields })
 }
 
 /** n hourly candles starting at t0, gently rising, with a fixed shape. */
