@@ -725,7 +725,7 @@ export class ChartEngine {
     if (id !== null && id !== 'measure' && id !== 'zoom' && !this.core.ext.toolById?.(id)) return
     st.tool = id
     st.toolExtra = id === null ? null : extra
-    if (this.core.canvas) this.core.canvas.style.cursor = 'crosshair'
+    if (this.core.canvas) this.core.canvas.style.cursor = id === null ? 'default' : 'crosshair'
     this.notify()
   }
 

@@ -179,6 +179,8 @@ export class EngineCore {
   private mediaStops: (() => void)[] = []
   private resolutionStop: (() => void) | null = null
 
+  /** Whether the last frame found the market layer stale for a reason other than the pointer. */
+  marketStale = true
   frameHandle: number | null = null
   lastPaintMs = 0
   lastFrameAt = 0

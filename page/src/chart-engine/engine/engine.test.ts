@@ -280,6 +280,63 @@ describe('painting', () => {
     expect(callsOf(h.ctx, 'clearRect')).toHaveLength(1)
   })
 
+  it('marks the selected drawing on the axes, without price band for a vertical line', () => {
+    const h = createHarness({ w: 840 })
+    h.engine.setData(context(), hourly(100), null)
+    const st = h.engine.qz.state!
+    const badges = () => h.ctx.calls.filter((c) => c.op === 'set:fillStyle' && c.args[0] === '#2962ff').length
+    st.drawings.push({ id: 1, type: 'LineToolTrendLine', pts: [{ i: 90, p: 1.18 }, { i: 95, p: 1.19 }], props: {} })
+    st.selected = st.drawings[0]!
+    h.engine.notify()
+    h.frames()
+    expect(badges()).toBe(4)
+    expect(setsOf(h.ctx, 'fillStyle').filter((f) => f === 'rgba(41,98,255,0.18)')).toHaveLength(2)
+    h.ctx.calls.length = 0
+    st.drawings[0] = { id: 2, type: 'LineToolHorzLine', pts: [{ i: 90, p: 1.18 }], props: {} }
+    st.selected = st.drawings[0]!
+    h.engine.notify()
+    h.frames()
+    expect(badges()).toBe(1)
+    h.ctx.calls.length = 0
+    st.drawings[0] = { id: 3, type: 'LineToolVertLine', pts: [{ i: 90, p: 1.18 }], props: {} }
+    st.selected = st.drawings[0]!
+    h.engine.notify()
+    h.frames()
+    expect(badges()).toBe(2)
+    expect(setsOf(h.ctx, 'fillStyle').filter((f) => f === 'rgba(41,98,255,0.18)')).toHaveLength(1)
+  })
+
+  it('draws another pane’s crosshair only while this chart has no pointer', () => {
+    const h = createHarness({ w: 840 })
+    const bars = hourly(100)
+    h.engine.setData(context(), bars, null)
+    h.frames()
+    h.ctx.calls.length = 0
+    h.engine.setExternalCrosshair(bars[95]!.t + 60_000)
+    h.frames()
+    const texts = () => callsOf(h.ctx, 'fillText').map((a) => a[0])
+    expect(texts()).toContain('2026-01-08 23:00')
+    pointer(h.canvas, 'pointermove', 100, 100)
+    h.ctx.calls.length = 0
+    h.frames()
+    expect(texts()).not.toContain('2026-01-08 23:00')
+    h.engine.setSettings({ crosshair: false })
+    h.canvas.dispatchEvent(new MouseEvent('pointerleave'))
+    h.ctx.calls.length = 0
+    h.frames()
+    expect(texts().some((t) => typeof t === 'string' && t.startsWith('2026-01-08 23'))).toBe(false)
+  })
+
+  it('reports a resize as the cause of a view change', () => {
+    const h = createHarness({ w: 840 })
+    h.engine.setData(context(), hourly(300), null)
+    h.frames()
+    const views = vi.fn()
+    h.engine.onViewChange(views)
+    h.engine.resize(600, 400)
+    expect(views).toHaveBeenLastCalledWith(expect.objectContaining({ plotW: expect.any(Number) }), 'resize')
+  })
+
   it('swaps theme colours', () => {
     const h = createHarness()
     h.engine.setData(context(), hourly(10), null)

@@ -86,17 +86,19 @@ export class FramePainter {
     const core = this.core
     const v = core.view
     const dpr = core.dpr
-    // Step 1 (stale layers) is read by the overlays that cache their layout.
-    core.dirty.consumeDirty()
+    // The trade-label layout is rebuilt only when the market layer went stale for a reason other
+    // than the pointer.
+    core.marketStale = core.dirty
+      .consumeDirty()
+      .some((e) => e.layer === 'market' && e.reasons.some((r) => r !== 'pointer'))
     ctx.setTransform(dpr, 0, 0, dpr, 0, 0)
     ctx.clearRect(0, 0, v.w, v.h)
     ctx.lineCap = 'butt'
     ctx.lineJoin = 'miter'
     ctx.setLineDash([])
     ctx.globalAlpha = 1
-    const hasBars = core.bars.length > 0
+    if (core.bars.length === 0) return
     this.paintBackgrounds(ctx)
-    if (!hasBars) return
     this.paintAxes(ctx)
     this.paintPricePane(ctx)
     this.paintLowerLayers(ctx)
@@ -508,19 +510,21 @@ export class FramePainter {
     const prices = d.pts.map((p) => p.p).filter(Number.isFinite)
     const times = d.pts.map((p) => p.i).filter(Number.isFinite)
     const fullH = core.fullH()
-    if (d.type !== 'LineToolVertLine' && prices.length > 0) {
-      const y0 = core.yPrice(Math.max(...prices))
-      const y1 = core.yPrice(Math.min(...prices))
-      ctx.fillStyle = SELECTION_BAND
-      ctx.fillRect(core.plotW(), y0, core.view.axisW, Math.max(1, y1 - y0))
+    if (prices.length > 0) {
+      if (d.type !== 'LineToolVertLine') {
+        const y0 = core.yPrice(Math.max(...prices))
+        const y1 = core.yPrice(Math.min(...prices))
+        ctx.fillStyle = SELECTION_BAND
+        ctx.fillRect(core.plotW(), y0, core.view.axisW, Math.max(1, y1 - y0))
+      }
       if (!freehand) for (const p of prices) this.priceBadge(ctx, core.yPrice(p), core.fmtP(p), SELECTION_BADGE)
     }
-    if (d.type !== 'LineToolHorzLine' && times.length > 0) {
+    if (times.length > 0) {
       const x0 = core.x(Math.min(...times))
       const x1 = core.x(Math.max(...times))
       ctx.fillStyle = SELECTION_BAND
       ctx.fillRect(x0, fullH, Math.max(1, x1 - x0), core.view.axisH)
-      if (!freehand) {
+      if (!freehand && d.type !== 'LineToolHorzLine') {
         for (const i of times) {
           this.timeBadge(ctx, core.x(i), core.coordinateTime(core.timeAt(Math.round(i))), SELECTION_BADGE)
         }
