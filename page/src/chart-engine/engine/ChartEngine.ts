@@ -945,7 +945,7 @@ export class ChartEngine {
     const inst = this.instance(uid)
     if (!inst || !patch) return
     const plots = inst.plots ?? {}
-    const cur = plots[plotId]
+    const cur = Object.prototype.hasOwnProperty.call(plots, plotId) ? plots[plotId] : undefined
     if (!cur) return
     const next: Record<string, unknown> = { ...cur }
     if (typeof patch.color === 'string' && HEX6.test(patch.color)) next.color = patch.color

@@ -394,6 +394,17 @@ describe('indicators, panes and undo', () => {
     expect(h.engine.getSnapshot().indicators[0]!.inputs!.len).toBe(3)
   })
 
+  it('changes only plots the instance has, whatever the id', () => {
+    const h = withRegistry()
+    const rsi = h.engine.addIndicator('rsi')!
+    h.engine.setIndicatorPlot(rsi.uid, '__proto__', { color: '#ffffff' })
+    h.engine.setIndicatorPlot(rsi.uid, 'rsi', { color: 'red', visible: false })
+    const plots = h.engine.getSnapshot().indicators[0]!.plots!
+    expect(Object.keys(plots)).toEqual(['rsi'])
+    expect(plots.rsi).toMatchObject({ color: '#2962ff', visible: false })
+    expect(Object.getPrototypeOf(plots)).toBe(Object.prototype)
+  })
+
   it('keeps at most 100 undo steps', () => {
     const h = withRegistry()
     const ma = h.engine.addIndicator('ma')!
