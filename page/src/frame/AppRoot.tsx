@@ -255,6 +255,7 @@ export function AppRoot({ env, settings }: AppRootProps) {
                     exitHint={exitHintTab === t.key}
                     onExitHintEnd={() => setExitHintTab((k) => (k === t.key ? null : k))}
                     onExit={() => onTabAction({ type: 'exit-trading' })}
+                    sampleChart={!live}
                   />
                 </div>
               ))}

@@ -1,6 +1,7 @@
 // The places where the pages of the dashboard view and the trading workspace mount. A page that
 // is not built yet shows its title over an empty region and nothing else.
 import { useEffect, useRef } from 'react'
+import { SampleChart } from '../chart-engine/sample/SampleChart'
 import { useDictionary } from '../i18n/context'
 import { FRAME_TEXT } from './frameText'
 import { cx } from './kit'
@@ -34,10 +35,20 @@ export interface TradingTabViewProps {
   exitHint: boolean
   onExitHintEnd: () => void
   onExit: () => void
+  /** Outside the host the tab shows the chart engine on the built-in sample bars. */
+  sampleChart?: boolean
 }
 
 /** The trading tab's view until its workspace arrives: its title and the way back. */
-export function PendingTradingView({ titleId, tab, visible, exitHint, onExitHintEnd, onExit }: TradingTabViewProps) {
+export function PendingTradingView({
+  titleId,
+  tab,
+  visible,
+  exitHint,
+  onExitHintEnd,
+  onExit,
+  sampleChart = false,
+}: TradingTabViewProps) {
   const nav = useDictionary(NAV_TEXT)
   const t = useDictionary(FRAME_TEXT)
   const endHint = useRef(onExitHintEnd)
@@ -61,7 +72,7 @@ export function PendingTradingView({ titleId, tab, visible, exitHint, onExitHint
           </h1>
         </div>
       </header>
-      <div className="kvd-pending-region" />
+      {sampleChart && visible ? <SampleChart /> : <div className="kvd-pending-region" />}
       <div className="kvd-trading-bar">
         <button type="button" className={cx('kvd-button', 'kvd-exit-trading', exitHint && 'is-hinted')} onClick={onExit}>
           {t.exitToDashboard}

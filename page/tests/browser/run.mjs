@@ -7,6 +7,8 @@ import { createServer } from 'node:http'
 import { dirname, extname, join, normalize, relative, sep } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { launchChromium } from './chromium.mjs'
+import { CSP } from './serve.mjs'
+import chartEngineTests from './chart-engine.spec.mjs'
 
 const pageDir = join(dirname(fileURLToPath(import.meta.url)), '..', '..')
 const dist = join(pageDir, 'dist')
@@ -29,7 +31,7 @@ function serve(root) {
       res.writeHead(404).end()
       return
     }
-    res.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' })
+    res.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream', 'Content-Security-Policy': CSP })
     createReadStream(file).pipe(res)
   })
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)))
@@ -332,6 +334,26 @@ if (!existsSync(join(dist, 'index.html'))) {
         console.log('  ' + String(e?.stack ?? e).split('\n').join('\n  '))
       } finally {
         await context.close()
+      }
+    }
+    // The chart engine's own tests bring their pages and checks.
+    const failures = []
+    const check = (ok, message) => {
+      if (!ok) failures.push(message)
+    }
+    for (const t of chartEngineTests({ url: base + '/', browser, outDir: shots, check })) {
+      failures.length = 0
+      try {
+        await t.run()
+      } catch (e) {
+        failures.push(String(e?.stack ?? e))
+      }
+      if (failures.length === 0) {
+        passed++
+        console.log('ok - ' + t.name)
+      } else {
+        failed++
+        console.log('not ok - ' + t.name + '\n  ' + failures.join('\n  '))
       }
     }
   } finally {
