@@ -1,5 +1,7 @@
 #include "lib/app_description.hpp"
 
+#include "platform/builtins.hpp"
+
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <charconv>
@@ -106,14 +108,11 @@ AppDescription assemble_description() {
   d.package_description = "Kestrelvane Dashboard + MT5 (read-only)";
   d.main_window = page_window("main", "index.html");
   d.permissions.window_patterns = {"main", "tab-*"};
-  d.permissions.commands = {
-      // application information, events, paths, resources and windows
-      "app_info", "event_emit", "event_listen", "event_unlisten", "window_is_maximized", "window_inner_size",
-      // window operations the page performs
-      "window_close", "window_destroy", "window_hide", "window_minimize", "window_set_focus", "window_set_position",
-      "window_show", "window_start_dragging", "window_toggle_maximize", "window_create",
-      // links (mailto, tel, http, https) and the file manager
-      "open_url", "reveal_item_in_dir"};
+  // Every built-in command of the shell: application information, events, window operations
+  // (closing, destroying, hiding, minimizing, focusing, positioning, showing, dragging, toggling
+  // maximize, creating a web-view window, and the queries the page's title bar and tab windows
+  // make), links (mailto, tel, http, https) and the file manager.
+  d.permissions.commands.assign(platform::builtin_commands().begin(), platform::builtin_commands().end());
   d.assets = &embedded_assets();
   // Linux has no system icon size; the window manager scales what it gets.
   d.default_window_icon = load_default_window_icon(*d.assets, 32);

@@ -3,6 +3,7 @@
 // call of the shell, the embedded page and the default window icon.
 #include "lib/assets.hpp"
 #include "platform/shell.hpp"
+#include "platform/window_config.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -20,30 +21,8 @@ struct SemVer {
 // major.minor.patch with optional "-pre" and "+build" parts, as semantic versioning writes them.
 std::optional<SemVer> parse_semver(std::string_view text);
 
-struct WindowConfig {
-  std::string label;
-  std::string page;
-  std::string title;
-  int width = 1440;
-  int height = 900;
-  int min_width = 960;
-  int min_height = 640;
-  bool decorations = false;
-  bool shadow = true;
-  bool resizable = true;
-  bool maximizable = true;
-  bool minimizable = true;
-  bool closable = true;
-  bool focused = true;
-  bool visible = true;
-  bool file_drop = true;
-};
-
-struct WindowIcon {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgba;
-};
+using WindowConfig = platform::WindowConfig;
+using WindowIcon = platform::WindowIcon;
 
 struct AppDescription {
   std::string product_name;

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 namespace kv::platform {
@@ -24,26 +26,65 @@ std::filesystem::path xdg(const char* var, const char* fallback) {
 
 }  // namespace
 
+std::filesystem::path roaming_base() {
+  return xdg("XDG_DATA_HOME", ".local/share");
+}
+
+std::filesystem::path local_base() {
+  return xdg("XDG_STATE_HOME", ".local/state");
+}
+
 std::filesystem::path roaming_root(const std::string& identifier) {
-  return xdg("XDG_DATA_HOME", ".local/share") / identifier;
+  return roaming_base() / identifier;
 }
 
 std::filesystem::path local_root(const std::string& identifier) {
-  return xdg("XDG_STATE_HOME", ".local/state") / identifier;
+  return local_base() / identifier;
 }
 
-std::filesystem::path runtime_dir() {
-  if (const char* v = std::getenv("XDG_RUNTIME_DIR"); v && *v == '/') return v;
-  std::filesystem::path dir = "/tmp/kestrelvane-" + std::to_string(getuid());
-  ::mkdir(dir.c_str(), 0700);
+bool private_dir(const std::filesystem::path& dir, std::string* error) {
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0) {
+    if (error) *error = dir.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  const char* problem = nullptr;
+  if (!S_ISDIR(st.st_mode))
+    problem = "not a folder";
+  else if (st.st_uid != ::getuid())
+    problem = "owned by another user";
+  else if ((st.st_mode & 077) != 0)
+    problem = "open to other users";
+  if (problem) {
+    if (error) *error = dir.string() + ": " + problem;
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::filesystem::path> runtime_dir(std::string* error) {
+  if (const char* v = std::getenv("XDG_RUNTIME_DIR"); v && *v == '/') return std::filesystem::path(v);
+  // A shared /tmp: someone else may have made the folder first, so check what is there.
+  std::filesystem::path dir = "/tmp/kestrelvane-" + std::to_string(::getuid());
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (error) *error = dir.string() + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  if (!private_dir(dir, error)) return std::nullopt;
   return dir;
 }
 
-std::filesystem::path resource_dir() {
+std::optional<std::filesystem::path> executable_path() {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::filesystem::current_path();
-  return exe.parent_path();
+  if (ec || exe.empty()) return std::nullopt;
+  return exe;
+}
+
+std::filesystem::path resource_dir() {
+  auto exe = executable_path();
+  if (!exe) return std::filesystem::current_path();
+  return exe->parent_path();
 }
 
 }  // namespace kv::platform

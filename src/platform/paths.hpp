@@ -1,17 +1,29 @@
 #pragma once
 // Per-user folders of the program.
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace kv::platform {
 
-// Roaming application data: $XDG_DATA_HOME (default ~/.local/share) joined with the identifier.
+// The user's roaming application-data root: $XDG_DATA_HOME (default ~/.local/share).
+std::filesystem::path roaming_base();
+// The user's local application-data root: $XDG_STATE_HOME (default ~/.local/state).
+std::filesystem::path local_base();
+// The program's folders inside them: the root joined with the identifier.
 std::filesystem::path roaming_root(const std::string& identifier);
-// Local application data: $XDG_STATE_HOME (default ~/.local/state) joined with the identifier.
 std::filesystem::path local_root(const std::string& identifier);
-// Where the single-instance lock and hand-off socket live: $XDG_RUNTIME_DIR, else a 0700 folder
-// under /tmp named for the user.
-std::filesystem::path runtime_dir();
+
+// Where the single-instance lock and hand-off socket live: $XDG_RUNTIME_DIR, else a folder
+// /tmp/kestrelvane-UID created for the user. The fallback is trusted only when it is a real
+// folder (not a link) owned by the user that nobody else may enter (mode 0700); otherwise
+// nothing, with the reason in `error`.
+std::optional<std::filesystem::path> runtime_dir(std::string* error = nullptr);
+// The same check on any folder (tests).
+bool private_dir(const std::filesystem::path& dir, std::string* error);
+
+// The running executable's path, or nothing when the system cannot say.
+std::optional<std::filesystem::path> executable_path();
 // The folder of the running executable (the resource folder).
 std::filesystem::path resource_dir();
 

@@ -2,8 +2,8 @@
 
 namespace kv::platform {
 
-void route_command(CommandCall call, const PermissionTable& permissions,
-                   const std::function<void(CommandCall, std::string_view)>& builtin, const CommandHandler& handler) {
+void route_command(CommandCall call, const PermissionTable& permissions, const BuiltinRunner& builtin,
+                   const CommandHandler& handler) {
   auto reply = call.reply;
   std::string name = call.name;
   if (std::string_view(name).substr(0, kBuiltinPrefix.size()) == kBuiltinPrefix) {
@@ -12,7 +12,12 @@ void route_command(CommandCall call, const PermissionTable& permissions,
       reply->reject(name + " not allowed for window " + call.window);
       return;
     }
-    builtin(std::move(call), command);
+    auto request = read_builtin(command, call.args, call.window);
+    if (auto* error = std::get_if<std::string>(&request)) {
+      reply->reject(*error);
+      return;
+    }
+    builtin(std::move(std::get<BuiltinRequest>(request)), std::move(reply));
     return;
   }
   if (!handler(std::move(call))) reply->reject("Command " + name + " not found");

@@ -2,6 +2,7 @@
 // What the program needs of a desktop web-view shell. The GTK shell and the headless shell
 // (tests and the command harness) implement it.
 #include "core/json.hpp"
+#include "platform/dialogs.hpp"
 
 #include <atomic>
 #include <functional>
@@ -65,9 +66,16 @@ class Shell {
   virtual std::shared_ptr<Window> window(std::string_view label) = 0;
   // Shows a file selected in the system's file manager. False when that cannot be asked.
   virtual bool reveal_in_file_manager(const std::string& path) = 0;
-  // Ends the event loop with `code` (main thread).
-  virtual void exit(int code) = 0;
+  // Asks the event loop to end with `code`. False when the loop has already ended.
+  virtual bool exit(int code) = 0;
+  // Message boxes (and other dialogs) of this shell.
+  virtual Dialogs& dialogs() = 0;
 };
+
+// What happens to a window, as the window-event listener hears it (main thread).
+enum class WindowEvent { CloseRequested, Destroyed };
+// Events of the event loop itself; `Exit` is the last one, delivered before the loop returns.
+enum class RunEvent { Ready, Exit };
 
 // Built-in commands of the shell carry this prefix; the rest go to the program's dispatcher.
 inline constexpr std::string_view kBuiltinPrefix = "shell|";

@@ -4,14 +4,23 @@
 //   out: {"id":…,"ok":true,"value":…} or {"id":…,"ok":false,"error":…} per answer,
 //        {"event":…,"payload":…} per emitted event
 // It exits once standard input has ended and every call has been answered.
+//
+// With the sole argument --clear-local-data it runs the local-data wipe instead (as the program
+// does), its message boxes answered from KV_INVOKE_BOX_ANSWERS (comma-separated: ok, retry,
+// cancel, yes, no, closed; closed once they run out) and each box shown written as one JSON
+// line {"caption","text","buttons","icon","default","answer"} to the file KV_INVOKE_BOX_LOG.
 #include "core/exit_work.hpp"
 #include "core/json.hpp"
 #include "lib/app.hpp"
 #include "lib/dispatcher.hpp"
+#include "lib/local_cleanup.hpp"
+#include "lib/startup.hpp"
 #include "platform/headless/headless_shell.hpp"
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -75,9 +84,58 @@ class HarnessReply : public kv::platform::Reply {
   Pending& pending_;
 };
 
+// Message boxes answered from a list, each written to a log as it is shown.
+class LoggedDialogs : public kv::platform::Dialogs {
+ public:
+  LoggedDialogs(std::vector<kv::platform::BoxAnswer> answers, std::string log)
+      : script_(std::move(answers)), log_(std::move(log)) {}
+  kv::platform::BoxAnswer message(const kv::platform::MessageBox& box) override {
+    using kv::platform::BoxButtons;
+    using kv::platform::BoxIcon;
+    auto answer = script_.message(box);
+    if (!log_.empty()) {
+      Json line = {{"caption", box.caption},
+                   {"text", box.text},
+                   {"buttons", box.buttons == BoxButtons::Ok            ? "ok"
+                               : box.buttons == BoxButtons::RetryCancel ? "retry_cancel"
+                                                                        : "yes_no"},
+                   {"icon", box.icon == BoxIcon::Error     ? "error"
+                            : box.icon == BoxIcon::Warning ? "warning"
+                                                           : "information"},
+                   {"default", std::string(kv::platform::box_answer_name(box.default_button))},
+                   {"answer", std::string(kv::platform::box_answer_name(answer))}};
+      std::ofstream(log_, std::ios::app) << kv::json::dump(line) << "\n";
+    }
+    return answer;
+  }
+
+ private:
+  kv::platform::ScriptedDialogs script_;
+  std::string log_;
+};
+
+int clear_local_data() {
+  std::vector<kv::platform::BoxAnswer> answers;
+  const char* script = std::getenv("KV_INVOKE_BOX_ANSWERS");
+  std::string text = script ? script : "";
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t comma = text.find(',', start);
+    std::string word = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (auto a = kv::platform::parse_box_answer(word)) answers.push_back(*a);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  const char* log = std::getenv("KV_INVOKE_BOX_LOG");
+  LoggedDialogs dialogs(std::move(answers), log ? log : "");
+  kv::lib::clear_local_data(kv::lib::kIdentifier, dialogs, kv::lib::system_cleanup_environment());
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (kv::lib::is_wipe_command_line(std::vector<std::string>(argv, argv + argc))) return clear_local_data();
   kv::lib::AppDescription description = kv::lib::assemble_description();
   kv::workspace_commands::WorkspaceState workspace;
   kv::updates::Updates updates;
@@ -87,9 +145,11 @@ int main() {
   kv::platform::HeadlessShell shell(
       description.permissions,
       [&app](kv::platform::CommandCall call) { return kv::lib::invoke_handler(*app, std::move(call)); },
-      [](std::string_view event, std::string_view payload_json) {
-        write_line("{\"event\":" + kv::json::dump(Json(std::string(event))) +
-                   ",\"payload\":" + std::string(payload_json) + "}");
+      [](std::string_view event, std::string_view payload_json, const std::optional<std::string>& target) {
+        std::string line = "{\"event\":" + kv::json::dump(Json(std::string(event))) + ",\"payload\":" +
+                           std::string(payload_json);
+        if (target) line += ",\"target\":" + kv::json::dump(Json(*target));
+        write_line(line + "}");
       });
   kv::lib::App the_app{description, shell, workspace, updates};
   app = &the_app;

@@ -157,8 +157,10 @@ class CommandKinds(TempHome):
         for name, answer in answers.items():
             if name in SUCCEEDS or name.startswith("ws_"):
                 continue
-            # Refusing a notice claim is a value, not a claim that anything worked.
-            if answer["ok"] and answer != {"id": "claim_update_notice", "ok": True, "value": False}:
+            # Refusing a notice claim is a value, not a claim that anything worked; the wipe's
+            # relaunch is built and answers null.
+            if answer["ok"] and answer not in ({"id": "claim_update_notice", "ok": True, "value": False},
+                                               {"id": "open_local_cleanup", "ok": True, "value": None}):
                 self.fail("%s answered %r" % (name, answer))
 
 

@@ -1,6 +1,7 @@
 #include "lib/dispatcher.hpp"
 
 #include "lib/app.hpp"
+#include "lib/local_cleanup.hpp"
 #include "platform/headless/headless_shell.hpp"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,10 @@ struct Fixture : ::testing::Test {
   updates::Updates updates;
   platform::HeadlessShell shell{description.permissions, nullptr, nullptr};
   App app{description, shell, workspace, updates};
+  // The wipe's relaunch would start this test program again.
+  void SetUp() override {
+    set_cleanup_launcher([](const std::filesystem::path&) { return true; });
+  }
 
   std::pair<bool, std::shared_ptr<RecordingReply>> call(const std::string& name, json::Json args) {
     auto reply = std::make_shared<RecordingReply>();

@@ -3,6 +3,7 @@
 // send, and short helpers whose answers read as text: the answer's JSON, with "!" in front of a
 // failed call.
 #include "lib/app.hpp"
+#include "platform/headless/scripted_dialogs.hpp"
 #include "workspace_commands/commands.hpp"
 #include "workspace_commands/state.hpp"
 
@@ -33,7 +34,9 @@ class RecordingShell : public platform::Shell {
   }
   std::shared_ptr<platform::Window> window(std::string_view) override { return nullptr; }
   bool reveal_in_file_manager(const std::string&) override { return false; }
-  void exit(int) override {}
+  bool exit(int) override { return true; }
+  platform::Dialogs& dialogs() override { return dialogs_; }
+  platform::ScriptedDialogs dialogs_;
 
   struct Event {
     std::string name;

@@ -24,7 +24,7 @@ export function installFakeShell(handler: FakeHandler, label = 'main'): FakeShel
     invoke(cmd, args) {
       calls.push({ cmd, args })
       if (cmd === 'shell|event_emit') {
-        deliver(String(args.event), args.payload)
+        if (args.target === undefined || args.target === label) deliver(String(args.event), args.payload)
         return Promise.resolve(null)
       }
       try {

@@ -1,12 +1,15 @@
 #pragma once
 // A shell without a display: a main-thread task loop, window records and events handed to a
 // sink. Serves tests and the command harness.
+#include "platform/builtins.hpp"
+#include "platform/headless/scripted_dialogs.hpp"
 #include "platform/shell.hpp"
 
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace kv::platform {
 
@@ -32,6 +35,10 @@ class HeadlessWindow : public Window {
   bool minimized = false;
   bool focused = true;
   bool closed = false;
+  bool maximized = false;
+  int x = 0;
+  int y = 0;
+  std::string url;
 
  private:
   std::string label_;
@@ -39,8 +46,10 @@ class HeadlessWindow : public Window {
 
 class HeadlessShell : public Shell {
  public:
-  // Gets each event with its payload as compact JSON text, in the order the sender wrote it.
-  using EventSink = std::function<void(std::string_view event, std::string_view payload_json)>;
+  // Gets each event with its payload as compact JSON text, in the order the sender wrote it;
+  // `target` is set for an event addressed to one window.
+  using EventSink = std::function<void(std::string_view event, std::string_view payload_json,
+                                       const std::optional<std::string>& target)>;
 
   HeadlessShell(PermissionTable permissions, CommandHandler handler, EventSink events);
 
@@ -55,23 +64,29 @@ class HeadlessShell : public Shell {
   bool emit_text(std::string_view event, const std::string& payload_json, std::string* error = nullptr) override;
   std::shared_ptr<Window> window(std::string_view label) override;
   bool reveal_in_file_manager(const std::string& path) override;
-  void exit(int code) override;
+  bool exit(int code) override;
+  Dialogs& dialogs() override { return dialogs_; }
 
+  // What `shell|app_info` answers.
+  json::Json app_info = json::Json::object();
   // Paths the program asked the file manager to show, in order.
   std::vector<std::string> revealed;
   // Addresses handed to the system's default handler, in order.
   std::vector<std::string> opened_urls;
 
  private:
-  void builtin(CommandCall call, std::string_view command);
+  void builtin(BuiltinRequest request, const std::shared_ptr<Reply>& reply);
+  void send(std::string_view event, std::string_view payload_json, const std::optional<std::string>& target);
 
   PermissionTable permissions_;
   CommandHandler handler_;
   EventSink events_;
+  ScriptedDialogs dialogs_;
   std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<std::function<void()>> tasks_;
   bool exiting_ = false;
+  bool ended_ = false;
   int exit_code_ = 0;
   std::map<std::string, std::shared_ptr<HeadlessWindow>, std::less<>> windows_;
   std::mutex event_mutex_;

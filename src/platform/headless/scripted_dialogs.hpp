@@ -1,0 +1,30 @@
+#pragma once
+// Dialogs whose answers are given in advance (tests, the command harness). Every box shown is
+// kept; once the answers run out, each further box counts as closed without a choice.
+#include "platform/dialogs.hpp"
+
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace kv::platform {
+
+class ScriptedDialogs : public Dialogs {
+ public:
+  explicit ScriptedDialogs(std::vector<BoxAnswer> answers = {});
+  BoxAnswer message(const MessageBox& box) override;
+  std::vector<MessageBox> shown() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<BoxAnswer> answers_;
+  std::vector<MessageBox> shown_;
+};
+
+// "ok", "retry", "cancel", "yes", "no", "closed".
+std::string_view box_answer_name(BoxAnswer answer);
+std::optional<BoxAnswer> parse_box_answer(std::string_view name);
+
+}  // namespace kv::platform
