@@ -44,7 +44,8 @@ TEST(LiveReadConnector, ConcurrentRequestsAreServedInOrderPerTerminal) {
   SimTerminal b(home.path() / "b");
   // Slow answers, so that requests pile up in each terminal's queue.
   for (const SimTerminal* t : {&a, &b}) {
-    t->control({{"faults", {{{"script", "read_connector.py"}, {"op", "tick"}, {"action", "delay"}, {"delayMs", 150}}}}});
+    t->control(
+        {{"faults", {{{"script", "read_connector.py"}, {"op", "tick"}, {"action", "delay"}, {"delayMs", 150}}}}});
   }
 
   // Requests go on the queues in a fixed order: each thread starts once the previous one's job
@@ -80,8 +81,8 @@ TEST(LiveReadConnector, ConcurrentRequestsAreServedInOrderPerTerminal) {
     threads.emplace_back([&, k] {
       Outcome& o = outcomes[k];
       me = o.name;
-      Json params = {{"login", kMainLogin}, {"server", kDemoServer}, {"symbol", o.symbol}, {"timeframe", "M1"},
-                     {"generation", 1}};
+      Json params = {
+          {"login", kMainLogin}, {"server", kDemoServer}, {"symbol", o.symbol}, {"timeframe", "M1"}, {"generation", 1}};
       o.answer = registry.read_connector_request(o.terminal, "tick", params, kTickReplyLimit);
     });
     std::unique_lock lock(mutex);
