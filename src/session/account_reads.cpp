@@ -13,26 +13,6 @@ using json::Json;
 
 namespace {
 
-// One run of a one-shot script under the resource folder with `args` after its path.
-Result<ConnectorOutput> run_script(const SessionServices& s, std::string_view script, std::vector<std::string> args,
-                                   bool traced) {
-  auto resources = s.resources();
-  auto resolved = resolve_connector_script(resources, script);
-  if (!resolved) return Error{resolved.error()};
-  auto command = python_command(resources, *resolved);
-  if (!command) return Error{command.error()};
-  for (auto& a : args) command->args.push_back(std::move(a));
-  return traced ? run_connector(*command, s.run_timeout, kSessionOutputCap)
-                : run_connector_untraced(*command, s.run_timeout, kSessionOutputCap);
-}
-
-// The output as one JSON value; "connector_json_invalid" otherwise (an empty output included).
-Result<Json> parse_output(const ConnectorOutput& out) {
-  auto value = json::parse(out.output);
-  if (!value) return Error{"connector_json_invalid"};
-  return std::move(*value);
-}
-
 // Adds the context built from the reply's identity.
 Result<Json> with_account_context(const SessionServices& s, Json reply) {
   auto context = s.contexts->build_account_context(reply["identity"]);
@@ -43,14 +23,33 @@ Result<Json> with_account_context(const SessionServices& s, Json reply) {
 
 }  // namespace
 
+Result<ConnectorOutput> run_session_script(const SessionServices& s, std::string_view script,
+                                           std::vector<std::string> args, std::chrono::milliseconds timeout,
+                                           bool traced) {
+  auto resources = s.resources();
+  auto resolved = resolve_connector_script(resources, script);
+  if (!resolved) return Error{resolved.error()};
+  auto command = python_command(resources, *resolved);
+  if (!command) return Error{command.error()};
+  for (auto& a : args) command->args.push_back(std::move(a));
+  return traced ? run_connector(*command, timeout, kSessionOutputCap)
+                : run_connector_untraced(*command, timeout, kSessionOutputCap);
+}
+
+Result<Json> parse_script_output(const ConnectorOutput& out) {
+  auto value = json::parse(out.output);
+  if (!value) return Error{"connector_json_invalid"};
+  return std::move(*value);
+}
+
 Result<Json> discover_terminal(const SessionServices& s, const std::string& terminal_path) {
   if (auto sentence = validate_terminal_path(terminal_path)) return Error{*sentence};
   auto admission = ReaderAdmission::admit(*s.gate);
   if (!admission) return Error{admission.error()};
   return s.blocking([&]() -> Result<Json> {
-    auto out = run_script(s, kDiscoveryConnectorScript, {terminal_path}, true);
+    auto out = run_session_script(s, kDiscoveryConnectorScript, {terminal_path}, s.run_timeout, true);
     if (!out) return Error{out.error()};
-    auto reply = parse_output(*out);
+    auto reply = parse_script_output(*out);
     if (!reply) return reply;
     if (Status checked = check_identity_reply(*reply, out->exit_code == 0, terminal_path); !checked) {
       return Error{checked.error()};
@@ -63,9 +62,9 @@ Result<Json> discover_terminal(const SessionServices& s, const std::string& term
 Result<Json> list_stored_accounts(const SessionServices& s, const std::string& terminal_path) {
   if (auto sentence = validate_terminal_path(terminal_path)) return Error{*sentence};
   return s.blocking([&]() -> Result<Json> {
-    auto out = run_script(s, kDiscoveryConnectorScript, {"accounts", terminal_path}, true);
+    auto out = run_session_script(s, kDiscoveryConnectorScript, {"accounts", terminal_path}, s.run_timeout, true);
     if (!out) return Error{out.error()};
-    auto reply = parse_output(*out);
+    auto reply = parse_script_output(*out);
     if (!reply) return reply;
     return stored_accounts_from_reply(*reply, out->exit_code == 0, terminal_path);
   });
@@ -77,9 +76,10 @@ Result<Json> read_session(const SessionServices& s, const std::string& terminal_
   auto admission = ReaderAdmission::admit(*s.gate);
   if (!admission) return Error{admission.error()};
   return s.blocking([&]() -> Result<Json> {
-    auto out = run_script(s, kSessionConnectorScript, {terminal_path, std::to_string(expected_login)}, false);
+    auto out = run_session_script(s, kSessionConnectorScript, {terminal_path, std::to_string(expected_login)},
+                                  s.run_timeout, false);
     if (!out) return Error{out.error()};
-    auto reply = parse_output(*out);
+    auto reply = parse_script_output(*out);
     if (!reply) return reply;
     if (Status checked = check_session_reply(*reply, out->exit_code == 0, terminal_path, expected_login); !checked) {
       return Error{checked.error()};

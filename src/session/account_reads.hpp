@@ -6,10 +6,21 @@
 #include "session/result.hpp"
 #include "session/services.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kv::session {
+
+// One run of a one-shot script under the services' resource folder with `args` after its path
+// and the 4 MiB output cap; `traced` runs write the runner's trace lines.
+Result<ConnectorOutput> run_session_script(const SessionServices& s, std::string_view script,
+                                           std::vector<std::string> args, std::chrono::milliseconds timeout,
+                                           bool traced);
+// A one-shot run's standard output as one JSON value, else "connector_json_invalid".
+Result<json::Json> parse_script_output(const ConnectorOutput& out);
 
 // The identity reply of mt5/terminal_discovery_connector.py with accountContext added; the
 // context becomes the current one.

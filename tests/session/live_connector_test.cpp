@@ -56,9 +56,10 @@ TEST(LiveReadConnector, ConcurrentRequestsAreServedInOrderPerTerminal) {
   std::vector<std::string> queue_order;          // thread names in the order their jobs were queued
   RegistryOptions options;
   options.resources = [dir = resources.path()] { return std::optional<std::filesystem::path>(dir); };
-  thread_local std::string me;
+  std::map<std::thread::id, std::string> names;  // the requesting threads
   options.after_send = [&](const std::string& id) {
     std::lock_guard lock(mutex);
+    const std::string& me = names.at(std::this_thread::get_id());
     queued_by[id] = me;
     queue_order.push_back(me);
     queued_cv.notify_all();
@@ -80,7 +81,10 @@ TEST(LiveReadConnector, ConcurrentRequestsAreServedInOrderPerTerminal) {
   for (std::size_t k = 0; k < outcomes.size(); ++k) {
     threads.emplace_back([&, k] {
       Outcome& o = outcomes[k];
-      me = o.name;
+      {
+        std::lock_guard lock(mutex);
+        names[std::this_thread::get_id()] = o.name;
+      }
       Json params = {
           {"login", kMainLogin}, {"server", kDemoServer}, {"symbol", o.symbol}, {"timeframe", "M1"}, {"generation", 1}};
       o.answer = registry.read_connector_request(o.terminal, "tick", params, kTickReplyLimit);
