@@ -6,17 +6,12 @@ import time
 
 import kvtest
 import simtest
+from connectors.contract import DEAL_KEYS, ORDER_KEYS, POSITION_KEYS
 from simtest import DEMO, EURO_LOGIN, LIVE, LIVE_LOGIN, MAIN_LOGIN
 
 DISCOVERY = "terminal_discovery_connector.py"
 CONTEXT_KEYS = {"terminalPath", "login", "server", "company", "currency", "accountEnvironment",
                 "connectionStatus", "demo", "sessionId"}
-POSITION_KEYS = {"ticket", "identifier", "symbol", "type", "volume", "price_open", "price_current", "sl", "tp",
-                 "profit", "swap", "time_msc", "time_update_msc", "levelMoney"}
-ORDER_KEYS = {"ticket", "symbol", "type", "state", "volume_initial", "volume_current", "price_open", "price_current",
-              "price_stoplimit", "sl", "tp", "time_setup_msc", "time_done_msc"}
-DEAL_KEYS = {"ticket", "order", "position_id", "symbol", "type", "entry", "volume", "price", "commission", "swap",
-             "profit", "fee", "time_msc", "comment", "magic", "reason"}
 PAGE_KEYS = {"items", "total", "offset", "limit", "fromTimeSec", "toTimeSec", "hasMore", "sourceTimeMsc",
              "receiptTimeMsc"}
 

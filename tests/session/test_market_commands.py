@@ -3,6 +3,7 @@ simulated terminal: the answers' exact shapes, candle pages that join into one h
 answers the host refuses."""
 import kvtest
 import simtest
+from connectors.contract import SYMBOL_KEYS
 
 TICK_KEYS = {"ok", "tradingAllowed", "context", "source", "expectedServer", "sessionGeneration", "symbol",
              "timeframe", "tick", "currentCandle", "closedCandle", "readTimeMsc", "readDurationMs", "timing"}
@@ -10,9 +11,6 @@ CHART_KEYS = {"ok", "tradingAllowed", "context", "source", "expectedServer", "se
               "timeframe", "candles", "currentCandle", "dataStatus", "tick", "symbolDigits", "readTimeMsc",
               "readDurationMs", "timing"}
 CANDLE_KEYS = {"timestamp", "symbol", "open", "high", "low", "close", "tickVolume", "realVolume"}
-SYMBOL_KEYS = {"name", "description", "visible", "selected", "tradeMode", "orderMode", "executionMode",
-               "fillingMode", "digits", "point", "tickSize", "tickValue", "tickValueProfit", "tickValueLoss",
-               "volumeMin", "volumeMax", "volumeStep", "bid", "ask", "tickTime", "status"}
 TIMING_KEYS = {"queueMs", "connectorMs", "mt5ReadMs", "natvMs"}
 STEP = {"M1": 60000, "H1": 3600000}
 
