@@ -36,10 +36,6 @@ bool is_true(const Json* v, bool expected) {
   return v && v->is_boolean() && v->get<bool>() == expected;
 }
 
-bool ends_with(std::string_view s, std::string_view tail) {
-  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
 bool level_money_before_valid(const Json& before, const Json& position) {
   if (!before.is_object() || before.size() != 3) return false;
   auto sl = finite_number(member(before, "sl"));
@@ -56,7 +52,7 @@ bool level_money_before_valid(const Json& before, const Json& position) {
 bool value_valid(std::string_view key, const Json* v, const Json& record, RecordKind kind) {
   if (key == "ticket" || key == "identifier") return integer_in(v, 1, kMaxSafeInteger);
   if (key == "type" || key == "state" || key == "order" || key == "entry" || key == "magic" || key == "reason" ||
-      key == "position_id" || ends_with(key, "msc")) {
+      key == "position_id" || key.ends_with("msc")) {
     return integer_in(v, 0, kMaxSafeInteger);
   }
   if (key == "symbol") return is_plain_text(v, 128, kind == RecordKind::deal);
@@ -67,7 +63,7 @@ bool value_valid(std::string_view key, const Json* v, const Json& record, Record
     return v && sl && tp && level_money_valid(*v, *sl, *tp);
   }
   auto number = finite_number(v);
-  if (key.substr(0, 6) == "volume") return number && *number >= 0;
+  if (key.starts_with("volume")) return number && *number >= 0;
   return number.has_value();
 }
 
