@@ -168,10 +168,11 @@ TEST(SymbolsAnswer, HandsTheListOnUnchanged) {
   EXPECT_EQ((*reply)["readTimeMsc"], 1767225600000);
   EXPECT_EQ((*reply)["tradingAllowed"], false);
 
-  Json many = symbols_reply(50000);
+  // One list for both bounds: a refused answer is left as it was.
+  Json many = symbols_reply(50001);
+  EXPECT_EQ(code(symbols_answer(many, table_context())), "watchlist_invalid");
+  many["symbols"].erase(many["symbols"].size() - 1);
   EXPECT_TRUE(symbols_answer(many, table_context()).ok());
-  Json too_many = symbols_reply(50001);
-  EXPECT_EQ(code(symbols_answer(too_many, table_context())), "watchlist_invalid");
 }
 
 TEST(SymbolsAnswer, OneBadFieldPerRow) {
