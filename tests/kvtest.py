@@ -1,8 +1,10 @@
 """Helpers shared by the Python tests: the command harness and temporary user folders."""
 import json
 import os
+import select
 import subprocess
 import tempfile
+import time
 import unittest
 
 BIN_DIR = os.environ.get("KV_BIN_DIR") or os.path.join(os.path.dirname(__file__), "..", "build", "bin")
@@ -67,10 +69,12 @@ class Harness:
     the exit code."""
 
     def __init__(self, env=None):
+        self._stderr = tempfile.TemporaryFile()  # a file, so that a chatty harness never blocks on it
         self.proc = subprocess.Popen([INVOKE], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, env=env, bufsize=0)
+                                     stderr=self._stderr, env=env, bufsize=0)
         self.events = []
         self.lines = []  # every output line, as written
+        self.stderr_text = ""  # standard error, once closed
         self._answers = {}
         self._buf = b""
         self._next = 0
@@ -85,8 +89,6 @@ class Harness:
 
     def answer(self, ident, timeout=60):
         """The answer line of call `ident` (a dict with ok and value or error)."""
-        import select
-        import time
         deadline = time.monotonic() + timeout
         while ident not in self._answers:
             while b"\n" not in self._buf:
@@ -97,7 +99,8 @@ class Harness:
                 if ready:
                     chunk = os.read(self.proc.stdout.fileno(), 1 << 20)
                     if not chunk:
-                        raise AssertionError("harness ended: %s" % self.proc.stderr.read().decode(errors="replace"))
+                        self._stderr.seek(0)
+                        raise AssertionError("harness ended: %s" % self._stderr.read().decode(errors="replace"))
                     self._buf += chunk
             raw, self._buf = self._buf.split(b"\n", 1)
             self.lines.append(raw.decode())
@@ -119,6 +122,8 @@ class Harness:
         return out["value"]
 
     def close(self, timeout=60):
+        if self.proc.stdout.closed:
+            return self.proc.returncode
         self.proc.stdin.close()
         try:
             rest = self.proc.stdout.read()
@@ -128,6 +133,8 @@ class Harness:
                 self.proc.kill()
                 self.proc.wait()
         self.lines += [line for line in rest.decode().splitlines() if line.strip()]
+        self._stderr.seek(0)
+        self.stderr_text = self._stderr.read().decode(errors="replace")
         self.proc.stdout.close()
-        self.proc.stderr.close()
+        self._stderr.close()
         return code
