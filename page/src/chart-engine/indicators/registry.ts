@@ -379,62 +379,34 @@ export function createRegistry(options: {
   }
 
   function factory(def: Definition): IndicatorSettings {
-    const inputs: Record<string, unknown> = {}
-    for (const i of def.inputs) Object.defineProperty(inputs, i.id, own(i.def))
-    const plots: IndicatorSettings['plots'] = {}
-    for (const p of def.plots) {
-      Object.defineProperty(
-        plots,
-        p.id,
-        own({
-          visible: p.visible !== false,
-          color: p.color,
-          width: p.width,
-          style: p.style,
-          ...(p.colorDown !== undefined ? { colorDown: p.colorDown } : {}),
-          ...(p.palette ? { palette: [...p.palette] } : {}),
-        }),
-      )
-    }
-    const hlines: IndicatorSettings['hlines'] = {}
-    for (const h of def.hlines) {
-      Object.defineProperty(
-        hlines,
-        h.id,
-        own({ visible: h.visible !== false, value: h.value, color: h.color, style: h.style, width: h.width }),
-      )
-    }
-    const fills: IndicatorSettings['fills'] = {}
-    for (const f of def.fills) {
-      Object.defineProperty(
-        fills,
-        f.id,
-        own({
-          visible: f.visible !== false,
-          color: f.color,
-          ...(f.colorDown !== undefined ? { colorDown: f.colorDown } : {}),
-        }),
-      )
-    }
-    const objects: IndicatorSettings['objects'] = {}
-    for (const o of def.objects) {
-      Object.defineProperty(
-        objects,
-        o.id,
-        own({
-          visible: o.visible !== false,
-          color: o.color,
-          width: o.width,
-          ...(o.bg !== undefined ? { bg: o.bg } : {}),
-        }),
-      )
-    }
     return {
-      inputs,
-      plots,
-      hlines,
-      fills,
-      objects,
+      inputs: table(def.inputs, (i) => i.def),
+      plots: table(def.plots, (p) => ({
+        visible: p.visible !== false,
+        color: p.color,
+        width: p.width,
+        style: p.style,
+        ...(p.colorDown !== undefined ? { colorDown: p.colorDown } : {}),
+        ...(p.palette ? { palette: [...p.palette] } : {}),
+      })),
+      hlines: table(def.hlines, (h) => ({
+        visible: h.visible !== false,
+        value: h.value,
+        color: h.color,
+        style: h.style,
+        width: h.width,
+      })),
+      fills: table(def.fills, (f) => ({
+        visible: f.visible !== false,
+        color: f.color,
+        ...(f.colorDown !== undefined ? { colorDown: f.colorDown } : {}),
+      })),
+      objects: table(def.objects, (o) => ({
+        visible: o.visible !== false,
+        color: o.color,
+        width: o.width,
+        ...(o.bg !== undefined ? { bg: o.bg } : {}),
+      })),
       precision: 'default',
       labels: true,
       statusValues: true,
@@ -619,6 +591,13 @@ function own(value: unknown): PropertyDescriptor {
 
 function define(o: Record<string, unknown>, key: string, value: unknown): void {
   Object.defineProperty(o, key, own(value))
+}
+
+/** An object keyed by the records' ids (defined, so no id can reach the prototype). */
+function table<T extends { readonly id: string }, V>(list: readonly T[], value: (item: T) => V): Record<string, V> {
+  const out: Record<string, V> = {}
+  for (const item of list) Object.defineProperty(out, item.id, own(value(item)))
+  return out
 }
 
 declare module '../scripts/types' {

@@ -771,10 +771,12 @@ function queueSize(n: number, m: number): number {
 }
 
 // Rolling extremes over a monotonic queue of bar indexes, skipping values that are not finite.
-// Equal values leave the queue too, so the most recent of equal extremes is the one kept. Four
-// copies of one loop: a flag tested inside it would cost as much as the loop itself.
+// Equal values leave the queue too, so the most recent of equal extremes is the one kept. The
+// highest and the lowest are two copies of one loop: a direction tested inside the queue's inner
+// loop would cost as much as the loop itself.
 
-export function highest(src: SeriesLike, len: unknown): Series {
+/** The highest value of each window, or with `bars` its offset from the current bar. */
+function highQueue(src: SeriesLike, len: unknown, bars: boolean): Series {
   const s = toF64(src)
   const n = length(len)
   const m = s.length
@@ -790,12 +792,16 @@ export function highest(src: SeriesLike, len: unknown): Series {
       q[tail++ & mask] = i
     }
     if (tail > head && q[head & mask]! <= i - n) head++
-    if (i >= n - 1 && tail > head) out[i] = s[q[head & mask]!]!
+    if (i >= n - 1 && tail > head) {
+      const k = q[head & mask]!
+      out[i] = bars ? k - i : s[k]!
+    }
   }
   return out
 }
 
-export function lowest(src: SeriesLike, len: unknown): Series {
+/** The lowest value of each window, or with `bars` its offset from the current bar. */
+function lowQueue(src: SeriesLike, len: unknown, bars: boolean): Series {
   const s = toF64(src)
   const n = length(len)
   const m = s.length
@@ -811,53 +817,30 @@ export function lowest(src: SeriesLike, len: unknown): Series {
       q[tail++ & mask] = i
     }
     if (tail > head && q[head & mask]! <= i - n) head++
-    if (i >= n - 1 && tail > head) out[i] = s[q[head & mask]!]!
+    if (i >= n - 1 && tail > head) {
+      const k = q[head & mask]!
+      out[i] = bars ? k - i : s[k]!
+    }
   }
   return out
+}
+
+export function highest(s: SeriesLike, len: unknown): Series {
+  return highQueue(s, len, false)
+}
+
+export function lowest(s: SeriesLike, len: unknown): Series {
+  return lowQueue(s, len, false)
 }
 
 /** Offset (0 or negative) of the highest value; on ties the most recent bar. */
-export function highestbars(src: SeriesLike, len: unknown): Series {
-  const s = toF64(src)
-  const n = length(len)
-  const m = s.length
-  const out = blank(m)
-  const q = new Int32Array(queueSize(n, m))
-  const mask = q.length - 1
-  let head = 0
-  let tail = 0
-  for (let i = 0; i < m; i++) {
-    const x = s[i]!
-    if (x - x === 0) {
-      while (tail > head && s[q[(tail - 1) & mask]!]! <= x) tail--
-      q[tail++ & mask] = i
-    }
-    if (tail > head && q[head & mask]! <= i - n) head++
-    if (i >= n - 1 && tail > head) out[i] = q[head & mask]! - i
-  }
-  return out
+export function highestbars(s: SeriesLike, len: unknown): Series {
+  return highQueue(s, len, true)
 }
 
 /** Offset (0 or negative) of the lowest value; on ties the most recent bar. */
-export function lowestbars(src: SeriesLike, len: unknown): Series {
-  const s = toF64(src)
-  const n = length(len)
-  const m = s.length
-  const out = blank(m)
-  const q = new Int32Array(queueSize(n, m))
-  const mask = q.length - 1
-  let head = 0
-  let tail = 0
-  for (let i = 0; i < m; i++) {
-    const x = s[i]!
-    if (x - x === 0) {
-      while (tail > head && s[q[(tail - 1) & mask]!]! >= x) tail--
-      q[tail++ & mask] = i
-    }
-    if (tail > head && q[head & mask]! <= i - n) head++
-    if (i >= n - 1 && tail > head) out[i] = q[head & mask]! - i
-  }
-  return out
+export function lowestbars(s: SeriesLike, len: unknown): Series {
+  return lowQueue(s, len, true)
 }
 
 /** s[i - k]; NaN outside the series. */
