@@ -295,7 +295,7 @@ const defs: DefinitionInput[] = [
     ],
     plots: channelPlots(),
     fills: [FL('band', 'Background', 'upper', 'lower', BAND_FILL)],
-    calc(x, p, ta) {
+    calc(_x, p, ta) {
       const s = S(p.src)
       const bands = bandsOver(ta.linreg(s, p.len), ta.linregStderr(s, p.len), N(p.k))
       return {

@@ -1,7 +1,7 @@
 // Pieces shared by the built-in definition scripts: colours, common inputs and levels, parameter
 // readers and the installer that registers a list of definitions.
 
-import type { EngineScriptRecord } from '../scripts/types'
+import type { EngineScriptRecord, QZNamespace } from '../scripts/types'
 import { HL, IN, type DefinitionInput } from './registry'
 import type { InputDef, LevelDef, Series } from './types'
 
@@ -55,7 +55,7 @@ export function fallingBars(s: Series): Uint8Array {
 export function definitionScript(
   name: string,
   defs: readonly DefinitionInput[],
-  extra?: (QZ: import('../scripts/types').QZNamespace) => void,
+  extra?: (QZ: QZNamespace) => void,
 ): EngineScriptRecord {
   return {
     name,

@@ -68,7 +68,7 @@ const defs: DefinitionInput[] = [
     pane: true,
     inputs: [IN.int('len', 'Length', 18)],
     plots: [PL.line('trix', 'TRIX', BLUE)],
-    calc(x, p, ta) {
+    calc(x, p) {
       const trix = new Float64Array(x.n)
       for (let i = 0; i < x.n; i++) trix[i] = Math.log(x.c[i]!)
       emaOwn(emaOwn(emaOwn(trix, p.len), p.len), p.len)
@@ -109,7 +109,7 @@ const defs: DefinitionInput[] = [
     ],
     plots: [PL.line('uo', 'UO', BLUE)],
     range: [0, 100],
-    calc(x, p, ta) {
+    calc(x, p) {
       const bp = new Float64Array(x.n)
       const range = new Float64Array(x.n)
       bp[0] = NaN

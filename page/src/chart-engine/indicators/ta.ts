@@ -735,18 +735,6 @@ export function percentileNearestRank(src: SeriesLike, len: unknown, pct: number
   return out
 }
 
-/** First index below `count` whose value is greater than x. */
-function upperBound(w: Float64Array, count: number, x: number): number {
-  let lo = 0
-  let hi = count
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1
-    if (w[mid]! <= x) lo = mid + 1
-    else hi = mid
-  }
-  return lo
-}
-
 /** First index below `count` whose value is not less than x. */
 function lowerBound(w: Float64Array, count: number, x: number): number {
   let lo = 0
