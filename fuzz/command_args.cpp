@@ -39,15 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string key = r.substr(prefix.size(), key_end - prefix.size());
     const std::string middle = "` for command `" + std::string(name) + "`: ";
     KV_FUZZ_CHECK(r.compare(key_end, middle.size(), middle) == 0, r);
-    KV_FUZZ_CHECK(r.size() > key_end + middle.size(), "no reason: " + r);
-    // A key reported missing is really absent (null counts as present).
-    if (r.ends_with("missing required key " + key)) {
-      KV_FUZZ_CHECK(!args->is_object() || !args->contains(key), r);
-    }
-    // A key that is present with a wrong value is named as it was sent.
-    if (args->is_object() && args->contains(key)) {
-      KV_FUZZ_CHECK(r.find("missing required key") == std::string::npos, r);
-    }
+    const std::string reason = r.substr(key_end + middle.size());
+    KV_FUZZ_CHECK(!reason.empty(), "no reason: " + r);
+    // A key is reported missing exactly when it is absent (null counts as present).
+    const bool absent = !args->is_object() || !args->contains(key);
+    KV_FUZZ_CHECK((reason == "command " + std::string(name) + " missing required key " + key) == absent, r);
   }
 
   // Reading is a pure function of the arguments.
