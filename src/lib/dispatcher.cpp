@@ -29,12 +29,12 @@ namespace {
 using core::Answer;
 using core::Args;
 using json::Json;
-using Body = Answer (*)(CommandContext&, const Args&);
+using Reader = CommandBody (*)(const Args&);
 
 struct Command {
   std::string_view name;
   CommandKind kind;
-  Body body;  // reads the arguments in table order, then runs the command
+  Reader read;  // reads the arguments in table order; the body it gives runs the command
 };
 
 namespace ws = workspace_commands;
@@ -85,31 +85,46 @@ session::TicketArgs ticket_args(const Args& a) {
   return t;
 }
 
-// Argument reads and bodies, in the command table's order.
+// Argument reads and bodies, in the command table's order. Every value a body needs is read before
+// the body is made, so a rejected call runs nothing.
 const std::array<Command, 39> kCommands = {{
-    {"open_local_cleanup", CommandKind::Sync, [](CommandContext& c, const Args&) { return open_local_cleanup(c); }},
+    {"open_local_cleanup", CommandKind::Sync,
+     [](const Args&) -> CommandBody { return [](CommandContext& c) { return open_local_cleanup(c); }; }},
     {"pick_mt5_terminal", CommandKind::Async,
-     [](CommandContext& c, const Args&) { return terminal_process::pick_mt5_terminal(c); }},
+     [](const Args&) -> CommandBody {
+       return [](CommandContext& c) { return terminal_process::pick_mt5_terminal(c); };
+     }},
     {"validate_mt5_terminal_path", CommandKind::Sync,
-     [](CommandContext& c, const Args& a) { return session::validate_mt5_terminal_path(c, a.text("terminalPath")); }},
+     [](const Args& a) -> CommandBody {
+       return
+           [path = a.text("terminalPath")](CommandContext& c) { return session::validate_mt5_terminal_path(c, path); };
+     }},
     {"discover_mt5_terminal", CommandKind::Async,
-     [](CommandContext& c, const Args& a) { return session::discover_mt5_terminal(c, a.text("terminalPath")); }},
+     [](const Args& a) -> CommandBody {
+       return [path = a.text("terminalPath")](CommandContext& c) { return session::discover_mt5_terminal(c, path); };
+     }},
     {"inspect_mt5_terminal", CommandKind::Async,
-     [](CommandContext& c, const Args& a) { return session::inspect_mt5_terminal(c, a.text("terminalPath")); }},
+     [](const Args& a) -> CommandBody {
+       return [path = a.text("terminalPath")](CommandContext& c) { return session::inspect_mt5_terminal(c, path); };
+     }},
     {"observe_mt5_terminal_process", CommandKind::Async,
-     [](CommandContext& c, const Args& a) {
-       return terminal_process::observe_mt5_terminal_process(c, a.text("terminalPath"));
+     [](const Args& a) -> CommandBody {
+       return [path = a.text("terminalPath")](CommandContext& c) {
+         return terminal_process::observe_mt5_terminal_process(c, path);
+       };
      }},
     {"list_mt5_stored_accounts", CommandKind::Async,
-     [](CommandContext& c, const Args& a) { return session::list_mt5_stored_accounts(c, a.text("terminalPath")); }},
+     [](const Args& a) -> CommandBody {
+       return [path = a.text("terminalPath")](CommandContext& c) { return session::list_mt5_stored_accounts(c, path); };
+     }},
     {"read_mt5_session", CommandKind::Async,
-     [](CommandContext& c, const Args& a) {
+     [](const Args& a) -> CommandBody {
        auto path = a.text("terminalPath");
        auto login = a.count("expectedLogin");
-       return session::read_mt5_session(c, path, login);
+       return [path, login](CommandContext& c) { return session::read_mt5_session(c, path, login); };
      }},
     {"read_mt5_account_snapshot", CommandKind::Async,
-     [](CommandContext& c, const Args& a) {
+     [](const Args& a) -> CommandBody {
        session::AccountSnapshotArgs s;
        s.context = a.any("context");
        s.from_time_sec = a.integer("fromTimeSec");
@@ -117,66 +132,82 @@ const std::array<Command, 39> kCommands = {{
        s.offset = a.small_count("offset");
        s.limit = a.small_count("limit");
        s.scope = a.text("scope");
-       return session::read_mt5_account_snapshot(c, s);
+       return [s = std::move(s)](CommandContext& c) { return session::read_mt5_account_snapshot(c, s); };
      }},
     {"switch_mt5_account", CommandKind::Async,
-     [](CommandContext& c, const Args& a) {
+     [](const Args& a) -> CommandBody {
        auto path = a.text("terminalPath");
        auto login = a.count("login");
        auto server = a.text("server");
-       return session::switch_mt5_account(c, path, login, server);
+       return [path, login, server](CommandContext& c) { return session::switch_mt5_account(c, path, login, server); };
      }},
     {"restart_mt5_and_switch", CommandKind::Async,
-     [](CommandContext& c, const Args& a) {
+     [](const Args& a) -> CommandBody {
        auto path = a.text("terminalPath");
        auto login = a.count("login");
        auto server = a.text("server");
        auto acknowledged = a.flag("acknowledged");
-       return session::restart_mt5_and_switch(c, path, login, server, acknowledged);
+       return [path, login, server, acknowledged](CommandContext& c) {
+         return session::restart_mt5_and_switch(c, path, login, server, acknowledged);
+       };
      }},
     {"read_mt5_tick", CommandKind::Async,
-     [](CommandContext& c, const Args& a) {
+     [](const Args& a) -> CommandBody {
        auto context = a.any("context");
        auto symbol = a.text("symbol");
        auto timeframe = a.text("timeframe");
        auto generation = a.count("sessionGeneration");
-       return session::read_mt5_tick(c, context, symbol, timeframe, generation);
+       return [context = std::move(context), symbol, timeframe, generation](CommandContext& c) {
+         return session::read_mt5_tick(c, context, symbol, timeframe, generation);
+       };
      }},
     {"read_mt5_chart", CommandKind::Async,
-     [](CommandContext& c, const Args& a) {
+     [](const Args& a) -> CommandBody {
        auto context = a.any("context");
        auto symbol = a.text("symbol");
        auto timeframe = a.text("timeframe");
        auto generation = a.count("sessionGeneration");
        auto before = a.optional_count("beforeTimestamp");
-       return session::read_mt5_chart(c, context, symbol, timeframe, generation, before);
+       return [context = std::move(context), symbol, timeframe, generation, before](CommandContext& c) {
+         return session::read_mt5_chart(c, context, symbol, timeframe, generation, before);
+       };
      }},
     {"read_mt5_chart_symbols", CommandKind::Async,
-     [](CommandContext& c, const Args& a) { return session::read_mt5_chart_symbols(c, a.any("context")); }},
+     [](const Args& a) -> CommandBody {
+       return [context = a.any("context")](CommandContext& c) { return session::read_mt5_chart_symbols(c, context); };
+     }},
     {"read_chart_cache", CommandKind::Async,
-     [](CommandContext& c, const Args& a) { return chart_cache::read_chart_cache(c, a.any("key")); }},
+     [](const Args& a) -> CommandBody {
+       return [key = a.any("key")](CommandContext& c) { return chart_cache::read_chart_cache(c, key); };
+     }},
     {"write_chart_cache", CommandKind::Async,
-     [](CommandContext& c, const Args& a) { return chart_cache::write_chart_cache(c, a.any("cache")); }},
+     [](const Args& a) -> CommandBody {
+       return [cache = a.any("cache")](CommandContext& c) { return chart_cache::write_chart_cache(c, cache); };
+     }},
     {"ws_join_chart", CommandKind::Sync,
-     [](CommandContext& c, const Args& a) {
+     [](const Args& a) -> CommandBody {
        auto chart = chart_arg(a);
        auto scope = a.text("scope");
        auto symbol = a.optional_text("symbol");
        auto sync = a.flag("syncToolsEnabled");
-       return ws::ws_join_chart(c, chart, scope, symbol, sync);
+       return
+           [chart, scope, symbol, sync](CommandContext& c) { return ws::ws_join_chart(c, chart, scope, symbol, sync); };
      }},
     {"ws_leave_chart", CommandKind::Sync,
-     [](CommandContext& c, const Args& a) { return ws::ws_leave_chart(c, chart_arg(a)); }},
+     [](const Args& a) -> CommandBody {
+       return [chart = chart_arg(a)](CommandContext& c) { return ws::ws_leave_chart(c, chart); };
+     }},
     {"ws_set_chart", CommandKind::Sync,
-     [](CommandContext& c, const Args& a) {
+     [](const Args& a) -> CommandBody {
        auto chart = chart_arg(a);
        auto scope = a.optional_text("scope");
        auto symbol = a.optional_text("symbol");
        auto sync = a.optional_flag("syncToolsEnabled");
-       return ws::ws_set_chart(c, chart, scope, symbol, sync);
+       return
+           [chart, scope, symbol, sync](CommandContext& c) { return ws::ws_set_chart(c, chart, scope, symbol, sync); };
      }},
     {"ws_create_drawing", CommandKind::Sync,
-     [](CommandContext& c, const Args& a) {
+     [](const Args& a) -> CommandBody {
        auto req = a.record<ws::CreateDrawingRequest>(
            "req", {"chart", "scope", "symbol", "op_id", "body"}, [](const std::vector<const Json*>& f) {
              ws::CreateDrawingRequest r;
@@ -187,10 +218,10 @@ const std::array<Command, 39> kCommands = {{
              r.body = core::field_required(f[4], "body");
              return r;
            });
-       return ws::ws_create_drawing(c, req);
+       return [req = std::move(req)](CommandContext& c) { return ws::ws_create_drawing(c, req); };
      }},
     {"ws_update_drawing", CommandKind::Sync,
-     [](CommandContext& c, const Args& a) {
+     [](const Args& a) -> CommandBody {
        auto req = a.record<ws::UpdateDrawingRequest>(
            "req", {"chart", "scope", "symbol", "op_id", "id", "base_revision", "body"},
            [](const std::vector<const Json*>& f) {
@@ -204,10 +235,10 @@ const std::array<Command, 39> kCommands = {{
              r.body = core::field_required(f[6], "body");
              return r;
            });
-       return ws::ws_update_drawing(c, req);
+       return [req = std::move(req)](CommandContext& c) { return ws::ws_update_drawing(c, req); };
      }},
     {"ws_delete_drawing", CommandKind::Sync,
-     [](CommandContext& c, const Args& a) {
+     [](const Args& a) -> CommandBody {
        auto req = a.record<ws::DeleteDrawingRequest>(
            "req", {"chart", "scope", "symbol", "op_id", "id", "base_revision"}, [](const std::vector<const Json*>& f) {
              ws::DeleteDrawingRequest r;
@@ -219,12 +250,14 @@ const std::array<Command, 39> kCommands = {{
              r.base_revision = core::field_count(core::field_required(f[5], "base_revision"), "base_revision");
              return r;
            });
-       return ws::ws_delete_drawing(c, req);
+       return [req = std::move(req)](CommandContext& c) { return ws::ws_delete_drawing(c, req); };
      }},
     {"ws_chart_snapshot", CommandKind::Sync,
-     [](CommandContext& c, const Args& a) { return ws::ws_chart_snapshot(c, chart_arg(a)); }},
+     [](const Args& a) -> CommandBody {
+       return [chart = chart_arg(a)](CommandContext& c) { return ws::ws_chart_snapshot(c, chart); };
+     }},
     {"open_mt5_position", CommandKind::Async,
-     [](CommandContext& c, const Args& a) {
+     [](const Args& a) -> CommandBody {
        session::OpenPositionArgs o;
        read_identity(a, o);
        o.symbol = a.text("symbol");
@@ -233,10 +266,10 @@ const std::array<Command, 39> kCommands = {{
        o.request_id = a.text("requestId");
        o.sl = a.optional_number("sl");
        o.tp = a.optional_number("tp");
-       return session::open_mt5_position(c, o);
+       return [o = std::move(o)](CommandContext& c) { return session::open_mt5_position(c, o); };
      }},
     {"place_mt5_pending", CommandKind::Async,
-     [](CommandContext& c, const Args& a) {
+     [](const Args& a) -> CommandBody {
        session::PendingOrderArgs o;
        read_identity(a, o);
        o.symbol = a.text("symbol");
@@ -247,81 +280,99 @@ const std::array<Command, 39> kCommands = {{
        o.sl = a.optional_number("sl");
        o.tp = a.optional_number("tp");
        o.expiration = a.optional_count("expiration");
-       return session::place_mt5_pending(c, o);
+       return [o = std::move(o)](CommandContext& c) { return session::place_mt5_pending(c, o); };
      }},
     {"modify_mt5_pending", CommandKind::Async,
-     [](CommandContext& c, const Args& a) {
+     [](const Args& a) -> CommandBody {
        session::ModifyPendingArgs o;
        read_identity(a, o);
        o.ticket = a.count("ticket");
        o.price = a.number("price");
        o.sl = a.number("sl");
        o.tp = a.number("tp");
-       return session::modify_mt5_pending(c, o);
+       return [o = std::move(o)](CommandContext& c) { return session::modify_mt5_pending(c, o); };
      }},
     {"modify_mt5_sltp", CommandKind::Async,
-     [](CommandContext& c, const Args& a) {
+     [](const Args& a) -> CommandBody {
        session::ModifySltpArgs o;
        read_identity(a, o);
        o.ticket = a.count("ticket");
        o.sl = a.number("sl");
        o.tp = a.number("tp");
-       return session::modify_mt5_sltp(c, o);
+       return [o = std::move(o)](CommandContext& c) { return session::modify_mt5_sltp(c, o); };
      }},
     {"cancel_mt5_order", CommandKind::Async,
-     [](CommandContext& c, const Args& a) { return session::cancel_mt5_order(c, ticket_args(a)); }},
+     [](const Args& a) -> CommandBody {
+       return [o = ticket_args(a)](CommandContext& c) { return session::cancel_mt5_order(c, o); };
+     }},
     {"close_mt5_position", CommandKind::Async,
-     [](CommandContext& c, const Args& a) { return session::close_mt5_position(c, ticket_args(a)); }},
+     [](const Args& a) -> CommandBody {
+       return [o = ticket_args(a)](CommandContext& c) { return session::close_mt5_position(c, o); };
+     }},
     {"close_all_mt5_positions", CommandKind::Async,
-     [](CommandContext& c, const Args& a) {
+     [](const Args& a) -> CommandBody {
        session::CloseAllArgs o;
        read_identity(a, o);
        o.tickets = a.counts("tickets");
-       return session::close_all_mt5_positions(c, o);
+       return [o = std::move(o)](CommandContext& c) { return session::close_all_mt5_positions(c, o); };
      }},
     {"read_trade_journal", CommandKind::Async,
-     [](CommandContext& c, const Args& a) {
+     [](const Args& a) -> CommandBody {
        auto login = a.count("login");
        auto server = a.text("server");
        auto trade = a.text("trade");
-       return trade_journal::read_trade_journal(c, login, server, trade);
+       return [login, server, trade](CommandContext& c) {
+         return trade_journal::read_trade_journal(c, login, server, trade);
+       };
      }},
     {"list_trade_journal_marks", CommandKind::Async,
-     [](CommandContext& c, const Args& a) {
+     [](const Args& a) -> CommandBody {
        auto login = a.count("login");
        auto server = a.text("server");
-       return trade_journal::list_trade_journal_marks(c, login, server);
+       return [login, server](CommandContext& c) { return trade_journal::list_trade_journal_marks(c, login, server); };
      }},
     {"write_trade_comment", CommandKind::Async,
-     [](CommandContext& c, const Args& a) {
+     [](const Args& a) -> CommandBody {
        auto login = a.count("login");
        auto server = a.text("server");
        auto trade = a.text("trade");
        auto comment = a.text("comment");
-       return trade_journal::write_trade_comment(c, login, server, trade, comment);
+       return [login, server, trade, comment = std::move(comment)](CommandContext& c) {
+         return trade_journal::write_trade_comment(c, login, server, trade, comment);
+       };
      }},
     {"add_trade_image", CommandKind::Async,
-     [](CommandContext& c, const Args& a) {
+     [](const Args& a) -> CommandBody {
        auto login = a.count("login");
        auto server = a.text("server");
        auto trade = a.text("trade");
        auto data = a.text("data");
-       return trade_journal::add_trade_image(c, login, server, trade, data);
+       return [login, server, trade, data = std::move(data)](CommandContext& c) {
+         return trade_journal::add_trade_image(c, login, server, trade, data);
+       };
      }},
     {"remove_trade_image", CommandKind::Async,
-     [](CommandContext& c, const Args& a) {
+     [](const Args& a) -> CommandBody {
        auto login = a.count("login");
        auto server = a.text("server");
        auto trade = a.text("trade");
        auto id = a.text("id");
-       return trade_journal::remove_trade_image(c, login, server, trade, id);
+       return [login, server, trade, id](CommandContext& c) {
+         return trade_journal::remove_trade_image(c, login, server, trade, id);
+       };
      }},
-    {"download_update", CommandKind::Async, [](CommandContext& c, const Args&) { return updates::download_update(c); }},
+    {"download_update", CommandKind::Async,
+     [](const Args&) -> CommandBody { return [](CommandContext& c) { return updates::download_update(c); }; }},
     {"install_update", CommandKind::Async,
-     [](CommandContext& c, const Args& a) { return updates::install_update(c, a.text("version")); }},
-    {"show_update", CommandKind::Sync, [](CommandContext& c, const Args&) { return updates::show_update(c); }},
+     [](const Args& a) -> CommandBody {
+       return [version = a.text("version")](CommandContext& c) { return updates::install_update(c, version); };
+     }},
+    {"show_update", CommandKind::Sync,
+     [](const Args&) -> CommandBody { return [](CommandContext& c) { return updates::show_update(c); }; }},
     {"claim_update_notice", CommandKind::Sync,
-     [](CommandContext& c, const Args& a) { return updates::claim_update_notice(c, a.text("version")); }},
+     [](const Args& a) -> CommandBody {
+       return [version = a.text("version")](CommandContext& c) { return updates::claim_update_notice(c, version); };
+     }},
 }};
 
 const Command* find_command(std::string_view name) {
@@ -338,7 +389,7 @@ void run(App& app, const Command& command, const platform::CommandCall& call) {
   Args args(std::string(command.name), call.args);
   Answer answer;
   try {
-    answer = command.body(ctx, args);
+    answer = command.read(args)(ctx);
   } catch (const core::ArgError& e) {
     call.reply->reject(json::Json(e.what()));
     return;
@@ -351,6 +402,24 @@ void run(App& app, const Command& command, const platform::CommandCall& call) {
 const CommandKind* command_kind(std::string_view name) {
   const Command* c = find_command(name);
   return c ? &c->kind : nullptr;
+}
+
+std::vector<std::string_view> command_names() {
+  std::vector<std::string_view> names;
+  for (const auto& c : kCommands) names.push_back(c.name);
+  return names;
+}
+
+std::optional<ReadCommand> read_command_args(std::string_view name, const json::Json& args) {
+  const Command* command = find_command(name);
+  if (!command) return std::nullopt;
+  ReadCommand out;
+  try {
+    out.body = command->read(Args(std::string(command->name), args));
+  } catch (const core::ArgError& e) {
+    out.rejection = e.what();
+  }
+  return out;
 }
 
 bool invoke_handler(App& app, platform::CommandCall call) {

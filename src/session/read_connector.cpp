@@ -63,12 +63,12 @@ using CommandBuilder = std::function<Result<ConnectorCommand>()>;
 
 // Cuts standard output into lines; the worker never reads the pipe itself, so a child that
 // writes much never stalls.
-void stdout_line_reader(UniqueFd pipe, LineChannel::Sender lines) {
+void stdout_line_reader(UniqueFd pipe, LineChannel::Sender lines, const ChildEnded& ended) {
   using Kind = LineEvent::Kind;
   std::string pending;
   char buffer[kPipeChunk];
   for (;;) {
-    ssize_t n = ::read(pipe.get(), buffer, sizeof buffer);
+    ssize_t n = wait_for_pipe(pipe.get(), ended) ? ::read(pipe.get(), buffer, sizeof buffer) : 0;
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EPIPE) {
       lines.send({Kind::error, "connector_output_failed"});
@@ -117,6 +117,7 @@ void discard_sigpipe() {
 
 struct ReadChild {
   std::optional<ChildProcess> process;
+  ChildEnded ended = std::make_shared<std::atomic<bool>>(false);
   UniqueFd input;
   std::optional<LineChannel::Receiver> lines;
   std::thread out_reader;
@@ -232,13 +233,14 @@ class ReadWorker {
     child_->input = std::move(in);
     child_->lines.emplace(std::move(lines_out));
     try {
-      child_->out_reader = std::thread([fd = std::move(out), lines = std::move(lines_in)]() mutable {
-        core::set_thread_name("mt5-read-out");
-        stdout_line_reader(std::move(fd), std::move(lines));
-      });
-      child_->err_drain = std::thread([fd = std::move(err)]() mutable {
+      child_->out_reader =
+          std::thread([fd = std::move(out), lines = std::move(lines_in), ended = child_->ended]() mutable {
+            core::set_thread_name("mt5-read-out");
+            stdout_line_reader(std::move(fd), std::move(lines), ended);
+          });
+      child_->err_drain = std::thread([fd = std::move(err), ended = child_->ended]() mutable {
         core::set_thread_name("mt5-read-err");
-        (void)read_stderr_to_end(std::move(fd));
+        (void)read_stderr_to_end(std::move(fd), ended);
       });
     } catch (const std::system_error&) {
       stop_child(false);
@@ -254,6 +256,7 @@ class ReadWorker {
     c.input.reset();
     c.process->kill();
     c.process->wait();
+    c.ended->store(true);
     if (c.out_reader.joinable()) c.out_reader.join();
     if (c.err_drain.joinable()) c.err_drain.join();
     const pid_t pid = c.pid;
@@ -307,6 +310,10 @@ class ReadWorker {
         }
       }
       if (waited == LineChannel::Wait::closed || flags_->abort_requested) return fatal("connector_failed");
+      // A connector that ended is done writing, whoever else still holds its output.
+      if (waited == LineChannel::Wait::timeout && child_->process->poll() == ChildProcess::State::ended) {
+        child_->ended->store(true);
+      }
     }
   }
 

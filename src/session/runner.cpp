@@ -4,6 +4,7 @@
 #include "core/threads.hpp"
 #include "session/trace.hpp"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,10 +25,11 @@ long long whole_ms(Clock::duration d) {
 }
 
 // Reads to the end, handing each chunk to `keep`, which answers false once past its cap.
-Status drain(int fd, const std::function<bool(const char*, std::size_t)>& keep) {
+Status drain(int fd, const ChildEnded& ended, const std::function<bool(const char*, std::size_t)>& keep) {
   char buffer[kPipeChunk];
   bool too_large = false;
   for (;;) {
+    if (!wait_for_pipe(fd, ended)) break;
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n == 0) break;
     if (n < 0) {
@@ -55,9 +57,21 @@ auto start_reader(const char* name, F f) -> std::future<std::invoke_result_t<F>>
 
 }  // namespace
 
-Result<std::string> read_stdout_to_end(UniqueFd pipe, std::size_t cap) {
+bool wait_for_pipe(int fd, const ChildEnded& ended) {
+  if (!ended) return true;
+  for (;;) {
+    // Everything the child wrote is in the pipe before its end is known.
+    const bool child_ended = ended->load();
+    pollfd p{fd, POLLIN, 0};
+    int r = ::poll(&p, 1, child_ended ? 0 : static_cast<int>(kRunnerPoll.count()));
+    if (r > 0 || (r < 0 && errno != EINTR)) return true;
+    if (r == 0 && child_ended) return false;
+  }
+}
+
+Result<std::string> read_stdout_to_end(UniqueFd pipe, std::size_t cap, const ChildEnded& ended) {
   std::string kept;
-  Status status = drain(pipe.get(), [&](const char* data, std::size_t n) {
+  Status status = drain(pipe.get(), ended, [&](const char* data, std::size_t n) {
     if (kept.size() + n > cap) return false;
     kept.append(data, n);
     return true;
@@ -66,9 +80,9 @@ Result<std::string> read_stdout_to_end(UniqueFd pipe, std::size_t cap) {
   return kept;
 }
 
-Status read_stderr_to_end(UniqueFd pipe) {
+Status read_stderr_to_end(UniqueFd pipe, const ChildEnded& ended) {
   std::size_t counted = 0;
-  return drain(pipe.get(), [&](const char*, std::size_t n) {
+  return drain(pipe.get(), ended, [&](const char*, std::size_t n) {
     if (counted + n > kStderrCap) return false;
     counted += n;
     return true;
@@ -112,12 +126,13 @@ Result<ConnectorOutput> run_child(const ConnectorCommand& command, std::chrono::
   if (!err) return Error{"connector_stderr_missing"};
   std::future<Result<std::string>> out_reader;
   std::future<Status> err_reader;
+  auto ended = std::make_shared<std::atomic<bool>>(false);
   try {
-    out_reader = start_reader("mt5-conn-out", [fd = std::make_shared<UniqueFd>(std::move(out)), output_cap] {
-      return read_stdout_to_end(std::move(*fd), output_cap);
+    out_reader = start_reader("mt5-conn-out", [fd = std::make_shared<UniqueFd>(std::move(out)), output_cap, ended] {
+      return read_stdout_to_end(std::move(*fd), output_cap, ended);
     });
-    err_reader = start_reader("mt5-conn-err", [fd = std::make_shared<UniqueFd>(std::move(err))] {
-      return read_stderr_to_end(std::move(*fd));
+    err_reader = start_reader("mt5-conn-err", [fd = std::make_shared<UniqueFd>(std::move(err)), ended] {
+      return read_stderr_to_end(std::move(*fd), ended);
     });
   } catch (const std::system_error&) {
     // No thread to drain a pipe: the run is abandoned and the child killed with it. The child did
@@ -132,8 +147,10 @@ Result<ConnectorOutput> run_child(const ConnectorCommand& command, std::chrono::
         // A child we can no longer watch is not left running behind us.
         child.kill();
         child.wait();
+        ended->store(true);
         return Error{"connector_wait_failed"};
       case ChildProcess::State::ended: {
+        ended->store(true);
         Result<std::string> output = Error{"connector_output_failed"};
         try {
           output = out_reader.get();
@@ -155,6 +172,7 @@ Result<ConnectorOutput> run_child(const ConnectorCommand& command, std::chrono::
     if (Clock::now() - start > timeout) {
       child.kill();
       child.wait();
+      ended->store(true);
       if (traced) {
         out_reader.wait();
         err_reader.wait();

@@ -6,9 +6,11 @@
 #include "session/launch.hpp"
 #include "session/result.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace kv::session {
@@ -49,11 +51,20 @@ Result<ConnectorOutput> run_connector_untraced(const ConnectorCommand& command, 
 // that word follows it, else "connector".
 std::string connector_label(const ConnectorCommand& command);
 
+// Set by the child's owner once the child has ended. A reader given it stops at the end of what
+// is in the pipe then, instead of waiting for every holder of the pipe to close it: a process the
+// child started in a session of its own (a terminal, say) keeps the pipe open as long as it lives.
+using ChildEnded = std::shared_ptr<std::atomic<bool>>;
+
+// Waits until the pipe has something to read (or its end, or an error: a read tells). Once
+// `ended` is set, false as soon as nothing is left. Without `ended`, true at once.
+bool wait_for_pipe(int fd, const ChildEnded& ended);
+
 // Reads a pipe to its end and closes it. Past the cap the bytes are dropped (the child never
 // blocks on a full pipe) and the result is "connector_output_too_large"; exactly `cap` bytes are
 // accepted. A read error gives "connector_output_failed".
-Result<std::string> read_stdout_to_end(UniqueFd pipe, std::size_t cap);
+Result<std::string> read_stdout_to_end(UniqueFd pipe, std::size_t cap, const ChildEnded& ended = nullptr);
 // The same with the fixed cap of kStderrCap, keeping nothing.
-Status read_stderr_to_end(UniqueFd pipe);
+Status read_stderr_to_end(UniqueFd pipe, const ChildEnded& ended = nullptr);
 
 }  // namespace kv::session

@@ -111,7 +111,8 @@ std::unique_ptr<HttpClient> HttpClient::create(const Origin& origin, Limits limi
       curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count())) == CURLE_OK &&
       // Only the origin's own scheme: https, or http for a loopback test server.
       curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, origin.text.starts_with("https:") ? "https" : "http") == CURLE_OK &&
-      curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 65536L) == CURLE_OK;
+      curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 65536L) == CURLE_OK &&
+      curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, &open_socket) == CURLE_OK;
   // The system's proxy settings (the proxy environment) apply, except to this machine itself.
   if (ok && origin.loopback) ok = curl_easy_setopt(c, CURLOPT_PROXY, "") == CURLE_OK;
   if (!ok) return nullptr;

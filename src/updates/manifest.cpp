@@ -17,6 +17,10 @@ bool is_lower_hex(std::string_view s) {
   return true;
 }
 
+bool is_base64url_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
 bool valid_installer_name(std::string_view name, std::string_view version) {
   std::string prefix = "Kestrelvane-" + std::string(version) + "-";
   constexpr std::string_view suffix = "-x64.exe";
@@ -86,6 +90,10 @@ std::string signed_text(const Manifest& m) {
 }
 
 std::optional<std::string> base64url_decode(std::string_view text) {
+  // libsodium 1.0.18 reads every byte from 0x80 up as "_", so the alphabet is checked here first.
+  for (char c : text) {
+    if (!is_base64url_char(c)) return std::nullopt;
+  }
   ensure_sodium();
   std::string out(text.size() * 3 / 4 + 3, '\0');
   std::size_t len = 0;

@@ -71,6 +71,43 @@ TEST_F(Fixture, UnknownNamesAreLeftToTheShell) {
   EXPECT_FALSE(reply->answered());
 }
 
+TEST_F(Fixture, ReadingArgumentsRunsNothing) {
+  json::Json args = {{"req",
+                      {{"chart", {"t", "p", "s"}},
+                       {"scope", "sample"},
+                       {"symbol", "X"},
+                       {"op_id", "o"},
+                       {"body", json::Json::object()}}}};
+  auto read = read_command_args("ws_create_drawing", args);
+  ASSERT_TRUE(read && read->body);
+  EXPECT_EQ(read->rejection, "");
+  EXPECT_EQ((*workspace.store().lock())->revision(), 0u);
+
+  CommandContext ctx{app, "main"};
+  core::Answer answer = read->body(ctx);
+  EXPECT_EQ(answer.json, R"({"error":"chart-not-joined","ok":false})");
+
+  // A rejection is the text the dispatcher answers with.
+  args["req"].erase("body");
+  auto rejected = read_command_args("ws_create_drawing", args);
+  ASSERT_TRUE(rejected);
+  EXPECT_FALSE(rejected->body);
+  auto [known, reply] = call("ws_create_drawing", args);
+  EXPECT_FALSE(reply->ok);
+  EXPECT_EQ(reply->text, json::dump(json::Json(rejected->rejection)));
+  EXPECT_EQ(rejected->rejection, "invalid args `req` for command `ws_create_drawing`: missing field `body`");
+
+  EXPECT_FALSE(read_command_args("ws_create_drawings", args));
+}
+
+TEST(CommandTable, NamesInTableOrder) {
+  auto names = command_names();
+  ASSERT_EQ(names.size(), 39u);
+  EXPECT_EQ(names.front(), "open_local_cleanup");
+  EXPECT_EQ(names.back(), "claim_update_notice");
+  for (auto name : names) EXPECT_NE(command_kind(name), nullptr) << name;
+}
+
 TEST(CommandTable, ElevenSynchronousAndTwentyEightAsynchronous) {
   const char* names[] = {"open_local_cleanup",
                          "pick_mt5_terminal",

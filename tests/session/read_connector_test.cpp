@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <future>
 #include <regex>
 #include <set>
@@ -175,6 +177,21 @@ TEST_F(ReadConnector, AConnectorThatEndedBetweenRequestsIsNoticedByTheNext) {
   EXPECT_EQ(noticed.error(), "connector_failed");
   EXPECT_NE(pid_of(ask(registry, path, Json::object())), first);
   EXPECT_EQ(starts(path).size(), 2u);
+}
+
+TEST_F(ReadConnector, AConnectorThatEndsWhileItsOwnChildHoldsThePipesFailsPromptly) {
+  SessionRegistry registry(options());
+  const std::string path = terminal("main");
+  int first = pid_of(ask(registry, path, Json::object()));
+  auto failed = ask(registry, path, {{"act", "orphan"}, {"file", file("orphan")}});
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error(), "connector_failed");  // not its deadline's time-out
+  pid_t orphan = std::stoi(kvtest::read_file(file("orphan")));
+  EXPECT_FALSE(kvtest::process_gone(orphan));  // the request did not wait for it
+  EXPECT_NE(pid_of(ask(registry, path, Json::object())), first);
+  registry.stop_all();
+  EXPECT_FALSE(kvtest::process_gone(orphan));
+  ::kill(orphan, SIGKILL);
 }
 
 TEST_F(ReadConnector, RequestsOutsideTheProtocolAreRefusedBeforeAnyStart) {

@@ -72,6 +72,34 @@ TEST(RunConnector, AChildPastTheTimeOutIsKilledWithItsChildren) {
       << trace;
 }
 
+// A child may start a process of its own session that keeps the pipes open long after the child
+// ended (as a terminal started by a connector might); the run ends with the child all the same.
+TEST(RunConnector, AProcessTheChildLeftHoldingItsPipesIsNotWaitedFor) {
+  kvtest::TempDir dir;
+  struct Case {
+    const char* script;
+    std::chrono::milliseconds timeout;
+    const char* error;  // nothing: the output
+  } cases[] = {
+      {"setsid sleep 60 & echo $! > \"$1\"; echo out", 20s, nullptr},
+      {"setsid sleep 60 & echo $! > \"$1\"; echo out; sleep 60", 300ms, "connector_timeout"},
+  };
+  for (const auto& c : cases) {
+    auto pid_file = dir.path() / "pid";
+    auto run = run_connector({"/bin/sh", {"-c", c.script, "orphan", pid_file.native()}}, c.timeout, kTradeOutputCap);
+    pid_t orphan = std::stoi(kvtest::read_file(pid_file));
+    EXPECT_FALSE(kvtest::process_gone(orphan)) << c.script;  // the run did not wait for it
+    ::kill(orphan, SIGKILL);
+    if (c.error) {
+      ASSERT_FALSE(run.ok()) << c.script;
+      EXPECT_EQ(run.error(), c.error);
+    } else {
+      ASSERT_TRUE(run.ok()) << run.error();
+      EXPECT_EQ(run->output, "out\n");
+    }
+  }
+}
+
 TEST(RunConnector, WhenWaitingFailsWhatTheChildLeftRunningIsKilled) {
   // With SIGCHLD ignored the system reaps the child itself, so asking for its end fails.
   kvtest::TempDir dir;

@@ -84,6 +84,8 @@ TEST(Base64Url, DecodesStrictly) {
       {"A", std::nullopt},    {"AQ I", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(base64url_decode(c.text), c.bytes) << c.text;
+  // Bytes outside the alphabet, which libsodium alone reads as "_".
+  for (const char* text : {"A\200AA", "-\3778", "\303\2778"}) EXPECT_EQ(base64url_decode(text), std::nullopt);
 }
 
 TEST(ParseVersion, TakesOnlyCanonicalTriples) {
@@ -201,6 +203,16 @@ TEST_F(VerifyManifest, TheSignatureIsCheckedStrictly) {
   auto short_signature = m;
   short_signature.signature.pop_back();
   EXPECT_FALSE(verify_manifest(short_signature, key, "0.1.7"));
+
+  // A byte outside the alphabet where the signature has "_" (libsodium alone reads it as "_").
+  auto underscored = m;
+  for (std::uint64_t bytes = 101; underscored.signature.find('_') == std::string::npos; ++bytes) {
+    underscored.bytes = bytes;
+    underscored = signed_manifest(underscored);
+  }
+  ASSERT_TRUE(verify_manifest(underscored, key, "0.1.7"));
+  underscored.signature[underscored.signature.find('_')] = '\xff';
+  EXPECT_FALSE(verify_manifest(underscored, key, "0.1.7"));
 }
 
 TEST(PublicKeyText, MustBeAUsablePoint) {
