@@ -9,6 +9,9 @@
 // does), its message boxes answered from KV_INVOKE_BOX_ANSWERS (comma-separated: ok, retry,
 // cancel, yes, no, closed; closed once they run out) and each box shown written as one JSON
 // line {"caption","text","buttons","icon","default","answer"} to the file KV_INVOKE_BOX_LOG.
+//
+// The headless shell's file choosers answer, in order, the entries of KV_INVOKE_FILE_ANSWERS, a
+// JSON array of paths and nulls (null: cancelled); once they run out, every chooser is cancelled.
 #include "core/exit_work.hpp"
 #include "core/json.hpp"
 #include "lib/app.hpp"
@@ -146,11 +149,22 @@ int main(int argc, char** argv) {
       description.permissions,
       [&app](kv::platform::CommandCall call) { return kv::lib::invoke_handler(*app, std::move(call)); },
       [](std::string_view event, std::string_view payload_json, const std::optional<std::string>& target) {
-        std::string line = "{\"event\":" + kv::json::dump(Json(std::string(event))) + ",\"payload\":" +
-                           std::string(payload_json);
+        std::string line =
+            "{\"event\":" + kv::json::dump(Json(std::string(event))) + ",\"payload\":" + std::string(payload_json);
         if (target) line += ",\"target\":" + kv::json::dump(Json(*target));
         write_line(line + "}");
       });
+  if (const char* answers = std::getenv("KV_INVOKE_FILE_ANSWERS")) {
+    auto list = kv::json::parse(answers);
+    if (!list || !list->is_array()) {
+      std::fprintf(stderr, "kestrelvane-invoke: KV_INVOKE_FILE_ANSWERS is not a JSON array\n");
+      return 2;
+    }
+    for (const auto& a : *list) {
+      shell.scripted_dialogs().add_file_answer(a.is_string() ? std::optional<std::string>(a.get<std::string>())
+                                                             : std::nullopt);
+    }
+  }
   kv::lib::App the_app{description, shell, workspace, updates};
   app = &the_app;
 

@@ -1,0 +1,60 @@
+#pragma once
+// A process table for tests: entries with their image paths or read failures, and a record of
+// the close requests.
+#include "platform/processes.hpp"
+
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace kvtest {
+
+class FakeProcesses : public kv::platform::ProcessSource {
+ public:
+  struct Process {
+    pid_t pid;
+    std::string name;
+    kv::platform::ImagePath image;
+    std::optional<std::uint64_t> created;
+    bool ended = false;
+  };
+
+  FakeProcesses& add(pid_t pid, const std::filesystem::path& image, std::uint64_t created = 0,
+                     std::string name = "terminal64.exe") {
+    processes.push_back({pid, std::move(name), {image, kv::platform::ImageFailure::failed}, created});
+    return *this;
+  }
+  FakeProcesses& add_unreadable(pid_t pid, kv::platform::ImageFailure why, std::string name = "terminal64.exe") {
+    processes.push_back({pid, std::move(name), {std::nullopt, why}, 0});
+    return *this;
+  }
+
+  std::optional<std::vector<kv::platform::ProcessEntry>> list() override {
+    if (list_fails) return std::nullopt;
+    std::vector<kv::platform::ProcessEntry> out;
+    for (const auto& p : processes) out.push_back({p.pid, p.name, p.ended});
+    return out;
+  }
+  kv::platform::ImagePath image_path(pid_t pid) override {
+    ++image_reads[pid];
+    for (const auto& p : processes)
+      if (p.pid == pid) return p.image;
+    return {std::nullopt, kv::platform::ImageFailure::gone};
+  }
+  std::optional<std::uint64_t> creation_time(pid_t pid) override {
+    for (const auto& p : processes)
+      if (p.pid == pid) return p.created;
+    return std::nullopt;
+  }
+  bool request_close(pid_t pid, const std::filesystem::path& image) override {
+    closed.emplace_back(pid, image);
+    return true;
+  }
+
+  std::vector<Process> processes;
+  bool list_fails = false;
+  std::map<pid_t, int> image_reads;
+  std::vector<std::pair<pid_t, std::filesystem::path>> closed;
+};
+
+}  // namespace kvtest
