@@ -1,7 +1,6 @@
 #include "session/terminal_processes.hpp"
 
 #include "core/text.hpp"
-#include "session/account_context.hpp"
 #include "session/trace.hpp"
 
 #include <sys/stat.h>
@@ -67,8 +66,8 @@ bool has_portable_bases(const fs::path& folder) {
   return ::lstat((folder / "bases").c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-Status start_terminal(const std::string& terminal_path, PortableMode mode) {
-  if (Status cleared = clear_account_context_cache(); !cleared) return cleared;
+Status start_terminal(const std::string& terminal_path, PortableMode mode, AccountContextCache& contexts) {
+  if (Status cleared = contexts.clear_account_context_cache(); !cleared) return cleared;
   fs::path folder = fs::path(terminal_path).parent_path();
   if (folder.empty()) return Error{"terminal_path_invalid"};
   bool portable = mode == PortableMode::always || (mode == PortableMode::automatic && has_portable_bases(folder));

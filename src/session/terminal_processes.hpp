@@ -2,6 +2,7 @@
 // The running processes of one terminal64.exe: finding, counting and closing them, and starting
 // the terminal again. The terminal path only ever travels as data: no shell or script is run.
 #include "platform/processes.hpp"
+#include "session/account_context.hpp"
 #include "session/result.hpp"
 
 #include <sys/types.h>
@@ -45,11 +46,12 @@ Status close_terminal_processes(const std::string& terminal_path,
 // Whether the restart starts the terminal with "/portable".
 enum class PortableMode { never, always, automatic };
 
-// Clears the account context, then starts the terminal in its own folder with no standard
+// Clears the stored account context, then starts the terminal in its own folder with no standard
 // streams, "/portable" where the mode asks for it (automatic: when a real `bases` folder lies
 // beside it), never owned by this program. "terminal_path_invalid" (no parent folder),
 // "terminal_start_failed", or the context cache's error.
-Status start_terminal(const std::string& terminal_path, PortableMode mode);
+Status start_terminal(const std::string& terminal_path, PortableMode mode,
+                      AccountContextCache& contexts = account_context_cache());
 
 // Whether automatic mode starts the terminal of this folder portable: `bases` beside it is a
 // folder, not a link (one that cannot be examined counts as absent).
