@@ -2,12 +2,31 @@
 // A process table for tests: entries with their image paths or read failures, and a record of
 // the close requests.
 #include "platform/processes.hpp"
+#include "support/temp_dir.hpp"
 
+#include <gtest/gtest.h>
+
+#include <fstream>
 #include <map>
 #include <utility>
 #include <vector>
 
 namespace kvtest {
+
+// An empty folder/terminal64.exe; its path as text.
+inline std::string make_terminal_file(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "terminal64.exe") << "x";
+  return (folder / "terminal64.exe").native();
+}
+
+// A test with a temporary folder holding a/terminal64.exe: `path` as given, `image` resolved.
+class TerminalFolderTest : public ::testing::Test {
+ protected:
+  kv::test_support::TempDir dir{"kv-terminal"};
+  std::string path = make_terminal_file(dir.path / "a");
+  std::filesystem::path image = std::filesystem::canonical(path);
+};
 
 class FakeProcesses : public kv::platform::ProcessSource {
  public:

@@ -1,7 +1,6 @@
 #include "terminal_process/observe.hpp"
 
 #include "session/terminal_processes.hpp"
-#include "support/temp_dir.hpp"
 #include "terminal_process/fake_processes.hpp"
 
 #include <gtest/gtest.h>
@@ -13,23 +12,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using kv::platform::ImageFailure;
-using kv::test_support::TempDir;
 using kvtest::FakeProcesses;
 
-class Observe : public ::testing::Test {
+class Observe : public kvtest::TerminalFolderTest {
  protected:
-  void SetUp() override {
-    fs::create_directories(dir.path / "a");
-    fs::create_directories(dir.path / "b");
-    std::ofstream(dir.path / "a" / "terminal64.exe") << "x";
-    std::ofstream(dir.path / "b" / "terminal64.exe") << "x";
-    path = (dir.path / "a" / "terminal64.exe").native();
-    image = fs::canonical(path);
-    other = fs::canonical(dir.path / "b" / "terminal64.exe");
-  }
-  TempDir dir{"kv-observe"};
-  std::string path;
-  fs::path image, other;
+  fs::path other = fs::canonical(kvtest::make_terminal_file(dir.path / "b"));
 };
 
 TEST_F(Observe, AnswersFromTheProcessTable) {

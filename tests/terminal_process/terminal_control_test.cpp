@@ -20,18 +20,7 @@ using kv::platform::ImageFailure;
 using kv::test_support::TempDir;
 using kvtest::FakeProcesses;
 
-class TerminalControl : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fs::create_directories(dir.path / "a");
-    std::ofstream(dir.path / "a" / "terminal64.exe") << "x";
-    path = (dir.path / "a" / "terminal64.exe").native();
-    image = fs::canonical(path);
-  }
-  TempDir dir{"kv-control"};
-  std::string path;
-  fs::path image;
-};
+using TerminalControl = kvtest::TerminalFolderTest;
 
 TEST_F(TerminalControl, CountPassesOverWhatCannotBeRead) {
   FakeProcesses table;
