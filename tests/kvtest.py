@@ -1,8 +1,10 @@
 """Helpers shared by the Python tests: the command harness and temporary user folders."""
 import json
 import os
+import select
 import subprocess
 import tempfile
+import time
 import unittest
 
 BIN_DIR = os.environ.get("KV_BIN_DIR") or os.path.join(os.path.dirname(__file__), "..", "build", "bin")
@@ -57,3 +59,82 @@ class TempHome(unittest.TestCase):
 
     def tearDown(self):
         self._tmp.cleanup()
+
+
+class Harness:
+    """kestrelvane-invoke driven one call at a time, for calls that need the answers of earlier ones.
+
+    `call` writes one line and waits for the answer with its id; events that arrive meanwhile are
+    kept in `events`. `close` ends standard input (the harness then runs its exit work) and returns
+    the exit code."""
+
+    def __init__(self, env=None):
+        self._stderr = tempfile.TemporaryFile()  # a file, so that a chatty harness never blocks on it
+        self.proc = subprocess.Popen([INVOKE], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=self._stderr, env=env, bufsize=0)
+        self.events = []
+        self.lines = []  # every output line, as written
+        self.stderr_text = ""  # standard error, once closed
+        self._answers = {}
+        self._buf = b""
+        self._next = 0
+
+    def send(self, cmd, args=None, window="main"):
+        """Writes one call and returns its id."""
+        self._next += 1
+        line = {"id": self._next, "cmd": cmd, "args": args or {}, "window": window}
+        self.proc.stdin.write((json.dumps(line) + "\n").encode())
+        self.proc.stdin.flush()
+        return self._next
+
+    def answer(self, ident, timeout=60):
+        """The answer line of call `ident` (a dict with ok and value or error)."""
+        deadline = time.monotonic() + timeout
+        while ident not in self._answers:
+            while b"\n" not in self._buf:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise AssertionError("no answer to call %d" % ident)
+                ready, _, _ = select.select([self.proc.stdout], [], [], left)
+                if ready:
+                    chunk = os.read(self.proc.stdout.fileno(), 1 << 20)
+                    if not chunk:
+                        self._stderr.seek(0)
+                        raise AssertionError("harness ended: %s" % self._stderr.read().decode(errors="replace"))
+                    self._buf += chunk
+            raw, self._buf = self._buf.split(b"\n", 1)
+            self.lines.append(raw.decode())
+            out = json.loads(raw)
+            if "event" in out:
+                self.events.append(out)
+            else:
+                self._answers[out["id"]] = out
+        return self._answers.pop(ident)
+
+    def call(self, cmd, args=None, timeout=60, window="main"):
+        return self.answer(self.send(cmd, args, window), timeout)
+
+    def value(self, cmd, args=None, timeout=60):
+        """The value of a call that must succeed."""
+        out = self.call(cmd, args, timeout)
+        if not out["ok"]:
+            raise AssertionError("%s failed: %r" % (cmd, out["error"]))
+        return out["value"]
+
+    def close(self, timeout=60):
+        if self.proc.stdout.closed:
+            return self.proc.returncode
+        self.proc.stdin.close()
+        try:
+            rest = self.proc.stdout.read()
+            code = self.proc.wait(timeout=timeout)
+        finally:
+            if self.proc.poll() is None:
+                self.proc.kill()
+                self.proc.wait()
+        self.lines += [line for line in rest.decode().splitlines() if line.strip()]
+        self._stderr.seek(0)
+        self.stderr_text = self._stderr.read().decode(errors="replace")
+        self.proc.stdout.close()
+        self._stderr.close()
+        return code

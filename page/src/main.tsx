@@ -1,18 +1,16 @@
 import { StrictMode } from 'react'
 import { createRoot } from 'react-dom/client'
 import './index.css'
-import { FoundationView } from './frame/FoundationView'
-import { currentWindowLabel, isLiveShell } from './frame/host'
-
-// Read once: neither the shell's presence nor the window's label changes during a page's life.
-const live = isLiveShell()
-const windowLabel = currentWindowLabel()
+import './frame/frame.css'
+import './settings/settings.css'
+import { AppRoot, pageEnvironment } from './frame/AppRoot'
+import { pageSettingsStore } from './settings/settingsStore'
 
 const root = document.getElementById('root')
 if (root) {
   createRoot(root).render(
     <StrictMode>
-      <FoundationView live={live} windowLabel={windowLabel} />
+      <AppRoot env={pageEnvironment()} settings={pageSettingsStore()} />
     </StrictMode>,
   )
 }

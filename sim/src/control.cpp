@@ -47,6 +47,15 @@ const TerminalControl& ControlFile::get() {
           if (v.is_number_integer()) c.delay_ms[k] = v.get<std::int64_t>();
         }
       }
+      c.market_closed = t.value("marketClosed", false);
+      if (t.contains("fillRatio") && t["fillRatio"].is_number()) {
+        double ratio = t["fillRatio"].get<double>();
+        if (ratio > 0 && ratio < 1) c.fill_ratio = ratio;
+      }
+      if (t.contains("slippagePoints") && t["slippagePoints"].is_number_integer()) {
+        c.slippage_points = t["slippagePoints"].get<std::int64_t>();
+      }
+      if (t.contains("rejectSend") && t["rejectSend"].is_number_integer()) c.reject_send = t["rejectSend"].get<int>();
       if (t.contains("fail") && t["fail"].is_object()) {
         for (const auto& [k, v] : t["fail"].items()) {
           if (v.is_array() && v.size() == 2 && v[0].is_number_integer() && v[1].is_string()) {

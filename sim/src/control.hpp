@@ -21,6 +21,11 @@ struct TerminalControl {
   bool second_instance_stays = false;
   std::map<std::string, std::int64_t> delay_ms;             // by function, "*" for all
   std::map<std::string, std::pair<int, std::string>> fail;  // by function: last_error
+  // Trade server behaviour.
+  bool market_closed = false;        // every trade request: 10018
+  std::optional<double> fill_ratio;  // market deals fill this share of their volume: 10010
+  std::int64_t slippage_points = 0;  // market deals fill this many points worse than the quote
+  std::optional<int> reject_send;    // order_send answers this retcode and executes nothing
 
   std::int64_t delay_for(const std::string& fn) const;
   const std::pair<int, std::string>* failure_for(const std::string& fn) const;

@@ -687,6 +687,9 @@ CallResult Terminal::trade(const std::string& fn, const json::Json& args, const 
   Origin origin;
   origin.connected = connected(c);
   origin.terminal_trade_allowed = c.trade_allowed.value_or(settings_.trade_allowed);
+  origin.market_closed = c.market_closed;
+  origin.fill_ratio = c.fill_ratio.value_or(1.0);
+  origin.slippage_points = c.slippage_points;
   if (fn == "order_check") {
     TradeResult t = engine_.check(*a, r, origin, now_msc);
     Figures f = engine_.figures(*a, now_msc);
@@ -700,7 +703,13 @@ CallResult Terminal::trade(const std::string& fn, const json::Json& args, const 
                       {"comment", t.comment},
                       {"request", rq}};
   }
-  TradeResult t = engine_.send(*a, r, origin, now_msc);
+  TradeResult t;
+  if (c.reject_send) {
+    t.retcode = *c.reject_send;
+    t.comment = "Request rejected";
+  } else {
+    t = engine_.send(*a, r, origin, now_msc);
+  }
   if (t.retcode == retcode::done || t.retcode == retcode::done_partial || t.retcode == retcode::placed) {
     dirty_ = true;
     save();

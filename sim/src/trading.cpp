@@ -69,6 +69,21 @@ bool requoted(const SymbolSpec& s, const TradeRequest& r, double market) {
          std::fabs(r.price - market) > static_cast<double>(std::max<std::int64_t>(r.deviation, 0)) * s.point() + kEps;
 }
 
+// The volume a market deal fills under a partial-fill control: a whole number of steps, at
+// least one, below the requested volume.
+double filled_volume(const SymbolSpec& s, double volume, double ratio) {
+  if (ratio >= 1.0) return volume;
+  double steps = std::floor(volume * ratio / s.volume_step + 1e-9);
+  double filled = std::max(steps, 1.0) * s.volume_step;
+  filled = std::round(filled * 1e8) / 1e8;
+  return filled < volume - kEps ? filled : volume;
+}
+
+// The price a market deal fills at: the quote, moved against the client by the slippage control.
+double slipped(const SymbolSpec& s, double quote, bool buying, std::int64_t points) {
+  return s.price(s.to_points(quote) + (buying ? points : -points));
+}
+
 template <class T>
 T* by_ticket(std::vector<T>& v, std::uint64_t ticket) {
   for (auto& x : v) {
@@ -314,6 +329,7 @@ TradeResult Engine::run(Account& a, const TradeRequest& r, const Origin& origin,
   if (!origin.terminal_trade_allowed) return fail(retcode::client_disables_at, "AutoTrading disabled by client");
   if (!a.trade_allowed) return fail(retcode::trade_disabled, "Trade disabled");
   if (!a.trade_expert) return fail(retcode::server_disables_at, "AutoTrading disabled by server");
+  if (origin.market_closed) return fail(retcode::market_closed, "Market closed");
   switch (r.action) {
     case action::deal:
       return market(a, r, origin, now_msc, execute);
@@ -348,8 +364,10 @@ TradeResult Engine::market(Account& a, const TradeRequest& r, const Origin& orig
   const double bid = s->price(t.bid), ask = s->price(t.ask);
   if (auto refused = opening_refusal(*s, order_flag::market, buy, r.volume, bid, ask)) return *refused;
   if (!filling_allowed(*s, r.type_filling)) return fail(retcode::invalid_fill, "Unsupported filling mode", bid, ask);
-  const double price = buy ? ask : bid;
-  if (requoted(*s, r, price)) return fail(retcode::requote, "Requote", bid, ask);
+  const double quote = buy ? ask : bid;
+  if (requoted(*s, r, quote)) return fail(retcode::requote, "Requote", bid, ask);
+  const double price = slipped(*s, quote, buy, origin.slippage_points);
+  const double volume = filled_volume(*s, r.volume, origin.fill_ratio);
   const double sl = normalized(*s, r.sl), tp = normalized(*s, r.tp);
   if (!stops_valid(*s, buy, buy ? bid : ask, sl, tp)) return fail(retcode::invalid_stops, "Invalid stops", bid, ask);
   auto need = calc_margin(a, r.type, *s, r.volume, price, now_msc).value_or(0);
@@ -361,7 +379,7 @@ TradeResult Engine::market(Account& a, const TradeRequest& r, const Origin& orig
   o.symbol = s->name;
   o.type = r.type;
   o.state = order_state::filled;
-  o.volume_initial = r.volume;
+  o.volume_initial = volume;
   o.volume_current = 0;
   o.price_open = price;
   o.price_current = price;
@@ -374,9 +392,17 @@ TradeResult Engine::market(Account& a, const TradeRequest& r, const Origin& orig
   o.reason = origin.reason;
   o.position_id = o.ticket;
   o.comment = r.comment;
-  a.history_orders.push_back(o);
   const std::uint64_t deal = open_position(a, *s, o, price, now_msc, origin.reason);
-  return done(o.ticket, deal, r.volume, price, bid, ask);
+  // The history keeps the order as requested; what did not fill was cancelled with it.
+  o.volume_initial = r.volume;
+  o.volume_current = r.volume - volume;
+  a.history_orders.push_back(o);
+  TradeResult res = done(o.ticket, deal, volume, price, bid, ask);
+  if (volume < r.volume) {
+    res.retcode = retcode::done_partial;
+    res.comment = "Request executed partially";
+  }
+  return res;
 }
 
 std::uint64_t Engine::open_position(Account& a, const SymbolSpec& s, const Order& order, double price,
@@ -482,12 +508,19 @@ TradeResult Engine::close(Account& a, Position& p, const TradeRequest& r, const 
   if (!valid_volume(*s, r.volume)) return fail(retcode::invalid_volume, "Invalid volume", bid, ask);
   if (r.volume > p.volume + kEps) return fail(retcode::invalid_close_volume, "Invalid close volume", bid, ask);
   if (!filling_allowed(*s, r.type_filling)) return fail(retcode::invalid_fill, "Unsupported filling mode", bid, ask);
-  const double price = p.type == order_type::buy ? bid : ask;
-  if (requoted(*s, r, price)) return fail(retcode::requote, "Requote", bid, ask);
+  const double quote = p.type == order_type::buy ? bid : ask;
+  if (requoted(*s, r, quote)) return fail(retcode::requote, "Requote", bid, ask);
+  const double price = slipped(*s, quote, closing == order_type::buy, origin.slippage_points);
   if (!execute) return passed(r.volume, price, bid, ask);
+  const double volume = filled_volume(*s, r.volume, origin.fill_ratio);
   std::uint64_t order = 0, deal = 0;
-  close_volume(a, p, r.volume, price, closing, origin.reason, r.comment, now_msc, &order, &deal);
-  return done(order, deal, r.volume, price, bid, ask);
+  close_volume(a, p, volume, price, closing, origin.reason, r.comment, now_msc, &order, &deal);
+  TradeResult res = done(order, deal, volume, price, bid, ask);
+  if (volume < r.volume) {
+    res.retcode = retcode::done_partial;
+    res.comment = "Request executed partially";
+  }
+  return res;
 }
 
 TradeResult Engine::pending(Account& a, const TradeRequest& r, const Origin& origin, std::int64_t now_msc,

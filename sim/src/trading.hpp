@@ -80,6 +80,10 @@ struct Origin {
   bool connected = true;
   bool terminal_trade_allowed = true;
   int reason = reason::expert;  // requests through the terminal's programming interface
+  // Test controls of the trade server.
+  bool market_closed = false;
+  double fill_ratio = 1.0;           // share of a market deal's volume that fills
+  std::int64_t slippage_points = 0;  // points a market deal fills worse than the quote
 };
 
 class Engine {

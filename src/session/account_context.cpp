@@ -1,6 +1,6 @@
 #include "session/account_context.hpp"
 
-#include "core/text.hpp"
+#include "session/json_values.hpp"
 
 #include <atomic>
 #include <memory>
@@ -10,42 +10,20 @@ namespace {
 
 using json::Json;
 
-constexpr std::uint64_t kMaxSafeInteger = 9007199254740991ULL;
-
-// A JSON integer (never a number with a fraction or exponent) that is not negative.
-std::optional<std::uint64_t> unsigned_integer(const Json* v) {
-  if (!v || !json::is_integer(*v)) return std::nullopt;
-  if (v->is_number_unsigned()) return v->get<std::uint64_t>();
-  auto i = v->get<std::int64_t>();
-  if (i < 0) return std::nullopt;
-  return static_cast<std::uint64_t>(i);
-}
-
-bool is_plain_text(const Json* v) {
-  if (!v || !v->is_string()) return false;
-  const auto& s = v->get_ref<const std::string&>();
-  return !s.empty() && !text::has_control(s);
-}
-
-const Json* member(const Json& object, const char* key) {
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
 bool valid_identity(const Json& identity) {
   if (!identity.is_object()) return false;
   const Json* env = member(identity, "accountEnvironment");
   if (!env || !env->is_string()) return false;
   const auto& e = env->get_ref<const std::string&>();
   if (e != "Demo" && e != "Real" && e != "Unknown") return false;
-  auto login = unsigned_integer(member(identity, "login"));
+  auto login = json_unsigned(member(identity, "login"));
   if (!login || *login < 1 || *login > kMaxSafeInteger) return false;
   const Json* demo = member(identity, "demo");
   if (!demo || !demo->is_boolean() || demo->get<bool>() != (e == "Demo")) return false;
   const Json* status = member(identity, "connectionStatus");
   if (!status || !status->is_string() || status->get_ref<const std::string&>() != "connected") return false;
   for (const char* key : {"terminalPath", "server", "company", "currency"}) {
-    if (!is_plain_text(member(identity, key))) return false;
+    if (!is_plain_text(member(identity, key), std::string::npos, false)) return false;
   }
   return true;
 }
@@ -110,7 +88,7 @@ Status AccountContextCache::check_account_context(const Json& value) {
 std::optional<std::uint64_t> AccountContextCache::cached_context_login() {
   auto guard = stored_.lock();
   if (!guard || !(*guard)->context) return std::nullopt;
-  return unsigned_integer(member(*(*guard)->context, "login"));
+  return json_unsigned(member(*(*guard)->context, "login"));
 }
 
 Status AccountContextCache::clear_account_context_cache() {

@@ -449,6 +449,7 @@ Result<Json> SessionRegistry::read_connector_request(const std::string& terminal
   if (options_.before_send) options_.before_send();
   std::promise<Result<Json>> reply;
   auto answered = reply.get_future();
+  const std::string queued_id = options_.after_send ? request_id : std::string();
   bool sent = sender.send(ReadJob{std::move(request), std::move(request_id), std::string(op), deadline, output_limit,
                                   std::move(reply), enqueued});
   sender.reset();
@@ -456,6 +457,7 @@ Result<Json> SessionRegistry::read_connector_request(const std::string& terminal
     discard_read_worker(*handle, worker_id);
     return Error{"connector_failed"};
   }
+  if (options_.after_send) options_.after_send(queued_id);
   try {
     return answered.get();
   } catch (const std::future_error&) {

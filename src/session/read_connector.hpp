@@ -32,6 +32,8 @@ struct RegistryOptions {
   std::chrono::milliseconds shutdown_wait = kShutdownAckWait;
   // Tests: runs after a request took its worker's queue and before it puts the job on it.
   std::function<void()> before_send;
+  // Tests: runs once a request's job is on its worker's queue, with the request id.
+  std::function<void(const std::string&)> after_send;
 };
 
 class SessionHandle;

@@ -89,15 +89,22 @@ std::string connector_label(const ConnectorCommand& command) {
   return "connector";
 }
 
-Result<ConnectorOutput> run_connector(const ConnectorCommand& command, std::chrono::milliseconds timeout,
-                                      std::size_t output_cap) {
-  const std::string label = connector_label(command);
+namespace {
+
+// Traced runs write their start, end and kill lines and wait for both readers after a kill; the
+// read session's run writes nothing and leaves its readers to end with the pipes.
+Result<ConnectorOutput> run_child(const ConnectorCommand& command, std::chrono::milliseconds timeout,
+                                  std::size_t output_cap, bool traced) {
+  const std::string label = traced ? connector_label(command) : std::string();
+  auto trace = [traced](const std::string& message) {
+    if (traced) mt5_trace(message);
+  };
   auto spawned =
       ChildProcess::spawn(command, ChildStreams{.pipe_stdin = false, .pipe_stdout = true, .pipe_stderr = true});
   if (!spawned) return Error{spawned.error()};
   ChildProcess& child = *spawned;
   const std::string pid = std::to_string(child.pid());
-  mt5_trace("start " + label + " pid=" + pid);
+  trace("start " + label + " pid=" + pid);
 
   UniqueFd out = child.take_stdout();
   if (!out) return Error{"connector_stdout_missing"};
@@ -137,8 +144,8 @@ Result<ConnectorOutput> run_connector(const ConnectorCommand& command, std::chro
           (void)err_reader.get();
         } catch (...) {
         }
-        mt5_trace("end " + label + " pid=" + pid + " code=Some(" + std::to_string(child.exit_code()) + ") after " +
-                  std::to_string(whole_ms(Clock::now() - start)) + " ms");
+        trace("end " + label + " pid=" + pid + " code=Some(" + std::to_string(child.exit_code()) + ") after " +
+              std::to_string(whole_ms(Clock::now() - start)) + " ms");
         return ConnectorOutput{child.exit_code(), std::move(*output)};
       }
       case ChildProcess::State::running:
@@ -147,13 +154,27 @@ Result<ConnectorOutput> run_connector(const ConnectorCommand& command, std::chro
     if (Clock::now() - start > timeout) {
       child.kill();
       child.wait();
-      out_reader.wait();
-      err_reader.wait();
-      mt5_trace("killed " + label + " pid=" + pid + " after " + std::to_string(whole_ms(Clock::now() - start)) + " ms");
+      if (traced) {
+        out_reader.wait();
+        err_reader.wait();
+      }
+      trace("killed " + label + " pid=" + pid + " after " + std::to_string(whole_ms(Clock::now() - start)) + " ms");
       return Error{"connector_timeout"};
     }
     std::this_thread::sleep_for(kRunnerPoll);
   }
+}
+
+}  // namespace
+
+Result<ConnectorOutput> run_connector(const ConnectorCommand& command, std::chrono::milliseconds timeout,
+                                      std::size_t output_cap) {
+  return run_child(command, timeout, output_cap, true);
+}
+
+Result<ConnectorOutput> run_connector_untraced(const ConnectorCommand& command, std::chrono::milliseconds timeout,
+                                               std::size_t output_cap) {
+  return run_child(command, timeout, output_cap, false);
 }
 
 }  // namespace kv::session

@@ -40,6 +40,11 @@ struct ConnectorOutput {
 Result<ConnectorOutput> run_connector(const ConnectorCommand& command, std::chrono::milliseconds timeout,
                                       std::size_t output_cap);
 
+// The read session's run: the same steps without trace lines; at the time-out the child is killed
+// and reaped, and its two readers are left to end when its pipes close.
+Result<ConnectorOutput> run_connector_untraced(const ConnectorCommand& command, std::chrono::milliseconds timeout,
+                                               std::size_t output_cap);
+
 // The name of a run in trace lines: the script's file name, with " switch" or " accounts" when
 // that word follows it, else "connector".
 std::string connector_label(const ConnectorCommand& command);

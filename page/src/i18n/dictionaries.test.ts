@@ -65,7 +65,7 @@ function problems(path: string, en: unknown, other: unknown): string[] {
 describe('dictionaries', () => {
   it('finds the frame dictionaries', () => {
     const names = dictionaries.map((d) => d.name.split(' ')[1])
-    expect(names).toEqual(expect.arrayContaining(['COMMON_TEXT', 'NAV_TEXT', 'TAB_STRIP_TEXT']))
+    expect(names).toEqual(expect.arrayContaining(['COMMON_TEXT', 'NAV_TEXT', 'TAB_STRIP_TEXT', 'SETTINGS_TEXT', 'FRAME_TEXT']))
   })
 
   it('carry identical keys and no empty texts in all eight languages', () => {

@@ -165,7 +165,8 @@ class FaultyStdout:
         out = line
         if action == "refuse":
             refusal = {"ok": False, "error": rule.get("error", "connector_failed")}
-            if isinstance(obj, dict) and "requestId" in obj:
+            # Read-connector lines carry an op; one-shot answers (trade replies echo a requestId) do not.
+            if isinstance(obj, dict) and "op" in obj:
                 refusal = {"requestId": obj.get("requestId"), "op": obj.get("op"), **refusal}
             else:
                 refusal["sent"] = False

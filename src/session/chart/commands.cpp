@@ -1,13 +1,18 @@
 #include "session/chart/commands.hpp"
 
+#include "session/chart/market_reads.hpp"
+
 namespace kv::session {
 
-core::Answer read_mt5_tick(CommandContext&, const json::Json&, const std::string&, const std::string&, std::uint64_t) {
-  return core::not_built();
+core::Answer read_mt5_tick(CommandContext&, const json::Json& context, const std::string& symbol,
+                           const std::string& timeframe, std::uint64_t session_generation) {
+  return answer_of(read_tick(process_services(), {context, symbol, timeframe, session_generation, std::nullopt}));
 }
-core::Answer read_mt5_chart(CommandContext&, const json::Json&, const std::string&, const std::string&, std::uint64_t,
-                            std::optional<std::uint64_t>) {
-  return core::not_built();
+
+core::Answer read_mt5_chart(CommandContext&, const json::Json& context, const std::string& symbol,
+                            const std::string& timeframe, std::uint64_t session_generation,
+                            std::optional<std::uint64_t> before_timestamp) {
+  return answer_of(read_chart(process_services(), {context, symbol, timeframe, session_generation, before_timestamp}));
 }
 
 }  // namespace kv::session

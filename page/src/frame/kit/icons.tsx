@@ -75,3 +75,10 @@ export const WarningIcon = (p: IconProps) => (
     <path d="M12 9.5v4.5M12 17.5h.01" />
   </Icon>
 )
+
+export const InfoIcon = (p: IconProps) => (
+  <Icon {...p}>
+    <circle cx="12" cy="12" r="9" />
+    <path d="M12 11v5.5M12 7.5h.01" />
+  </Icon>
+)

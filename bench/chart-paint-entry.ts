@@ -1,0 +1,99 @@
+// The page side of the chart paint benchmark: one engine on a full-window canvas, fed with
+// synthetic one-minute bars, driven by wheel events one per animation frame.
+
+import { ChartEngine } from '../page/src/chart-engine/engine/ChartEngine'
+import { chartContext } from '../page/src/chart-engine/feeds'
+
+interface Series {
+  engine: number[]
+  frame: number[]
+}
+
+function frame(): Promise<number> {
+  return new Promise((done) => requestAnimationFrame((t) => done(t)))
+}
+
+function bars(n: number) {
+  const out: { t: number; o: number; h: number; l: number; c: number; tickVolume: number }[] = []
+  let seed = 12345
+  const rnd = () => {
+    seed = (seed * 16807) % 2147483647
+    return seed / 2147483647
+  }
+  let c = 1.1
+  const t0 = Date.UTC(2026, 0, 1) - n * 60_000
+  for (let k = 0; k < n; k++) {
+    const o = c
+    c = o * (1 + (rnd() - 0.5) * 0.002)
+    out.push({
+      t: t0 + k * 60_000,
+      o,
+      h: Math.max(o, c) * (1 + rnd() * 0.0006),
+      l: Math.min(o, c) * (1 - rnd() * 0.0006),
+      c,
+      tickVolume: Math.round(rnd() * 500),
+    })
+  }
+  return out
+}
+
+async function sequence(
+  engine: ChartEngine,
+  canvas: HTMLCanvasElement,
+  frames: number,
+  step: (k: number) => WheelEventInit,
+): Promise<Series> {
+  const s: Series = { engine: [], frame: [] }
+  const r = canvas.getBoundingClientRect()
+  let last = await frame()
+  for (let k = 0; k < frames; k++) {
+    canvas.dispatchEvent(
+      new WheelEvent('wheel', {
+        clientX: r.left + r.width * 0.6,
+        clientY: r.top + r.height * 0.5,
+        cancelable: true,
+        ...step(k),
+      }),
+    )
+    const t = await frame()
+    s.frame.push(t - last)
+    s.engine.push(engine.lastPaintMs)
+    last = t
+  }
+  return s
+}
+
+async function run(count: number) {
+  document.body.style.margin = '0'
+  const box = document.createElement('div')
+  box.style.cssText = 'position:fixed;inset:0;overflow:hidden;background:#15171e'
+  const canvas = document.createElement('canvas')
+  canvas.style.cssText = 'position:absolute;left:0;top:0'
+  box.appendChild(canvas)
+  document.body.appendChild(box)
+  const engine = new ChartEngine()
+  engine.attach(canvas, box)
+  const data = bars(count)
+  const context = chartContext({ key: 'bench|X|1m', symbol: 'X', interval: '1m', stepMs: 60_000, digits: 5 })
+  await frame()
+  const started = performance.now()
+  engine.setData(context, data, { bid: data[data.length - 1]!.c, ask: null })
+  const setDataMs = performance.now() - started
+  await frame()
+  const firstRender = performance.now() - started
+  const firstPaint = engine.lastPaintMs
+  // Let the first frame's easing settle.
+  for (let k = 0; k < 20; k++) await frame()
+  const scroll = await sequence(engine, canvas, 100, () => ({ deltaX: 18, deltaY: 0 }))
+  const zoom = await sequence(engine, canvas, 100, (k) => ({ deltaX: 0, deltaY: k < 50 ? 150 : -150 }))
+  engine.resetView()
+  engine.setTimeWindow({ from: data[data.length - 700]!.t, to: data[data.length - 1]!.t })
+  for (let k = 0; k < 20; k++) await frame()
+  const scrollFar = await sequence(engine, canvas, 100, () => ({ deltaX: 30, deltaY: 0 }))
+  const bitmap = { w: canvas.width, h: canvas.height, dpr: devicePixelRatio }
+  engine.dispose()
+  box.remove()
+  return { setDataMs, firstRender, firstPaint, scroll, zoom, scrollFar, bitmap }
+}
+
+;(window as unknown as { runChartBench: typeof run }).runChartBench = run

@@ -1,0 +1,62 @@
+#!/usr/bin/env node
+// Chart paint benchmark: headless Chromium at 1440x900, device pixel ratio 1 and 2, with
+// 10,000, 100,000 and 200,000 bars. Prints the engine's own paint time per frame and the
+// frame-to-frame time (median and p95) over a 100-frame scroll, a 100-frame zoom out and back,
+// and a 100-frame scroll zoomed out to about 700 visible bars, plus setData and the first render
+// (setData until the next animation frame, with that frame's paint in brackets).
+// Run: node bench/chart-paint.mjs   (after `npm ci` in page/; BENCH_BARS=10000 for one size)
+
+import { createRequire } from 'node:module'
+import { join, resolve } from 'node:path'
+import { fileURLToPath } from 'node:url'
+
+const here = resolve(fileURLToPath(new URL('.', import.meta.url)))
+const pageDir = resolve(here, '../page')
+const { serveFolder, launchChromium } = await import(join(pageDir, 'tests/browser/serve.mjs'))
+const esbuild = createRequire(join(pageDir, 'package.json'))('esbuild')
+
+const bundle = await esbuild.build({
+  entryPoints: [join(here, 'chart-paint-entry.ts')],
+  bundle: true,
+  write: false,
+  format: 'iife',
+  target: 'es2022',
+  minify: true,
+})
+const html = '<!doctype html><html><head><meta charset="utf-8"></head><body><script src="/bench.js"></script></body></html>'
+const server = await serveFolder(here, {
+  '/': { type: 'text/html; charset=utf-8', body: html },
+  '/bench.js': { type: 'text/javascript; charset=utf-8', body: bundle.outputFiles[0].text },
+})
+
+function stats(values) {
+  const v = [...values].sort((a, b) => a - b)
+  const at = (q) => v[Math.min(v.length - 1, Math.floor(q * v.length))]
+  return { median: at(0.5), p95: at(0.95) }
+}
+
+const fmt = (x) => x.toFixed(2).padStart(7)
+const counts = (process.env.BENCH_BARS ?? '10000,100000,200000').split(',').map(Number)
+console.log('chart paint, 1440x900; times in ms (median / p95)')
+console.log('dpr  bars     setData  first render (paint)  | scroll engine   frame     | zoom engine     frame     | far scroll engine  frame')
+for (const dpr of [1, 2]) {
+  const browser = await launchChromium()
+  for (const count of counts) {
+    // The engine sizes its bitmap from the box size times devicePixelRatio, which emulation sets.
+    const page = await browser.newPage({ viewport: { width: 1440, height: 900 }, deviceScaleFactor: dpr })
+    await page.goto(server.url)
+    const r = await page.evaluate((n) => window.runChartBench(n), count)
+    await page.close()
+    const cells = [r.scroll, r.zoom, r.scrollFar].map((s) => {
+      const e = stats(s.engine)
+      const f = stats(s.frame)
+      return `${fmt(e.median)} /${fmt(e.p95)}  ${fmt(f.median)} /${fmt(f.p95)}`
+    })
+    console.log(
+      `${String(dpr).padEnd(4)} ${String(count).padEnd(8)} ${fmt(r.setDataMs)}  ${fmt(r.firstRender)} (${fmt(r.firstPaint)})  | ${cells.join(' | ')}` +
+        (r.bitmap.w !== Math.round(1440 * dpr) ? `  [bitmap ${r.bitmap.w}x${r.bitmap.h}]` : ''),
+    )
+  }
+  await browser.close()
+}
+await server.close()

@@ -1,0 +1,80 @@
+// Converting drawings between the engine's bar-index points and the saved time-and-price form,
+// and the page's drawing-id generator.
+
+import { indexOfTime, timeAtIndex } from './bars'
+import type { ChartDrawing, ChartPoint, EngineBar, StoredDrawing } from './types'
+
+/** The time a point is saved with: its exact time while it has not moved, else its index's time. */
+export function pointTime(pt: ChartPoint, bars: readonly EngineBar[], step: number): number {
+  if (pt.t !== undefined && pt.ti === pt.i && Number.isFinite(pt.t)) return pt.t
+  return timeAtIndex(bars, pt.i, step)
+}
+
+export function toStoredDrawing(d: ChartDrawing, bars: readonly EngineBar[], step: number): StoredDrawing {
+  const out: StoredDrawing = {
+    id: d.id,
+    type: d.type,
+    pts: d.pts.map((pt) => ({ t: pointTime(pt, bars, step), p: pt.p })),
+  }
+  if (d.props && Object.keys(d.props).length > 0) out.props = structuredClone(d.props)
+  if (typeof d.text === 'string' && d.text !== '') out.text = d.text
+  if (d.locked === true) out.locked = true
+  if (d.hidden === true) out.hidden = true
+  if (typeof d.extra === 'string' || (typeof d.extra === 'number' && Number.isFinite(d.extra))) out.extra = d.extra
+  if (typeof d.pane === 'string') out.pane = d.pane
+  return out
+}
+
+/** A stored drawing on the current bars: each point at the index of its time, remembered as exact. */
+export function fromStoredDrawing(s: StoredDrawing, bars: readonly EngineBar[], step: number): ChartDrawing {
+  const d: ChartDrawing = {
+    id: s.id,
+    type: s.type,
+    pts: s.pts.map((pt) => {
+      const i = indexOfTime(bars, pt.t, step)
+      return { i, p: pt.p, t: pt.t, ti: i }
+    }),
+    props: s.props ? structuredClone(s.props) : {},
+  }
+  if (typeof s.text === 'string') d.text = s.text
+  if (s.locked === true) d.locked = true
+  if (s.hidden === true) d.hidden = true
+  if (s.extra !== undefined) d.extra = s.extra
+  if (typeof s.pane === 'string') d.pane = s.pane
+  return d
+}
+
+/** Moves a point to the index of its time in new bars (keeping the time exact). */
+export function rebasePoint(pt: ChartPoint, oldBars: readonly EngineBar[], bars: readonly EngineBar[], step: number): void {
+  const t = pointTime(pt, oldBars, step)
+  const i = indexOfTime(bars, t, step)
+  pt.i = i
+  pt.t = t
+  pt.ti = i
+}
+
+/** Shifts a point by an alignment offset, keeping whether its time is exact. */
+export function shiftPoint(pt: ChartPoint, offset: number): void {
+  const exact = pt.ti === pt.i
+  pt.i += offset
+  if (exact) pt.ti = pt.i
+  else if (pt.ti !== undefined) pt.ti += offset
+}
+
+/** Drawing ids rise strictly within a page and rarely collide across windows. */
+export class DrawingIdGenerator {
+  private last = 0
+
+  next(nowMs: number, random: () => number): number {
+    const id = Math.max(Math.floor(nowMs) * 1000 + Math.floor(random() * 1000), this.last + 1)
+    this.last = id
+    return id
+  }
+}
+
+const PAGE_DRAWING_IDS = new DrawingIdGenerator()
+
+/** The page's one drawing-id generator. */
+export function newDrawingId(nowMs: number = Date.now(), random: () => number = Math.random): number {
+  return PAGE_DRAWING_IDS.next(nowMs, random)
+}

@@ -1,0 +1,27 @@
+// The chart engine's public surface for the trading workspace, the panels and the tool rail.
+
+export { ChartEngine, FLASH_MS, type ChartEngineOptions, type CoordinateFacade } from './engine/ChartEngine'
+export type { EngineEnv, DisplayTime, MediaQueryLike } from './engine/env'
+export { pageEngineEnv, IDENTITY_DISPLAY_TIME } from './engine/env'
+export * from './engine/constants'
+export * from './engine/dirty'
+export * from './engine/timeframes'
+export * from './engine/numbers'
+export * from './engine/indicatorForms'
+export * from './engine/visibility'
+export * from './engine/types'
+export { normalizeBars } from './engine/bars'
+export { newDrawingId, toStoredDrawing } from './engine/drawings'
+export { CHART_BACKGROUND_BASE, chartBackgroundCss, chartBackgroundFill } from './engine/background'
+export {
+  ENGINE_SCRIPTS,
+  ENGINE_PATCHES,
+  compileEngineScripts,
+  createMemoryStorage,
+  createToolNamespace,
+  type ToolNamespaceOptions,
+} from './scripts/host'
+export type { EngineScript, EngineScriptRecord, QZNamespace, ScriptEnv } from './scripts/types'
+export { CHART_TYPES, DEFAULT_CHART_TYPE, type ChartTypeRecord } from './scripts/chart-types'
+export * from './feeds'
+export { useChartEngines, useEngineData, useEngineKeys, useEngineSnapshot } from './hooks'

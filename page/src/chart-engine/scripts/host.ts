@@ -1,0 +1,144 @@
+// The engine script host: the ordered list of installers and the isolated environment each
+// engine builds its own namespace in. Installers are ordinary modules (the page keeps a strict
+// Content-Security-Policy, so no script text is compiled at run time); they run in list order
+// because each sees the others only through the namespace.
+
+import { CHART_THEME } from '../engine/constants'
+import { installCandles } from './candles'
+import { installChartTypes } from './chart-types'
+import type {
+  EngineScript,
+  EngineScriptRecord,
+  QZNamespace,
+  ScriptDocument,
+  ScriptEnv,
+  ScriptStorage,
+  ScriptWindow,
+} from './types'
+
+const pending: EngineScript = () => {}
+
+function script(name: string, install: EngineScript): EngineScriptRecord {
+  return Object.freeze({ name, install })
+}
+
+export const ENGINE_SCRIPTS: readonly EngineScriptRecord[] = Object.freeze([
+  script('candles.js', installCandles),
+  script('icons.js', pending),
+  script('icons-pro.js', pending),
+  script('tools.js', pending),
+  script('props.js', pending),
+  script('indicators/ta.js', pending),
+  script('indicators/registry.js', pending),
+  script('indicators/builtins-ma.js', pending),
+  script('indicators/builtins-osc.js', pending),
+  script('indicators/builtins-osc2.js', pending),
+  script('indicators/builtins-osc3.js', pending),
+  script('indicators/builtins-osc4.js', pending),
+  script('indicators/builtins-bands.js', pending),
+  script('indicators/builtins-vol.js', pending),
+  script('indicators/builtins-trend.js', pending),
+  script('indicators/builtins-trend2.js', pending),
+  script('indicators/builtins-trend3.js', pending),
+  script('indicators/builtins-volume.js', pending),
+  script('indicators/builtins-volume2.js', pending),
+  script('indicators/builtins-osc5.js', pending),
+  script('indicators/builtins-osc6.js', pending),
+  script('indicators/builtins-levels.js', pending),
+  script('indicators/builtins-time.js', pending),
+  script('indicators/builtins-auto.js', pending),
+  script('indicators/builtins-profile.js', pending),
+  script('indicators/builtins-calendar.js', pending),
+  script('indicators/builtins-divergence.js', pending),
+  script('indicators/builtins-extra.js', pending),
+  script('indicators/builtins-ratings.js', pending),
+  script('indicators/builtins-candles.js', pending),
+  script('indicators/builtins-candles-a.js', pending),
+  script('indicators/builtins-candles-b.js', pending),
+  script('indicators/builtins-candles-defs.js', pending),
+  script('indicators/builtins-quorrel.js', pending),
+  script('indicators/builtins-quorrel2.js', pending),
+  script('indicators/builtins-misc2.js', pending),
+  script('indicators/builtins-autolines.js', pending),
+  script('indicators/builtins-performance.js', pending),
+  script('indicators/community.js', pending),
+  script('indicators/community2.js', pending),
+  script('indicators/paint.js', pending),
+  script('render.js', pending),
+  script('chart-types.js', installChartTypes),
+])
+
+/** Renderer replacements installed after the last script, in this order. */
+export const ENGINE_PATCHES: readonly EngineScriptRecord[] = Object.freeze([
+  script('patchCalloutBorder', pending),
+  script('patchPositionTools', pending),
+  script('patchCycleTools', pending),
+])
+
+/** The installers every engine runs. Modules are built into the page, so nothing is compiled. */
+export function compileEngineScripts(): readonly EngineScriptRecord[] {
+  return ENGINE_SCRIPTS
+}
+
+/** Storage for the scripts that lives and dies with one namespace. */
+export function createMemoryStorage(): ScriptStorage {
+  const map = new Map<string, string>()
+  return {
+    getItem: (key) => {
+      const v = map.get(String(key))
+      return v === undefined ? null : v
+    },
+    setItem: (key, value) => {
+      map.set(String(key), String(value))
+    },
+    removeItem: (key) => {
+      map.delete(String(key))
+    },
+  }
+}
+
+export interface ToolNamespaceOptions {
+  /** The page's device pixel ratio, read at every access by the scripts. */
+  readonly devicePixelRatio?: () => number
+  /** The installers to run; the engine's list unless a test gives another. */
+  readonly scripts?: readonly EngineScriptRecord[]
+  readonly patches?: readonly EngineScriptRecord[]
+}
+
+function pageDevicePixelRatio(): number {
+  const dpr = (globalThis as { devicePixelRatio?: unknown }).devicePixelRatio
+  return typeof dpr === 'number' && Number.isFinite(dpr) && dpr > 0 ? dpr : 1
+}
+
+function scriptFailure(name: string, error: unknown): Error {
+  const message = error instanceof Error ? error.message : String(error)
+  return new Error('shell4 ' + name + ': ' + message, { cause: error })
+}
+
+/** A fresh namespace with its own memory storage, built by running every installer in order. */
+export function createToolNamespace(options: ToolNamespaceOptions = {}): QZNamespace {
+  const readDpr = options.devicePixelRatio ?? pageDevicePixelRatio
+  const QZ: QZNamespace = { THEME: { ...CHART_THEME } }
+  const window: ScriptWindow = Object.defineProperties({} as ScriptWindow, {
+    QZ: { value: QZ, writable: true, enumerable: true },
+    devicePixelRatio: {
+      enumerable: true,
+      get() {
+        const v = readDpr()
+        return typeof v === 'number' && Number.isFinite(v) && v > 0 ? v : 1
+      },
+    },
+  })
+  const document: ScriptDocument = { getElementById: () => null }
+  const env: ScriptEnv = { window, document, localStorage: createMemoryStorage() }
+  for (const list of [options.scripts ?? ENGINE_SCRIPTS, options.patches ?? ENGINE_PATCHES]) {
+    for (const record of list) {
+      try {
+        record.install(env)
+      } catch (error) {
+        throw scriptFailure(record.name, error)
+      }
+    }
+  }
+  return env.window.QZ
+}

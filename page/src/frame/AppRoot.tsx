@@ -1,0 +1,268 @@
+// The app root of every window: the window's tabs, its settings in force, the sidebar and its
+// pages, one view per trading tab, the title bar, and the wiring of the page-wide hooks.
+import { useCallback, useEffect, useId, useState, type AnimationEvent } from 'react'
+import { LocaleContext } from '../i18n/context'
+import { makeLocale } from '../i18n/locale'
+import { SettingsPage } from '../settings/SettingsPage'
+import type { SettingsSection } from '../settings/settings'
+import { useSettingsState, type SettingsStore } from '../settings/settingsStore'
+import { TabStrip, dashboardPanelId, tabButtonId, tabPanelId, tabsLeftOf } from '../tabs/TabStrip'
+import { activeTab, tabsReducer, type TabAction, type TabState } from '../tabs/tabModel'
+import { clearTabHandoff, loadTabState, markTabHandoff, removeWindowTabs, saveTabState, tabStorageKey } from '../tabs/tabStorage'
+import { closeCurrentWindow, listenForAdoptedTabs, onCloseRequested } from '../tabs/tabWindows'
+import { useTabDragOut } from '../tabs/useTabDragOut'
+import { currentWindowLabel, isLiveShell, isTabWindow } from './host'
+import { PreviewContext, cx, isPreviewMode } from './kit'
+import { DARK_QUERY, frameLook, nextTheme, resolveTheme, useMediaQuery, useSidebarState } from './look'
+import { isPageId, type NavId, type PageId } from './navGroups'
+import { PendingPage, PendingTradingView } from './pages'
+import { SampleAccountBar } from './SampleAccountBar'
+import { DEFAULT_SAMPLE_ACCOUNT } from './sampleData'
+import { Sidebar } from './Sidebar'
+import { pageStorage, readText, writeText, type PageStorage } from './storage'
+import { createStore, useStore } from './store'
+import { TitleBar } from './TitleBar'
+
+/** What a window's page knows about where it runs; read once when the page loads. */
+export interface FrameEnvironment {
+  live: boolean
+  windowLabel: string
+  storage: PageStorage | null
+  /** The page address's query. */
+  search: string
+}
+
+export function pageEnvironment(): FrameEnvironment {
+  let search = ''
+  try {
+    search = globalThis.location?.search ?? ''
+  } catch {
+    // no address to read
+  }
+  return { live: isLiveShell(), windowLabel: currentWindowLabel(), storage: pageStorage(), search }
+}
+
+/** "1" once any window has shown the hint on the way out of trading. */
+export const EXIT_HINT_KEY = 'kvw.exitHint.seen.v1'
+/** The symbol sample trading tabs open on. */
+export const SAMPLE_CHART_SYMBOL = 'EURUSD'
+
+export type JournalTab = 'journal' | 'analytics'
+
+interface Slide {
+  key: number
+  direction: 'from-right' | 'from-left'
+}
+
+export interface AppRootProps {
+  env: FrameEnvironment
+  settings: SettingsStore
+}
+
+export function AppRoot({ env, settings }: AppRootProps) {
+  // Neither the shell's presence, the window label nor the address changes during a page's life.
+  const [frame] = useState(() => ({ ...env, tabWindow: isTabWindow(env.windowLabel), preview: isPreviewMode(env.search) }))
+  const { live, windowLabel, storage, tabWindow, preview } = frame
+
+  const [tabStore] = useState(() => createStore<TabState>(() => loadTabState(storage, windowLabel, frame.search)))
+  const tabs = useStore(tabStore)
+  const settingsState = useSettingsState(settings)
+  const draft = settingsState.draft
+  const [page, setPage] = useState<PageId>('dashboard')
+  const [section, setSection] = useState<SettingsSection>('general')
+  const [journalTab, setJournalTab] = useState<JournalTab>('journal')
+  const [sampleAccountId, setSampleAccountId] = useState(DEFAULT_SAMPLE_ACCOUNT)
+  const [exitHintTab, setExitHintTab] = useState<number | null>(null)
+  const [slide, setSlide] = useState<Slide | null>(null)
+  const systemDark = useMediaQuery(DARK_QUERY, true)
+  const sidebar = useSidebarState()
+  const stripId = 'kvd-' + useId().replace(/[^A-Za-z0-9_-]/g, '')
+  const titleId = stripId + '-title'
+
+  // Page-wide hooks join here, in this order: update checks (only in the main window, on the
+  // saved automaticUpdates), live accounts, trade history, the alert generator, the terminal
+  // process watcher and chart alerts, with the alert store they report to.
+
+  useEffect(() => settings.follow(), [settings])
+
+  /** Every tab action of the strip and the pages passes through here. */
+  const onTabAction = useCallback(
+    (action: TabAction) => {
+      const state = tabStore.get()
+      const active = activeTab(state)
+      if (action.type === 'add' || action.type === 'exit-trading') setPage('dashboard')
+      if (action.type === 'open-trading' && active.page === 'dashboard') setSlide({ key: active.key, direction: 'from-right' })
+      else if (action.type === 'exit-trading' && active.page === 'trading') setSlide({ key: active.key, direction: 'from-left' })
+      else if (action.type !== 'rename' && action.type !== 'move' && action.type !== 'set-symbol') setSlide(null)
+
+      if (action.type === 'open-trading' && active.page === 'dashboard' && readText(storage, EXIT_HINT_KEY) !== '1') {
+        if (writeText(storage, EXIT_HINT_KEY, '1')) setExitHintTab(active.key)
+      }
+      if (action.type === 'exit-trading') setExitHintTab(null)
+
+      if (action.type === 'detach') {
+        const leaving = state.tabs.find((t) => t.key === action.key)
+        if (!leaving) return
+        markTabHandoff(storage, leaving.id)
+        if (state.tabs.length === 1) {
+          // A tab window whose last tab left has nothing more to show; the main window keeps it.
+          if (tabWindow && live) {
+            removeWindowTabs(storage, windowLabel)
+            void closeCurrentWindow()
+          }
+          return
+        }
+      }
+      tabStore.set(tabsReducer(tabStore.get(), action))
+    },
+    [tabStore, storage, tabWindow, live, windowLabel],
+  )
+
+  // Each window keeps only its own tabs; a stored tab is no longer in transit.
+  useEffect(() => {
+    if (saveTabState(storage, tabs, tabStorageKey(windowLabel))) {
+      for (const t of tabs.tabs) clearTabHandoff(storage, t.id)
+    }
+  }, [tabs, storage, windowLabel])
+
+  // At mount and whenever this window's tab ids change, the stored workspaces of tabs no window
+  // knows any more are pruned (with collectLiveTabIds) once the trading workspace stores them.
+
+  useEffect(
+    () => listenForAdoptedTabs((tab, x) => onTabAction({ type: 'adopt', tab, at: tabsLeftOf(stripId, x) })),
+    [onTabAction, stripId],
+  )
+
+  useEffect(() => {
+    if (!live || !tabWindow) return
+    return onCloseRequested(() => {
+      removeWindowTabs(storage, windowLabel)
+    })
+  }, [live, tabWindow, storage, windowLabel])
+
+  const dragOut = useTabDragOut(live && (tabWindow || tabs.tabs.length > 1), storage, onTabAction)
+
+  const navigate = useCallback(
+    (id: NavId | string) => {
+      if (id === 'trading') onTabAction({ type: 'open-trading', symbol: live ? null : SAMPLE_CHART_SYMBOL })
+      else if (isPageId(id)) setPage(id)
+    },
+    [onTabAction, live],
+  )
+
+  /** The links of the pages: "history" and "analytics" open the Journal & Analytics page on that tab. */
+  const navigateFromLink = useCallback(
+    (target: string) => {
+      if (target === 'history' || target === 'analytics') {
+        setPage('journal-analytics')
+        setJournalTab(target === 'history' ? 'journal' : 'analytics')
+      } else {
+        navigate(target)
+      }
+    },
+    [navigate],
+  )
+
+  const locale = makeLocale(draft.language)
+  const look = frameLook(draft, sidebar.collapsed, systemDark)
+  const active = activeTab(tabs)
+  const dashboardLabel = active.page === 'dashboard' ? active : (tabs.tabs.find((t) => t.page === 'dashboard') ?? active)
+  const endSlide = (e: AnimationEvent<HTMLElement>) => {
+    if (e.target === e.currentTarget) setSlide(null)
+  }
+
+  const renderPage = () => {
+    switch (page) {
+      case 'settings':
+        return (
+          <SettingsPage
+            // The update state of the update checks takes this place once they exist.
+            updates={null}
+            titleId={titleId}
+            state={settingsState}
+            section={section}
+            onSection={setSection}
+            onChange={settings.change}
+            onSave={settings.save}
+            onDiscard={settings.discard}
+          />
+        )
+      // DashboardPage (live) and SampleDashboard mount here.
+      case 'dashboard':
+      // PortfolioPage, live and sample.
+      case 'portfolio':
+      // JournalPage (live) and the sample Journal & Analytics page, on `journalTab`, with `navigateFromLink`.
+      case 'journal-analytics':
+      // AlertsPage in both modes, remounted per active account.
+      case 'alerts':
+      // AccountScreen (live) and SampleAccountScreen on `sampleAccountId`.
+      case 'account':
+        return <PendingPage page={page} titleId={titleId} />
+    }
+  }
+
+  // In live mode the live account bar takes the sample bar's place on the account pages.
+  const accountBar = !live && page !== 'settings' ? <SampleAccountBar accountId={sampleAccountId} onAccount={setSampleAccountId} /> : null
+
+  return (
+    <LocaleContext.Provider value={locale}>
+      <PreviewContext.Provider value={preview}>
+        <div className={look.className} style={look.style} data-theme={look['data-theme']} lang={look.lang} dir={look.dir}>
+          <TabStrip id={stripId} state={tabs} dispatch={onTabAction} dragOut={dragOut} controls={live ? <TitleBar /> : null} />
+          <div className="kvd-views">
+            <div
+              id={dashboardPanelId(stripId)}
+              role="tabpanel"
+              aria-labelledby={tabButtonId(stripId, dashboardLabel.key)}
+              hidden={active.page !== 'dashboard'}
+              className={cx('kvd-view', 'kvd-dashboard-view', slide?.direction === 'from-left' && slide.key === active.key && 'is-slide-from-left')}
+              onAnimationEnd={endSlide}
+            >
+              <div className="kvd-card">
+                <Sidebar
+                  page={page}
+                  onNavigate={navigate}
+                  collapsed={sidebar.collapsed}
+                  onToggle={sidebar.toggle}
+                  theme={draft.theme}
+                  resolvedTheme={resolveTheme(draft.theme, systemDark)}
+                  onTheme={() => settings.setSidebarTheme(nextTheme(draft.theme))}
+                  density={draft.density}
+                />
+                <main className="kvd-main" aria-labelledby={titleId}>
+                  {accountBar}
+                  {renderPage()}
+                </main>
+              </div>
+            </div>
+            {tabs.tabs
+              .filter((t) => t.page === 'trading')
+              .map((t) => (
+                <div
+                  key={t.key}
+                  id={tabPanelId(stripId, t.key)}
+                  role="tabpanel"
+                  aria-labelledby={tabButtonId(stripId, t.key)}
+                  hidden={t.key !== active.key}
+                  className={cx('kvd-view', 'kvd-trading-view', slide?.direction === 'from-right' && slide.key === t.key && 'is-slide-from-right')}
+                  onAnimationEnd={endSlide}
+                >
+                  {/* Each trading tab's TradingWorkspace mounts here and stays mounted while hidden. */}
+                  <PendingTradingView
+                    titleId={titleId + '-trading-' + t.key}
+                    tab={t}
+                    visible={t.key === active.key}
+                    exitHint={exitHintTab === t.key}
+                    onExitHintEnd={() => setExitHintTab((k) => (k === t.key ? null : k))}
+                    onExit={() => onTabAction({ type: 'exit-trading' })}
+                    sampleChart={!live}
+                  />
+                </div>
+              ))}
+          </div>
+          {/* The update notice card joins here, in the main window only. */}
+        </div>
+      </PreviewContext.Provider>
+    </LocaleContext.Provider>
+  )
+}

@@ -1,0 +1,71 @@
+import { memoryStorage } from '../frame/storage'
+import { DEFAULT_SETTINGS, SETTINGS_KEY, parseSettings, saveSettings } from './settings'
+import { createSettingsStore } from './settingsStore'
+
+const stored = (storage: ReturnType<typeof memoryStorage>) => parseSettings(storage.getItem(SETTINGS_KEY)).settings
+
+/** Tells a store what another window wrote, as the browser's storage event would. */
+function otherWindowWrites(key: string | null, newValue: string | null) {
+  window.dispatchEvent(new StorageEvent('storage', { key, newValue, storageArea: localStorage }))
+}
+
+describe('settings store', () => {
+  it('saves the draft, and the sidebar theme alone', () => {
+    const storage = memoryStorage()
+    const s = createSettingsStore(storage)
+    s.change({ language: 'fa', accent: 'pink' })
+    expect(s.setSidebarTheme('light')).toBe(true)
+    expect(stored(storage)).toEqual({ ...DEFAULT_SETTINGS, theme: 'light' })
+    expect(s.get().draft).toMatchObject({ language: 'fa', accent: 'pink', theme: 'light' })
+    expect(s.save()).toBe(true)
+    expect(stored(storage)).toEqual({ ...DEFAULT_SETTINGS, language: 'fa', accent: 'pink', theme: 'light' })
+    expect(s.get().notice).toBe('saved')
+  })
+
+  it('keeps settings for the session when the storage refuses', () => {
+    const s = createSettingsStore(null)
+    expect(s.get().loadIssue).toEqual({ kind: 'unavailable' })
+    s.change({ density: 'compact' })
+    expect(s.save()).toBe(false)
+    expect(s.get()).toMatchObject({ notice: 'saved-session', loadIssue: { kind: 'unavailable' }, saved: { density: 'compact' } })
+    expect(s.setSidebarTheme('system')).toBe(false)
+    expect(s.get()).toMatchObject({ notice: 'theme-session', draft: { theme: 'system' } })
+  })
+
+  it('never writes an older copy over what another window saved later', () => {
+    const storage = memoryStorage()
+    const a = createSettingsStore(storage)
+    const b = createSettingsStore(storage)
+    a.get()
+    b.get()
+    // Window B saves a language; window A has not heard of it yet.
+    b.change({ language: 'ru', glass: 75 })
+    b.save()
+    a.change({ accent: 'teal' })
+    a.setSidebarTheme('light')
+    expect(stored(storage)).toEqual({ ...DEFAULT_SETTINGS, language: 'ru', glass: 75, theme: 'light' })
+    a.save()
+    expect(stored(storage)).toEqual({ ...DEFAULT_SETTINGS, language: 'ru', glass: 75, theme: 'light', accent: 'teal' })
+    expect(a.get().draft.language).toBe('ru')
+  })
+
+  it('follows other windows saves through storage events while it listens', () => {
+    const storage = memoryStorage()
+    const s = createSettingsStore(storage)
+    s.change({ glass: 35 })
+    const stop = s.follow()
+    const other = memoryStorage()
+    saveSettings(other, { ...DEFAULT_SETTINGS, theme: 'light', glass: 90 })
+    otherWindowWrites(SETTINGS_KEY, other.getItem(SETTINGS_KEY))
+    expect(s.get().saved).toMatchObject({ theme: 'light', glass: 90 })
+    expect(s.get().draft).toMatchObject({ theme: 'light', glass: 35 })
+    otherWindowWrites('kestrelvane.app.tabs', '{}')
+    expect(s.get().saved.theme).toBe('light')
+    // A cleared storage holds the defaults again.
+    otherWindowWrites(null, null)
+    expect(s.get().saved).toEqual(DEFAULT_SETTINGS)
+    stop()
+    otherWindowWrites(SETTINGS_KEY, other.getItem(SETTINGS_KEY))
+    expect(s.get().saved).toEqual(DEFAULT_SETTINGS)
+  })
+})

@@ -1,0 +1,80 @@
+// The window's settings store: the draft and saved settings over the shared page storage.
+import { useSyncExternalStore } from 'react'
+import { createStore, type Store } from '../frame/store'
+import { onStorageChange, pageStorage, readStored, type PageStorage } from '../frame/storage'
+import {
+  SETTINGS_KEY,
+  initialSettingsState,
+  loadSettings,
+  parseSettings,
+  saveSettings,
+  settingsReducer,
+  type Settings,
+  type SettingsAction,
+  type SettingsState,
+  type Theme,
+} from './settings'
+
+export interface SettingsStore extends Pick<Store<SettingsState>, 'get' | 'subscribe'> {
+  dispatch(action: SettingsAction): void
+  /** Changes the draft (in force at once); nothing is written. */
+  change(patch: Partial<Settings>): void
+  /** Back to the last saved settings. */
+  discard(): void
+  /** Writes the draft; false when it lasts for this page only. */
+  save(): boolean
+  /** The sidebar's theme button: saves the theme alone at once; other unsaved changes stay unsaved. */
+  setSidebarTheme(theme: Theme): boolean
+  /** Follows the saves of other windows; returns the function that stops. */
+  follow(): () => void
+}
+
+export function createSettingsStore(storage: PageStorage | null): SettingsStore {
+  const store = createStore<SettingsState>(() => initialSettingsState(loadSettings(storage)))
+  const dispatch = (action: SettingsAction) => store.update((s) => settingsReducer(s, action))
+
+  // Another window may have saved since this one last looked (its storage event can still be on
+  // the way): take that in first, so a write here never puts back an older copy.
+  const catchUp = () => {
+    const read = readStored(storage, SETTINGS_KEY)
+    if (read.ok) dispatch({ type: 'external', loaded: parseSettings(read.text) })
+  }
+
+  return {
+    get: store.get,
+    subscribe: store.subscribe,
+    dispatch,
+    change: (patch) => dispatch({ type: 'change', patch }),
+    discard: () => dispatch({ type: 'discard' }),
+    save() {
+      catchUp()
+      const stored = saveSettings(storage, store.get().draft)
+      dispatch({ type: 'saved', stored })
+      return stored
+    },
+    setSidebarTheme(theme) {
+      catchUp()
+      const stored = saveSettings(storage, { ...store.get().saved, theme })
+      dispatch({ type: 'sidebar-theme', theme, stored })
+      return stored
+    },
+    follow: () =>
+      onStorageChange((change) => {
+        // A cleared storage (key null) holds no settings any more.
+        if (change.key === SETTINGS_KEY || change.key === null) {
+          dispatch({ type: 'external', loaded: parseSettings(change.key === null ? null : change.newValue) })
+        }
+      }),
+  }
+}
+
+let pageStore: SettingsStore | null = null
+
+/** The settings store of this window's page, over the page's storage (created on first use). */
+export function pageSettingsStore(): SettingsStore {
+  return (pageStore ??= createSettingsStore(pageStorage()))
+}
+
+export function useSettingsState(store: SettingsStore): SettingsState {
+  return useSyncExternalStore(store.subscribe, store.get, store.get)
+}

@@ -1,0 +1,194 @@
+// Each window's tabs in the shared page storage, and the list of tabs in transit between windows.
+import { isRecord } from '../frame/check'
+import { MAIN_WINDOW_LABEL, isTabWindow, isWindowLabel } from '../frame/host'
+import { readJson, readStored, readText, removeStored, storedKeys, writeText, type PageStorage } from '../frame/storage'
+import {
+  MAX_TABS,
+  defaultTabState,
+  MAX_TAB_NO,
+  isInstance,
+  isTabId,
+  isTabNo,
+  isTabSymbol,
+  newInstance,
+  normalizeTabName,
+  tabsReducer,
+  type Tab,
+  type TabState,
+  type TransferTab,
+} from './tabModel'
+
+export const TABS_KEY = 'kestrelvane.app.tabs'
+export const TAB_HANDOFF_KEY = 'kestrelvane.app.tabHandoff'
+/** How long a tab in transit keeps its workspace from being pruned. */
+export const HANDOFF_TTL_MS = 60_000
+
+/** The main window's key, or that key followed by "." and the label for a tab window. */
+export function tabStorageKey(label: string): string {
+  return label === MAIN_WINDOW_LABEL ? TABS_KEY : TABS_KEY + '.' + label
+}
+
+function parseName(value: unknown): string | null {
+  return typeof value === 'string' ? normalizeTabName(value) : null
+}
+
+function parseSymbol(page: Tab['page'], value: unknown): string | null {
+  return page === 'trading' && isTabSymbol(value) ? value : null
+}
+
+/**
+ * A stored tab state, repaired where a field can be repaired; null (use the default state) when
+ * the document cannot be trusted as a whole.
+ */
+export function parseTabState(text: string | null): TabState | null {
+  if (text === null) return null
+  let doc: unknown
+  try {
+    doc = JSON.parse(text)
+  } catch {
+    return null
+  }
+  if (!isRecord(doc) || doc.schemaVersion !== 1 || !isInstance(doc.instance)) return null
+  const instance = doc.instance
+  const raw = doc.tabs
+  if (!Array.isArray(raw) || raw.length < 1 || raw.length > MAX_TABS) return null
+  const tabs: Tab[] = []
+  const ids = new Set<string>()
+  const nos = new Set<number>()
+  for (const item of raw) {
+    if (!isRecord(item) || !isTabNo(item.no) || nos.has(item.no)) return null
+    const no = item.no
+    const page = item.page === 'trading' ? 'trading' : 'dashboard'
+    const id = isTabId(item.id) && !ids.has(item.id) ? item.id : instance + '-' + no
+    if (ids.has(id)) return null
+    nos.add(no)
+    ids.add(id)
+    tabs.push({ key: no, id, no, name: parseName(item.name), page, symbol: parseSymbol(page, item.symbol) })
+  }
+  const highest = Math.max(...nos)
+  const nextNo =
+    typeof doc.nextNo === 'number' && Number.isInteger(doc.nextNo) && doc.nextNo > highest && doc.nextNo <= MAX_TAB_NO
+      ? doc.nextNo
+      : highest + 1
+  const active =
+    typeof doc.active === 'number' && Number.isInteger(doc.active) && doc.active >= 0 && doc.active < tabs.length
+      ? doc.active
+      : 0
+  return { tabs, active, nextNo, instance }
+}
+
+/** A tab in transfer form, or null unless it has a valid id and number. */
+export function parseTransferTab(value: unknown): TransferTab | null {
+  if (!isRecord(value) || !isTabId(value.id) || !isTabNo(value.no)) return null
+  const page = value.page === 'trading' ? 'trading' : 'dashboard'
+  return { id: value.id, no: value.no, name: parseName(value.name), page, symbol: parseSymbol(page, value.symbol) }
+}
+
+/** The tab a tab window was opened with (the `tab` query parameter), or null. */
+export function urlTab(search: string): TransferTab | null {
+  const value = new URLSearchParams(search).get('tab')
+  if (value === null) return null
+  try {
+    return parseTransferTab(JSON.parse(value))
+  } catch {
+    return null
+  }
+}
+
+/** The window's tabs at page load: stored ones (plus a tab window's own tab), or a fresh state. */
+export function loadTabState(storage: PageStorage | null, label: string, search: string): TabState {
+  const stored = parseTabState(readText(storage, tabStorageKey(label)))
+  const incoming = isTabWindow(label) ? urlTab(search) : null
+  if (stored) {
+    return incoming ? tabsReducer(stored, { type: 'adopt', tab: incoming, at: Infinity }) : stored
+  }
+  if (incoming) {
+    return {
+      tabs: [{ ...incoming, key: 1 }],
+      active: 0,
+      nextNo: Math.max(2, incoming.no + 1),
+      instance: newInstance(),
+    }
+  }
+  return defaultTabState()
+}
+
+export function storedTabText(state: TabState): string {
+  return JSON.stringify({
+    schemaVersion: 1,
+    instance: state.instance,
+    active: state.active,
+    nextNo: state.nextNo,
+    tabs: state.tabs.map((t) => ({
+      id: t.id,
+      no: t.no,
+      name: t.name,
+      page: t.page,
+      symbol: t.page === 'trading' ? t.symbol : null,
+    })),
+  })
+}
+
+/** Writes the state unless the same text is stored; true when written or equal. */
+export function saveTabState(storage: PageStorage | null, state: TabState, key: string): boolean {
+  const text = storedTabText(state)
+  const current = readStored(storage, key)
+  if (current.ok && current.text === text) return true
+  return writeText(storage, key, text)
+}
+
+/** Removes a tab window's stored tabs; never the main window's. */
+export function removeWindowTabs(storage: PageStorage | null, label: string): boolean {
+  if (!isTabWindow(label)) return false
+  return removeStored(storage, tabStorageKey(label))
+}
+
+function readHandoff(storage: PageStorage | null, now: number): { raw: Record<string, unknown>; live: Map<string, number> } {
+  const doc = readJson(storage, TAB_HANDOFF_KEY)
+  const raw = isRecord(doc) ? doc : {}
+  const live = new Map<string, number>()
+  for (const [id, at] of Object.entries(raw)) {
+    if (isTabId(id) && typeof at === 'number' && Number.isFinite(at) && now - at < HANDOFF_TTL_MS && at - now <= HANDOFF_TTL_MS) {
+      live.set(id, at)
+    }
+  }
+  return { raw, live }
+}
+
+function writeHandoff(storage: PageStorage | null, live: Map<string, number>): boolean {
+  if (live.size === 0) return removeStored(storage, TAB_HANDOFF_KEY)
+  return writeText(storage, TAB_HANDOFF_KEY, JSON.stringify(Object.fromEntries(live)))
+}
+
+/** Ids of the tabs in transit (entries younger than a minute). */
+export function handoffIds(storage: PageStorage | null, now: number = Date.now()): string[] {
+  return [...readHandoff(storage, now).live.keys()]
+}
+
+/** Records a tab as in transit; expired entries go with the same write. */
+export function markTabHandoff(storage: PageStorage | null, id: string, now: number = Date.now()): boolean {
+  if (!isTabId(id)) return false
+  const { live } = readHandoff(storage, now)
+  live.set(id, now)
+  return writeHandoff(storage, live)
+}
+
+/** Ends a tab's transit; the list is rewritten only when it named the tab. */
+export function clearTabHandoff(storage: PageStorage | null, id: string, now: number = Date.now()): boolean {
+  const { raw, live } = readHandoff(storage, now)
+  if (!Object.prototype.hasOwnProperty.call(raw, id)) return false
+  live.delete(id)
+  return writeHandoff(storage, live)
+}
+
+/** Every tab id some window still knows: all stored tab states and the tabs in transit. */
+export function collectLiveTabIds(storage: PageStorage | null, now: number = Date.now()): Set<string> {
+  const ids = new Set<string>()
+  for (const key of storedKeys(storage, TABS_KEY)) {
+    const label = key === TABS_KEY ? MAIN_WINDOW_LABEL : key.startsWith(TABS_KEY + '.') ? key.slice(TABS_KEY.length + 1) : ''
+    if (!isWindowLabel(label) || tabStorageKey(label) !== key) continue
+    for (const tab of parseTabState(readText(storage, key))?.tabs ?? []) ids.add(tab.id)
+  }
+  for (const id of handoffIds(storage, now)) ids.add(id)
+  return ids
+}
