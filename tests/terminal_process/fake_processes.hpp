@@ -67,11 +67,13 @@ class FakeProcesses : public kv::platform::ProcessSource {
   }
   bool request_close(pid_t pid, const std::filesystem::path& image) override {
     closed.emplace_back(pid, image);
+    if (close_ends) std::erase_if(processes, [&](const Process& p) { return p.pid == pid; });
     return true;
   }
 
   std::vector<Process> processes;
   bool list_fails = false;
+  bool close_ends = false;  // a close request ends the process
   std::map<pid_t, int> image_reads;
   std::vector<std::pair<pid_t, std::filesystem::path>> closed;
 };
