@@ -2,7 +2,6 @@
 
 #include "session/account_reads.hpp"
 #include "session/account_replies.hpp"
-#include "session/fields.hpp"
 #include "session/json_values.hpp"
 #include "session/launch.hpp"
 #include "session/read_protocol.hpp"
@@ -10,7 +9,6 @@
 #include "session/trace.hpp"
 
 #include <array>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -34,17 +32,6 @@ constexpr std::array<std::string_view, 15> kSwitchFailureCodes = {"switch_timeou
                                                                   "account_unavailable",
                                                                   "terminal_disconnected",
                                                                   "terminal_info_unavailable"};
-
-bool is_true(const json::Json* v) {
-  return v && v->is_boolean() && v->get<bool>();
-}
-
-// A text passing the text-field rule.
-std::optional<std::string> text_field(const json::Json* v) {
-  const std::string* text = text_of(v);
-  if (!text || !is_text_field(*text)) return std::nullopt;
-  return *text;
-}
 
 // Runs the session script in one of its modes and reads what it printed.
 struct ScriptReply {
@@ -134,9 +121,8 @@ ProbeOutcome read_probe_reply(const json::Json& reply, std::int32_t exit_code, c
   if (exit_code != 0) return ProbeOutcome::failed_with("connector_exit_failed");
   const std::string* path = text_of(member(reply, "terminalPath"));
   if (!path || *path != terminal_path) return ProbeOutcome::failed_with("terminal_identity_mismatch");
-  std::optional<std::uint64_t> seen_login;
-  if (integer_in(member(reply, "login"), 1, kMaxSafeInteger)) seen_login = json_unsigned(member(reply, "login"));
-  auto seen_server = text_field(member(reply, "server"));
+  auto seen_login = integer_within(member(reply, "login"), 1, kMaxSafeInteger);
+  auto seen_server = text_field_of(member(reply, "server"));
   bool connected = is_true(member(reply, "connected"));
   if (connected && seen_login == login && seen_server == server) {
     json::Json candidate = {{"ok", true},

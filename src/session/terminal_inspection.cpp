@@ -1,7 +1,6 @@
 #include "session/terminal_inspection.hpp"
 
 #include "session/account_reads.hpp"
-#include "session/fields.hpp"
 #include "session/json_values.hpp"
 #include "session/launch.hpp"
 #include "session/read_protocol.hpp"
@@ -10,24 +9,10 @@ namespace kv::session {
 
 using json::Json;
 
-namespace {
-
-std::optional<std::uint64_t> integer_within(const Json* v, std::uint64_t lo, std::uint64_t hi) {
-  if (!integer_in(v, lo, hi)) return std::nullopt;
-  return json_unsigned(v);
-}
-
-bool is_true(const Json* v) {
-  return v && v->is_boolean() && v->get<bool>();
-}
-
-}  // namespace
-
 TerminalInspection read_inspection(const Json& reply) {
   TerminalInspection t;
   t.login = integer_within(member(reply, "login"), 1, kMaxSafeInteger);
-  if (const std::string* server = text_of(member(reply, "server")); server && is_text_field(*server))
-    t.server = *server;
+  t.server = text_field_of(member(reply, "server"));
   t.connected = is_true(member(reply, "connected"));
   t.positions = integer_within(member(reply, "positions"), 0, kMaxInspectedCount);
   t.orders = integer_within(member(reply, "orders"), 0, kMaxInspectedCount);

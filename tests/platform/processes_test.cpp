@@ -26,15 +26,6 @@ std::string slurp(const fs::path& p) {
   return s.str();
 }
 
-// Waits for `path` to be written completely (the last line of the script writes "done").
-bool wait_for_file(const fs::path& path) {
-  for (int i = 0; i < 2000; ++i) {
-    if (fs::exists(path) && slurp(path).find("done") != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
-
 class Processes : public ::testing::Test {
  protected:
   // Processes started detached come back to this one when their middle process ends, so that
@@ -63,27 +54,33 @@ TEST_F(Processes, StartDetachedRunsInItsFolderWithoutStreamsInASessionOfItsOwn) 
   fs::path folder = dir.path / "with space";
   fs::create_directories(folder);
   // The arguments reach it as they are: no shell reads them.
-  auto pid = start_detached("/bin/sleep", {"30", "$(touch injected)"}, folder);
+  const std::vector<std::string> args = {"-c", "import time; time.sleep(30)", "$(touch injected)"};
+  auto pid = start_detached("/usr/bin/python3", args, folder);
   ASSERT_TRUE(pid.has_value());
   started.push_back(*pid);
   const fs::path proc = "/proc/" + std::to_string(*pid);
-  const fs::path sleep = fs::canonical("/bin/sleep");
-  bool ran = false;
-  for (int i = 0; i < 2000 && !ran; ++i) {
+  std::string expected_cmdline = "/usr/bin/python3";
+  for (const auto& a : args) expected_cmdline += std::string(1, '\0') + a;
+  expected_cmdline += std::string(1, '\0');
+  auto open_fds = [&] {
+    std::vector<std::string> fds;
     std::error_code ec;
-    ran = fs::read_symlink(proc / "exe", ec) == sleep;
-    if (!ran) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (const auto& e : fs::directory_iterator(proc / "fd", ec)) fds.push_back(e.path().filename().native());
+    std::sort(fds.begin(), fds.end());
+    return fds;
+  };
+  const std::vector<std::string> standard = {"0", "1", "2"};
+  // Once the interpreter has started (it opens files of its own while it does), only the three
+  // standard streams are open: nothing of this process was inherited.
+  bool settled = false;
+  for (int i = 0; i < 2000 && !settled; ++i) {
+    settled = slurp(proc / "cmdline") == expected_cmdline && open_fds() == standard;
+    if (!settled) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_TRUE(ran);
-  EXPECT_EQ(fs::read_symlink(proc / "cwd"), folder);
-  std::vector<std::string> fds;
-  for (const auto& e : fs::directory_iterator(proc / "fd")) fds.push_back(e.path().filename().native());
-  std::sort(fds.begin(), fds.end());
-  EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2"}));
+  EXPECT_EQ(slurp(proc / "cmdline"), expected_cmdline);
+  EXPECT_EQ(open_fds(), standard);
   for (const char* fd : {"0", "1", "2"}) EXPECT_EQ(fs::read_symlink(proc / "fd" / fd), "/dev/null") << fd;
-  EXPECT_EQ(slurp(proc / "cmdline"), std::string("/bin/sleep\0"
-                                                 "30\0$(touch injected)\0",
-                                                 32));
+  EXPECT_EQ(fs::read_symlink(proc / "cwd"), folder);
   EXPECT_FALSE(fs::exists(folder / "injected"));
   // Fields after the name: state, ppid, pgrp, session. A session of its own, led by the middle
   // process that has ended, so it never takes a controlling terminal.
