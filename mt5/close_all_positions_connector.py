@@ -14,11 +14,10 @@ from close_position_connector import close_one
 def main(mt5, sent):
     context = json.loads(sys.argv[1])
     tickets = json.loads(sys.argv[2])
-    started = time.monotonic()
     tc.connect(mt5, context)
     results = []
     for ticket in tickets:
-        if time.monotonic() - started > tc.SEND_BUDGET_SECONDS:
+        if time.monotonic() > tc.budget_end():
             # Better not sent than cut off half way by the host's time limit.
             results.append({"ticket": ticket, "sent": False, "error": "time_budget_exceeded"})
             continue

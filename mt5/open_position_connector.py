@@ -48,11 +48,14 @@ def deals_of(mt5, result):
     return [d for d in deals if d.ticket == result["deal"]]
 
 
-def find_deal(mt5, result):
-    """(deal time in ms, position id, error) for the deal the order made."""
+def find_deal(mt5, result, deadline):
+    """(deal time in ms, position id, error) for the deal the order made, looked for until the
+    monotonic `deadline`: a reply cut off by the host's time limit would lose the fill itself."""
     if result["deal"] == 0:
         return None, None, "deal_missing"
     for attempt in range(DEAL_LOOKUPS):
+        if time.monotonic() >= deadline:
+            break
         deals = deals_of(mt5, result)
         if deals is None:
             return None, None, "deal_read_failed"
@@ -65,7 +68,10 @@ def find_deal(mt5, result):
                 return None, position, "deal_time_invalid"
             return int(deal.time_msc), position, None
         # History can lag the fill by a moment.
-        time.sleep(0.05 * (attempt + 1))
+        pause = 0.05 * (attempt + 1)
+        if attempt + 1 == DEAL_LOOKUPS or time.monotonic() + pause >= deadline:
+            break
+        time.sleep(pause)
     return None, None, "deal_not_found"
 
 
@@ -104,7 +110,7 @@ def main(mt5, sent):
     }
     if outcome in ("filled", "partial"):
         try:
-            msc, position, error = find_deal(mt5, result)
+            msc, position, error = find_deal(mt5, result, tc.budget_end())
         except Exception:  # a missing deal time never spoils the outcome
             msc, position, error = None, None, "deal_read_failed"
         reply.update(dealTimeMsc=msc, dealTimeError=error, positionId=position)

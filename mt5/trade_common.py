@@ -47,6 +47,7 @@ SYMBOL_FILLING_IOC = 2
 
 # How long a script may keep sending before it stops starting new requests; the host kills it at 20 s.
 SEND_BUDGET_SECONDS = 15.0
+_STARTED = time.monotonic()
 
 DEVIATION_POINTS = 20
 
@@ -59,6 +60,12 @@ class NotSent(common.Refusal):
 
 
 now_ms = common.now_ms
+
+
+def budget_end():
+    """The monotonic time past which a script starts nothing more: whatever it has done by then must
+    still reach the host before the host's time limit."""
+    return _STARTED + SEND_BUDGET_SECONDS
 
 
 def number_arg(text):

@@ -43,6 +43,10 @@ bool replace_file(const std::filesystem::path& target, const std::filesystem::pa
       if (errno == EINTR) continue;
       return abandon("write " + temp.string());
     }
+    if (n == 0) {
+      errno = EIO;  // a write that takes nothing would never finish
+      return abandon("write " + temp.string());
+    }
     done += static_cast<std::size_t>(n);
   }
   if (::fsync(out.fd) != 0) return abandon("flush " + temp.string());

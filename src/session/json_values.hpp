@@ -1,6 +1,7 @@
 #pragma once
 // Small readers of connector answers: members by key and the kinds of value the answer checks
 // accept. "Integer" always means a JSON integer literal, never a number with a fraction or exponent.
+#include "core/chart_rules.hpp"
 #include "core/json.hpp"
 
 #include <cstddef>
@@ -12,7 +13,7 @@
 namespace kv::session {
 
 // 2^53 - 1, the largest integer a page can hold exactly.
-inline constexpr std::uint64_t kMaxSafeInteger = 9007199254740991ULL;
+using core::kMaxSafeInteger;
 
 // The member `key` of an object; nothing when `object` is not an object or lacks the key.
 const json::Json* member(const json::Json& object, std::string_view key);

@@ -120,8 +120,9 @@ Result<ConnectorOutput> run_child(const ConnectorCommand& command, std::chrono::
       return read_stderr_to_end(std::move(*fd));
     });
   } catch (const std::system_error&) {
-    // No thread to drain a pipe: the run is abandoned and the child killed with it.
-    return Error{"connector_start_failed"};
+    // No thread to drain a pipe: the run is abandoned and the child killed with it. The child did
+    // start, so this must not read as a start failure: an order script may already have acted.
+    return Error{"connector_output_failed"};
   }
 
   const auto start = Clock::now();

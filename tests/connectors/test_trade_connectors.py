@@ -1,12 +1,39 @@
 """The trade scripts against the simulated terminal: what each one sends, what it reports back,
 and its word for fills, partial fills, rejections and requests it never sent."""
+import importlib
 import json
+import sys
 import time
 
 import simtest
 from simtest import DEMO, MAIN_LOGIN
 
 mt5 = simtest.mt5_module()
+
+
+def script_module(name):
+    """A trade script imported into the test process, to call its parts with the stand-in module."""
+    if simtest.MT5_DIR not in sys.path:
+        sys.path.insert(0, simtest.MT5_DIR)
+    return importlib.import_module(name)
+
+
+class CountingTerminal:
+    """The stand-in module, counting the calls of each function."""
+
+    def __init__(self, module):
+        self.module = module
+        self.calls = {}
+
+    def __getattr__(self, name):
+        fn = getattr(self.module, name)
+        if not callable(fn):
+            return fn
+
+        def counted(*args, **kwargs):
+            self.calls[name] = self.calls.get(name, 0) + 1
+            return fn(*args, **kwargs)
+        return counted
 
 
 class TradeScripts(simtest.SimTestCase):
@@ -45,6 +72,19 @@ class TradeScripts(simtest.SimTestCase):
         self.assertEqual((position.volume, position.price_open), (0.3, result["price"]))
         (deal,) = [d for d in mt5.history_deals_get(position=position.identifier)]
         self.assertEqual((deal.ticket, deal.time_msc), (result["deal"], reply["dealTimeMsc"]))
+
+    def test_the_deal_lookup_ends_with_the_scripts_time(self):
+        # Past the script's budget a fill waits for no history: a reply the host's time limit cuts
+        # off would lose the fill itself.
+        opened = script_module("open_position_connector")
+        reply = self.open(volume="0.1")
+        terminal = CountingTerminal(mt5)
+        self.assertEqual(opened.find_deal(terminal, reply["result"], time.monotonic()),
+                         (None, None, "deal_not_found"))
+        self.assertEqual(terminal.calls, {})
+        # With time left, the same deal is found.
+        self.assertEqual(opened.find_deal(terminal, reply["result"], time.monotonic() + 10),
+                         (reply["dealTimeMsc"], reply["positionId"], None))
 
     def test_partial_fills_slippage_and_rejections(self):
         self.term.control({"terminal": {"fillRatio": 0.5}})

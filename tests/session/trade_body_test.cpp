@@ -13,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <regex>
@@ -25,6 +30,39 @@ using kv::json::Json;
 using namespace std::chrono_literals;
 using kvtest::eventually;
 namespace fs = std::filesystem;
+
+// A user and group no process of this machine runs as.
+constexpr uid_t kSpareId = 54321;
+
+// Makes this process that user, allowed one more task than it has: a child can still be started,
+// but no thread after it.
+bool become_spare_user_with_one_task_left() {
+  const rlimit one_more{2, 2};
+  return ::setgroups(0, nullptr) == 0 && ::setresgid(kSpareId, kSpareId, kSpareId) == 0 &&
+         ::setrlimit(RLIMIT_NPROC, &one_more) == 0 && ::setresuid(kSpareId, kSpareId, kSpareId) == 0;
+}
+
+// Whether a forked child can become that user (root, with the id mapped).
+bool can_become_spare_user() {
+  if (::geteuid() != 0) return false;
+  pid_t pid = ::fork();
+  if (pid == 0) std::_Exit(become_spare_user_with_one_task_left() ? 0 : 1);
+  int status = 0;
+  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Lets any user read the files under `root` and enter its folders.
+void open_to_everyone(const fs::path& root) {
+  fs::permissions(root, fs::perms::all & ~(fs::perms::group_write | fs::perms::others_write));
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                    fs::perm_options::add);
+    if (entry.is_directory()) {
+      fs::permissions(entry.path(), fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                      fs::perm_options::add);
+    }
+  }
+}
 
 const char* const kScripts[] = {"mt5/open_position_connector.py",      "mt5/pending_order_connector.py",
                                 "mt5/modify_pending_connector.py",     "mt5/modify_sltp_connector.py",
@@ -175,6 +213,27 @@ TEST_F(TradeBody, EachScriptReceivesItsExactArguments) {
     EXPECT_EQ(args[0], (res_.path() / kScripts[i]).native()) << i;
     EXPECT_EQ(std::vector<std::string>(args.begin() + 1, args.end()), expected[i]) << i;
   }
+}
+
+TEST_F(TradeBody, AScriptStartedWithoutItsReadersIsNotReportedAsUnsent) {
+  if (!can_become_spare_user()) GTEST_SKIP() << "needs root to run as a user with a task limit";
+  plan({{"stdout", kv::json::dump(filled_reply())}});
+  open_to_everyone(res_.path());
+  open_to_everyone(dir_.path());
+  const OpenPositionRequest q = *check_open_request(open_args());
+  const TradeJob job = single_trade_job(
+      kOpenLane, context_, {q.symbol, q.side, q.volume_text, q.request_id, "1.05", "null"}, "open: start request=req-1",
+      unknown_open(), [q, context = context_](const Json& reply) { return build_open_result(reply, q, context); });
+  GTEST_FLAG_SET(death_test_style, "fast");
+  // The script has started and may act: the answer is the unknown record, never "not sent".
+  EXPECT_EXIT(
+      {
+        if (!become_spare_user_with_one_task_left()) std::_Exit(4);
+        TradeAnswer a = trade_blocking_body(job, env_);
+        if (!a.ok()) std::_Exit(a.error() == "connector_start_failed" ? 1 : 2);
+        std::_Exit(*a == unknown_open() ? 0 : 3);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST_F(TradeBody, TheTraceLineNamesTheRequestBeforeTheRun) {

@@ -8,10 +8,6 @@ namespace kv::session {
 
 using json::Json;
 
-bool is_timeframe(std::string_view code) {
-  return std::find(kTimeframes.begin(), kTimeframes.end(), code) != kTimeframes.end();
-}
-
 Result<Json> parse_tick(const Json* value) {
   const Error invalid{kChartAnswerInvalid};
   if (!value || value->is_null()) return Json(nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 // The records of the tick and candle answers (tick, candle, read timing) as the host accepts
 // them and hands them on: prices and volumes as 64-bit floats, times as JSON integers.
+#include "core/chart_rules.hpp"
 #include "core/json.hpp"
 #include "session/result.hpp"
 
@@ -11,14 +12,12 @@
 
 namespace kv::session {
 
-// The largest millisecond time of candles, ticks, read times and history cursors.
-inline constexpr std::uint64_t kMaxTimeMsc = 8640000000000000ULL;
-
-// MT5_TIMEFRAMES, compared byte for byte.
-inline constexpr std::array<std::string_view, 21> kTimeframes = {"M1",  "M2",  "M3",  "M4",  "M5", "M6", "M10",
-                                                                 "M12", "M15", "M20", "M30", "H1", "H2", "H3",
-                                                                 "H4",  "H6",  "H8",  "H12", "D1", "W1", "MN1"};
-bool is_timeframe(std::string_view code);
+// The largest millisecond time of candles, ticks, read times and history cursors, and the
+// timeframe codes (shared with the chart cache).
+using core::kMaxTimeMsc;
+inline bool is_timeframe(std::string_view code) {
+  return core::is_mt5_timeframe(code);
+}
 
 // Every rule below fails with this code.
 inline constexpr const char* kChartAnswerInvalid = "chart_answer_invalid";

@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { ChartEngine } from '../engine/ChartEngine'
+import { INDICATOR_SCRIPTS } from '../indicators'
 import { createMemoryStorage, createToolNamespace, ENGINE_PATCHES, ENGINE_SCRIPTS } from './host'
 import type { EngineScriptRecord, ScriptEnv } from './types'
 
@@ -23,6 +24,16 @@ describe('engine script host', () => {
     ])
     expect(names.slice(-3)).toEqual(['indicators/paint.js', 'render.js', 'chart-types.js'])
     expect(ENGINE_PATCHES.map((p) => p.name)).toEqual(['patchCalloutBorder', 'patchPositionTools', 'patchCycleTools'])
+  })
+
+  it('runs every built indicator script in its place in the list', () => {
+    for (const built of INDICATOR_SCRIPTS) {
+      expect(ENGINE_SCRIPTS.find((s) => s.name === built.name)?.install, built.name).toBe(built.install)
+    }
+    const engine = new ChartEngine()
+    const rsi = engine.addIndicator('rsi')
+    expect(rsi).not.toBeNull()
+    expect(engine.indicatorTitle(rsi!)).toBe('RSI 14 close')
   })
 
   it('runs the installers in order against one isolated environment', () => {

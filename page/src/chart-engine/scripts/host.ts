@@ -4,6 +4,7 @@
 // because each sees the others only through the namespace.
 
 import { CHART_THEME } from '../engine/constants'
+import { INDICATOR_SCRIPTS } from '../indicators'
 import { installCandles } from './candles'
 import { installChartTypes } from './chart-types'
 import type {
@@ -22,48 +23,55 @@ function script(name: string, install: EngineScript): EngineScriptRecord {
   return Object.freeze({ name, install })
 }
 
+const indicatorScripts = new Map(INDICATOR_SCRIPTS.map((s) => [s.name, s.install]))
+
+/** An indicator script by its name; still a no-op where that script is not built. */
+function indicators(name: string): EngineScriptRecord {
+  return script(name, indicatorScripts.get(name) ?? pending)
+}
+
 export const ENGINE_SCRIPTS: readonly EngineScriptRecord[] = Object.freeze([
   script('candles.js', installCandles),
   script('icons.js', pending),
   script('icons-pro.js', pending),
   script('tools.js', pending),
   script('props.js', pending),
-  script('indicators/ta.js', pending),
-  script('indicators/registry.js', pending),
-  script('indicators/builtins-ma.js', pending),
-  script('indicators/builtins-osc.js', pending),
-  script('indicators/builtins-osc2.js', pending),
-  script('indicators/builtins-osc3.js', pending),
-  script('indicators/builtins-osc4.js', pending),
-  script('indicators/builtins-bands.js', pending),
-  script('indicators/builtins-vol.js', pending),
-  script('indicators/builtins-trend.js', pending),
-  script('indicators/builtins-trend2.js', pending),
-  script('indicators/builtins-trend3.js', pending),
-  script('indicators/builtins-volume.js', pending),
-  script('indicators/builtins-volume2.js', pending),
-  script('indicators/builtins-osc5.js', pending),
-  script('indicators/builtins-osc6.js', pending),
-  script('indicators/builtins-levels.js', pending),
-  script('indicators/builtins-time.js', pending),
-  script('indicators/builtins-auto.js', pending),
-  script('indicators/builtins-profile.js', pending),
-  script('indicators/builtins-calendar.js', pending),
-  script('indicators/builtins-divergence.js', pending),
-  script('indicators/builtins-extra.js', pending),
-  script('indicators/builtins-ratings.js', pending),
-  script('indicators/builtins-candles.js', pending),
-  script('indicators/builtins-candles-a.js', pending),
-  script('indicators/builtins-candles-b.js', pending),
-  script('indicators/builtins-candles-defs.js', pending),
-  script('indicators/builtins-quorrel.js', pending),
-  script('indicators/builtins-quorrel2.js', pending),
-  script('indicators/builtins-misc2.js', pending),
-  script('indicators/builtins-autolines.js', pending),
-  script('indicators/builtins-performance.js', pending),
-  script('indicators/community.js', pending),
-  script('indicators/community2.js', pending),
-  script('indicators/paint.js', pending),
+  indicators('indicators/ta.js'),
+  indicators('indicators/registry.js'),
+  indicators('indicators/builtins-ma.js'),
+  indicators('indicators/builtins-osc.js'),
+  indicators('indicators/builtins-osc2.js'),
+  indicators('indicators/builtins-osc3.js'),
+  indicators('indicators/builtins-osc4.js'),
+  indicators('indicators/builtins-bands.js'),
+  indicators('indicators/builtins-vol.js'),
+  indicators('indicators/builtins-trend.js'),
+  indicators('indicators/builtins-trend2.js'),
+  indicators('indicators/builtins-trend3.js'),
+  indicators('indicators/builtins-volume.js'),
+  indicators('indicators/builtins-volume2.js'),
+  indicators('indicators/builtins-osc5.js'),
+  indicators('indicators/builtins-osc6.js'),
+  indicators('indicators/builtins-levels.js'),
+  indicators('indicators/builtins-time.js'),
+  indicators('indicators/builtins-auto.js'),
+  indicators('indicators/builtins-profile.js'),
+  indicators('indicators/builtins-calendar.js'),
+  indicators('indicators/builtins-divergence.js'),
+  indicators('indicators/builtins-extra.js'),
+  indicators('indicators/builtins-ratings.js'),
+  indicators('indicators/builtins-candles.js'),
+  indicators('indicators/builtins-candles-a.js'),
+  indicators('indicators/builtins-candles-b.js'),
+  indicators('indicators/builtins-candles-defs.js'),
+  indicators('indicators/builtins-quorrel.js'),
+  indicators('indicators/builtins-quorrel2.js'),
+  indicators('indicators/builtins-misc2.js'),
+  indicators('indicators/builtins-autolines.js'),
+  indicators('indicators/builtins-performance.js'),
+  indicators('indicators/community.js'),
+  indicators('indicators/community2.js'),
+  indicators('indicators/paint.js'),
   script('render.js', pending),
   script('chart-types.js', installChartTypes),
 ])
