@@ -11,17 +11,12 @@ namespace kv::session {
 
 using json::Json;
 
-namespace {
-
-// Adds the context built from the reply's identity.
 Result<Json> with_account_context(const SessionServices& s, Json reply) {
   auto context = s.contexts->build_account_context(reply["identity"]);
   if (!context) return Error{context.error()};
   reply["accountContext"] = std::move(*context);
   return reply;
 }
-
-}  // namespace
 
 Result<ConnectorOutput> run_session_script(const SessionServices& s, std::string_view script,
                                            std::vector<std::string> args, std::chrono::milliseconds timeout,

@@ -21,6 +21,9 @@ Result<ConnectorOutput> run_session_script(const SessionServices& s, std::string
                                            bool traced);
 // A one-shot run's standard output as one JSON value, else "connector_json_invalid".
 Result<json::Json> parse_script_output(const ConnectorOutput& out);
+// The reply with accountContext added: the context built from its identity, which becomes the
+// current one.
+Result<json::Json> with_account_context(const SessionServices& s, json::Json reply);
 
 // The identity reply of mt5/terminal_discovery_connector.py with accountContext added; the
 // context becomes the current one.

@@ -1,6 +1,7 @@
 #include "session/json_values.hpp"
 
 #include "core/text.hpp"
+#include "session/fields.hpp"
 
 #include <cmath>
 #include <limits>
@@ -48,6 +49,11 @@ bool integer_in(const Json* v, std::uint64_t lo, std::uint64_t hi) {
   return u && *u >= lo && *u <= hi;
 }
 
+std::optional<std::uint64_t> integer_within(const Json* v, std::uint64_t lo, std::uint64_t hi) {
+  if (!integer_in(v, lo, hi)) return std::nullopt;
+  return json_unsigned(v);
+}
+
 std::optional<double> finite_number(const Json* v) {
   if (!v || !v->is_number()) return std::nullopt;
   double d = v->get<double>();
@@ -55,8 +61,18 @@ std::optional<double> finite_number(const Json* v) {
   return d;
 }
 
+bool is_true(const Json* v) {
+  return v && v->is_boolean() && v->get<bool>();
+}
+
 const std::string* text_of(const Json* v) {
   return v && v->is_string() ? &v->get_ref<const std::string&>() : nullptr;
+}
+
+std::optional<std::string> text_field_of(const Json* v) {
+  const std::string* s = text_of(v);
+  if (!s || !is_text_field(*s)) return std::nullopt;
+  return *s;
 }
 
 bool is_plain_text(const Json* v, std::size_t max_bytes, bool allow_empty) {

@@ -28,12 +28,19 @@ std::optional<std::uint64_t> json_unsigned(const json::Json* v);
 std::optional<std::int64_t> json_signed(const json::Json* v);
 // A JSON integer from `lo` to `hi`.
 bool integer_in(const json::Json* v, std::uint64_t lo, std::uint64_t hi);
+// The same as a number; nothing outside the range.
+std::optional<std::uint64_t> integer_within(const json::Json* v, std::uint64_t lo, std::uint64_t hi);
 
 // Any finite JSON number (integer or not) as a double.
 std::optional<double> finite_number(const json::Json* v);
 
+// The JSON value true (never a text or number that reads as true).
+bool is_true(const json::Json* v);
+
 // The text of a string value.
 const std::string* text_of(const json::Json* v);
+// A text passing the text-field rule (1 to 128 bytes, trimmed, no control characters).
+std::optional<std::string> text_field_of(const json::Json* v);
 // A text of at most `max_bytes` bytes without control characters; empty only when allowed.
 bool is_plain_text(const json::Json* v, std::size_t max_bytes, bool allow_empty);
 

@@ -9,6 +9,13 @@
 // does), its message boxes answered from KV_INVOKE_BOX_ANSWERS (comma-separated: ok, retry,
 // cancel, yes, no, closed; closed once they run out) and each box shown written as one JSON
 // line {"caption","text","buttons","icon","default","answer"} to the file KV_INVOKE_BOX_LOG.
+//
+// The headless shell's file choosers answer, in order, the entries of KV_INVOKE_FILE_ANSWERS, a
+// JSON array of paths and nulls (null: cancelled); once they run out, every chooser is cancelled.
+//
+// KV_INVOKE_SWITCH_TIMING, a JSON object, shortens the waits of the account switch and the
+// terminal restart for tests: "probePauseMs", "closePollMs", "closeLimitMs", "startPauseMs" (each
+// a whole number of milliseconds; those left out keep their value).
 #include "core/exit_work.hpp"
 #include "core/json.hpp"
 #include "lib/app.hpp"
@@ -16,7 +23,9 @@
 #include "lib/local_cleanup.hpp"
 #include "lib/startup.hpp"
 #include "platform/headless/headless_shell.hpp"
+#include "session/switch_timing.hpp"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +34,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -114,6 +124,27 @@ class LoggedDialogs : public kv::platform::Dialogs {
   std::string log_;
 };
 
+// The test-only timing of switches and restarts; false when the variable is not usable.
+bool apply_switch_timing() {
+  const char* text = std::getenv("KV_INVOKE_SWITCH_TIMING");
+  if (!text) return true;
+  auto value = kv::json::parse(text);
+  if (!value || !value->is_object()) return false;
+  kv::session::SwitchTiming timing = kv::session::switch_timing();
+  const std::pair<const char*, std::chrono::milliseconds*> fields[] = {{"probePauseMs", &timing.probe_pause},
+                                                                       {"closePollMs", &timing.close_poll},
+                                                                       {"closeLimitMs", &timing.close_limit},
+                                                                       {"startPauseMs", &timing.start_pause}};
+  for (const auto& [key, field] : fields) {
+    auto it = value->find(key);
+    if (it == value->end()) continue;
+    if (!it->is_number_unsigned()) return false;
+    *field = std::chrono::milliseconds(it->get<std::uint64_t>());
+  }
+  kv::session::set_switch_timing(timing);
+  return true;
+}
+
 int clear_local_data() {
   std::vector<kv::platform::BoxAnswer> answers;
   const char* script = std::getenv("KV_INVOKE_BOX_ANSWERS");
@@ -136,6 +167,10 @@ int clear_local_data() {
 
 int main(int argc, char** argv) {
   if (kv::lib::is_wipe_command_line(std::vector<std::string>(argv, argv + argc))) return clear_local_data();
+  if (!apply_switch_timing()) {
+    std::fprintf(stderr, "kestrelvane-invoke: KV_INVOKE_SWITCH_TIMING is not an object of whole milliseconds\n");
+    return 2;
+  }
   kv::lib::AppDescription description = kv::lib::assemble_description();
   kv::workspace_commands::WorkspaceState workspace;
   kv::updates::Updates updates;
@@ -146,11 +181,22 @@ int main(int argc, char** argv) {
       description.permissions,
       [&app](kv::platform::CommandCall call) { return kv::lib::invoke_handler(*app, std::move(call)); },
       [](std::string_view event, std::string_view payload_json, const std::optional<std::string>& target) {
-        std::string line = "{\"event\":" + kv::json::dump(Json(std::string(event))) + ",\"payload\":" +
-                           std::string(payload_json);
+        std::string line =
+            "{\"event\":" + kv::json::dump(Json(std::string(event))) + ",\"payload\":" + std::string(payload_json);
         if (target) line += ",\"target\":" + kv::json::dump(Json(*target));
         write_line(line + "}");
       });
+  if (const char* answers = std::getenv("KV_INVOKE_FILE_ANSWERS")) {
+    auto list = kv::json::parse(answers);
+    if (!list || !list->is_array()) {
+      std::fprintf(stderr, "kestrelvane-invoke: KV_INVOKE_FILE_ANSWERS is not a JSON array\n");
+      return 2;
+    }
+    for (const auto& a : *list) {
+      shell.scripted_dialogs().add_file_answer(a.is_string() ? std::optional<std::string>(a.get<std::string>())
+                                                             : std::nullopt);
+    }
+  }
   kv::lib::App the_app{description, shell, workspace, updates};
   app = &the_app;
 

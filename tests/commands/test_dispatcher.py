@@ -146,9 +146,9 @@ class ArgumentReading(unittest.TestCase):
                             answers[key])
 
 
-# Built bodies whose answer to the arguments above is a success (on empty user folders); the
-# drawing store's answers are real too.
-SUCCEEDS = {"read_trade_journal", "list_trade_journal_marks", "write_trade_comment"}
+# Built bodies whose answer to the arguments above is a success (on empty user folders; the
+# picker's headless chooser is cancelled and answers null); the drawing store's answers are real too.
+SUCCEEDS = {"read_trade_journal", "list_trade_journal_marks", "write_trade_comment", "pick_mt5_terminal"}
 
 
 class CommandKinds(TempHome):

@@ -66,6 +66,8 @@ class HeadlessShell : public Shell {
   bool reveal_in_file_manager(const std::string& path) override;
   bool exit(int code) override;
   Dialogs& dialogs() override { return dialogs_; }
+  // The same dialogs, to script their answers.
+  ScriptedDialogs& scripted_dialogs() { return dialogs_; }
 
   // What `shell|app_info` answers.
   json::Json app_info = json::Json::object();

@@ -24,6 +24,25 @@ BoxAnswer ScriptedDialogs::message(const MessageBox& box) {
   return a;
 }
 
+std::optional<std::string> ScriptedDialogs::choose_file(const FileChooser& chooser) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  choosers_shown_.push_back(chooser);
+  if (file_answers_.empty()) return std::nullopt;
+  auto a = std::move(file_answers_.front());
+  file_answers_.pop_front();
+  return a;
+}
+
+std::vector<FileChooser> ScriptedDialogs::choosers_shown() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return choosers_shown_;
+}
+
+void ScriptedDialogs::add_file_answer(std::optional<std::string> path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  file_answers_.push_back(std::move(path));
+}
+
 std::vector<MessageBox> ScriptedDialogs::shown() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return shown_;

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstring>
 #include <future>
 #include <memory>
 
@@ -18,6 +19,14 @@ int response_of(BoxAnswer a) {
   return static_cast<int>(a) + 1;
 }
 
+// Lists a file only when its name is the pattern, ASCII case ignored (as the name test of the
+// terminal path does); GTK's own patterns are case-sensitive.
+gboolean name_matches(const GtkFileFilterInfo* info, gpointer data) {
+  const auto* pattern = static_cast<const std::string*>(data);
+  return info->display_name && g_ascii_strcasecmp(info->display_name, pattern->c_str()) == 0 &&
+         std::strlen(info->display_name) == pattern->size();
+}
+
 }  // namespace
 
 GtkDialogs::GtkDialogs(Poster post) : post_(std::move(post)), main_thread_(std::this_thread::get_id()) {}
@@ -29,6 +38,42 @@ BoxAnswer GtkDialogs::message(const MessageBox& box) {
   auto result = answer->get_future();
   if (!post_([this, box, answer] { answer->set_value(run_box(box)); })) return BoxAnswer::Closed;
   return result.get();
+}
+
+std::optional<std::string> GtkDialogs::choose_file(const FileChooser& chooser) {
+  if (std::this_thread::get_id() == main_thread_) return run_chooser(chooser);
+  if (!post_) return std::nullopt;
+  auto answer = std::make_shared<std::promise<std::optional<std::string>>>();
+  auto result = answer->get_future();
+  if (!post_([this, chooser, answer] { answer->set_value(run_chooser(chooser)); })) return std::nullopt;
+  return result.get();
+}
+
+std::optional<std::string> GtkDialogs::run_chooser(const FileChooser& chooser) {
+  // No owner window, title or starting folder of our own: the toolkit's defaults.
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+                                                  GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+  GtkFileChooser* files = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_local_only(files, TRUE);
+  gtk_file_chooser_set_select_multiple(files, FALSE);
+  auto pattern = std::make_unique<std::string>(chooser.pattern);
+  GtkFileFilter* filter = gtk_file_filter_new();
+  gtk_file_filter_set_name(filter, chooser.filter_name.c_str());
+  gtk_file_filter_add_custom(filter, GTK_FILE_FILTER_DISPLAY_NAME, name_matches, pattern.get(), nullptr);
+  gtk_file_chooser_add_filter(files, filter);  // the chooser owns the filter from here
+  gtk_file_chooser_set_filter(files, filter);
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  gtk_window_present(GTK_WINDOW(dialog));
+  std::optional<std::string> chosen;
+  // The file must exist: a typed name that does not keeps the dialog open.
+  while (!chosen && gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    if (gchar* name = gtk_file_chooser_get_filename(files)) {
+      if (g_file_test(name, G_FILE_TEST_IS_REGULAR)) chosen = name;
+      g_free(name);
+    }
+  }
+  gtk_widget_destroy(dialog);
+  return chosen;
 }
 
 BoxAnswer GtkDialogs::run_box(const MessageBox& box) {

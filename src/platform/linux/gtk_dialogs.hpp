@@ -1,5 +1,6 @@
 #pragma once
-// Message boxes as GTK message dialogs.
+// Message boxes as GTK message dialogs, the file chooser as a GTK file chooser dialog; both
+// run on the main thread, callers on other threads wait for them.
 #include "platform/dialogs.hpp"
 
 #include <functional>
@@ -15,9 +16,11 @@ class GtkDialogs : public Dialogs {
   using Poster = std::function<bool(std::function<void()>)>;
   explicit GtkDialogs(Poster post = {});
   BoxAnswer message(const MessageBox& box) override;
+  std::optional<std::string> choose_file(const FileChooser& chooser) override;
 
  private:
   BoxAnswer run_box(const MessageBox& box);
+  std::optional<std::string> run_chooser(const FileChooser& chooser);
   Poster post_;
   std::thread::id main_thread_;
 };
