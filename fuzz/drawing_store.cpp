@@ -8,7 +8,7 @@
 #include "lib/app.hpp"
 #include "lib/dispatcher.hpp"
 #include "support/fuzz_check.hpp"
-#include "support/recording_shell.hpp"
+#include "platform/headless/recording_shell.hpp"
 #include "workspace_commands/state.hpp"
 
 #include <array>
@@ -246,7 +246,7 @@ struct Model {
 
 struct Run {
   kv::lib::AppDescription description;
-  kv::fuzz::RecordingShell shell;
+  kv::platform::RecordingShell shell;
   ws::WorkspaceState state{0x5eed};
   kv::updates::Updates updates{kv::updates::Settings{}};
   kv::lib::App app{description, shell, state, updates};

@@ -54,7 +54,8 @@ TEST_F(Processes, StartDetachedRunsInItsFolderWithoutStreamsInASessionOfItsOwn) 
   fs::path folder = dir.path / "with space";
   fs::create_directories(folder);
   // The arguments reach it as they are: no shell reads them.
-  const std::vector<std::string> args = {"-c", "import time; time.sleep(30)", "$(touch injected)"};
+  const std::vector<std::string> args = {"-c", "import pathlib, time; pathlib.Path('ready').touch(); time.sleep(30)",
+                                         "$(touch injected)"};
   auto pid = start_detached("/usr/bin/python3", args, folder);
   ASSERT_TRUE(pid.has_value());
   started.push_back(*pid);
@@ -70,10 +71,13 @@ TEST_F(Processes, StartDetachedRunsInItsFolderWithoutStreamsInASessionOfItsOwn) 
     return fds;
   };
   const std::vector<std::string> standard = {"0", "1", "2"};
-  // Once the interpreter has started (it opens files of its own while it does), only the three
-  // standard streams are open: nothing of this process was inherited.
+  // Once the interpreter has started and said so (it opens files of its own while it starts), only
+  // the three standard streams are open: nothing of this process was inherited.
+  for (int i = 0; i < 2000 && !fs::exists(folder / "ready"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(fs::exists(folder / "ready"));
   bool settled = false;
-  for (int i = 0; i < 2000 && !settled; ++i) {
+  for (int i = 0; i < 400 && !settled; ++i) {
     settled = slurp(proc / "cmdline") == expected_cmdline && open_fds() == standard;
     if (!settled) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

@@ -3,7 +3,7 @@
 // send, and short helpers whose answers read as text: the answer's JSON, with "!" in front of a
 // failed call.
 #include "lib/app.hpp"
-#include "platform/headless/scripted_dialogs.hpp"
+#include "platform/headless/recording_shell.hpp"
 #include "workspace_commands/commands.hpp"
 #include "workspace_commands/state.hpp"
 
@@ -15,36 +15,7 @@
 
 namespace kv::workspace_commands::testing {
 
-class RecordingShell : public platform::Shell {
- public:
-  bool post_main(std::function<void()>, std::string* error) override {
-    if (error) *error = "no event loop";
-    return false;
-  }
-  void emit(std::string_view event, const json::Json& payload) override {
-    events.push_back({std::string(event), json::dump(payload)});
-  }
-  bool emit_text(std::string_view event, const std::string& payload_json, std::string* error) override {
-    if (refuse) {
-      if (error) *error = *refuse;
-      return false;
-    }
-    events.push_back({std::string(event), payload_json});
-    return true;
-  }
-  std::shared_ptr<platform::Window> window(std::string_view) override { return nullptr; }
-  bool reveal_in_file_manager(const std::string&) override { return false; }
-  bool exit(int) override { return true; }
-  platform::Dialogs& dialogs() override { return dialogs_; }
-  platform::ScriptedDialogs dialogs_;
-
-  struct Event {
-    std::string name;
-    std::string payload;
-  };
-  std::vector<Event> events;
-  std::optional<std::string> refuse;  // the reason, when sending must fail
-};
+using RecordingShell = platform::RecordingShell;
 
 inline std::string text(const core::Answer& a) {
   return (a.ok ? "" : "!") + a.json;
