@@ -439,6 +439,14 @@ def test_tab_window_close_runs_its_handler_and_keeps_the_program(d, app, home):
     assert app.proc.poll() is None, "closing a tab window ended the program"
 
 
+def test_a_window_never_shown_closes_too(d, app, home):
+    d.find("main")
+    assert d.invoke("shell|window_create", {"label": "tab-unseen", "url": "/?tab=unseen", "visible": False})["ok"]
+    assert windows(d) == {"main": True, "tab-unseen": False}
+    assert d.invoke("shell|window_close", {"label": "tab-unseen"})["ok"]
+    wait_until(lambda: windows(d) == {"main": True}, what="the window to close")
+
+
 def test_closing_the_main_window_exits_0_with_tab_windows_open(d, app, home):
     assert d.invoke("shell|window_create", {"label": "tab-last", "url": "/?tab=last"})["ok"]
     d.find("tab-last")
@@ -623,7 +631,7 @@ def test_page_storage_survives_a_restart(home):
 DRIVEN = [test_main_window, test_page_comes_from_the_embedded_assets, test_screenshot, test_command_round_trip,
           test_unknown_commands_reject, test_navigation_away_is_refused,
           test_external_links_open_in_the_system_handler, test_tab_window_shares_storage_and_events,
-          test_tab_window_close_runs_its_handler_and_keeps_the_program,
+          test_tab_window_close_runs_its_handler_and_keeps_the_program, test_a_window_never_shown_closes_too,
           test_closing_the_main_window_exits_0_with_tab_windows_open]
 PLAIN = [test_single_instance_hand_off, test_tab_moves_into_a_window_of_its_own_and_back, test_page_storage_survives_a_restart, test_no_display_is_an_abnormal_end_but_the_wipe_touches_nothing]
 
