@@ -187,6 +187,113 @@ def motif_decorations(title):
     return fields[2] if fields[0] & 2 else None
 
 
+def started(home):
+    """A program of its own with a WebDriver session on its main window."""
+    port = free_port()
+    app = Program(home, ["--automation"], inspector_port=port)
+    try:
+        wait_until(lambda: port_open(port) or app.proc.poll() is not None, what="the automation port")
+        d = Driver(port)
+    except Exception:
+        app.kill()
+        raise
+    d.switch(d.handles()[0])
+    return app, d
+
+
+def xdotool(*args):
+    """Drives the real X pointer: the page reads the pointer through the shell, which asks X."""
+    subprocess.run(["xdotool", *map(str, args)], check=True)
+
+
+TABS_KEY = "kestrelvane.app.tabs"
+HANDOFF_KEY = "kestrelvane.app.tabHandoff"
+
+
+def tabs_key(label):
+    return TABS_KEY if label == "main" else TABS_KEY + "." + label
+
+
+def stored(d, key):
+    """A JSON value in the page storage that every window shares (None when absent)."""
+    text = d.js("return localStorage.getItem(arguments[0])", key)
+    return None if text is None else json.loads(text)
+
+
+def strip_of(d):
+    """The current window's tab strip as its page shows it, with each tab's rectangle in screen
+    pixels (the shell's scale is 1 under Xvfb)."""
+    inner = d.invoke("shell|window_inner_position")["value"]
+    strip = d.js("""const strip = document.querySelector('.kvd-tabstrip'); if (!strip) return null;
+        const box = (r) => ({left: r.left, top: r.top, right: r.right, bottom: r.bottom});
+        return {strip: box(strip.getBoundingClientRect()), sorting: !!strip.querySelector('.kvd-tablist.is-sorting'),
+                tabs: [...strip.querySelectorAll('.kvd-tab')].map((t) => ({
+                    title: t.querySelector('.kvd-tab-title')?.textContent ?? null,
+                    active: t.dataset.active === 'true', ...box(t.getBoundingClientRect())}))}""")
+    if strip:
+        for r in [strip["strip"], *strip["tabs"]]:
+            r["left"] += inner["x"]
+            r["right"] += inner["x"]
+            r["top"] += inner["y"]
+            r["bottom"] += inner["y"]
+    return strip
+
+
+def wait_ready(d, label):
+    """Waits until the current window's page has drawn its strip and stored its tabs, which it
+    does once its effects run: only then do its listeners hear events."""
+    return wait_until(lambda: d.js("return !!document.querySelector('.kvd-tabstrip .kvd-tab')") and
+                      stored(d, tabs_key(label)), what="the page of " + label + " to be ready")
+
+
+def middle(r):
+    return int((r["left"] + r["right"]) / 2), int((r["top"] + r["bottom"]) / 2)
+
+
+def windows(d):
+    """Every window of the program: label -> whether it is shown."""
+    return {w["label"]: w["visible"] for w in d.invoke("shell|window_list")["value"]}
+
+
+def outer_position(d, label):
+    got = d.invoke("shell|window_outer_position", {"label": label})
+    return (got["value"]["x"], got["value"]["y"]) if got["ok"] else None
+
+
+def stored_when(d, key, test, what):
+    """Waits until the stored value under `key` passes `test`, and returns it."""
+    def look():
+        value = stored(d, key)
+        return value if value is not None and test(value) else None
+    return wait_until(look, what=what)
+
+
+def new_tab(d):
+    """Clicks "New tab" in the current window and waits until the window has stored it."""
+    count = len(stored(d, TABS_KEY)["tabs"])
+    button = d.s("POST", "/element", {"using": "css selector", "value": ".kvd-tab-new"})[ELEMENT]
+    d.s("POST", "/element/%s/click" % button, {})
+    return stored_when(d, TABS_KEY, lambda s: len(s["tabs"]) == count + 1, "the new tab")
+
+
+def press_and_move(start, *points):
+    """Presses the primary button at `start` and moves through `points`, holding it."""
+    xdotool("mousemove", *start, "mousedown", 1, *[a for p in points for a in ("mousemove", *p)])
+
+
+def save_screenshot(d, name):
+    """The current window's page, as WebDriver sees it."""
+    os.makedirs(SHOTS, exist_ok=True)
+    with open(os.path.join(SHOTS, name + ".png"), "wb") as f:
+        f.write(base64.b64decode(d.s("GET", "/screenshot")))
+
+
+def screen_shot(name):
+    """The whole X screen: every window where the program put it."""
+    os.makedirs(SHOTS, exist_ok=True)
+    subprocess.run(["import", "-window", "root", os.path.join(SHOTS, name + ".png")], check=False)
+
+
 # ---------------------------------------------------------------------------------------------
 # Tests. Each is a function taking the fixture it needs; the runner counts them.
 
@@ -284,7 +391,7 @@ def test_screenshot(d, app, home):
     assert png[:8] == b"\x89PNG\r\n\x1a\n"
     with open(os.path.join(SHOTS, "main-window.png"), "wb") as f:
         f.write(png)
-    subprocess.run(["import", "-window", "root", os.path.join(SHOTS, "screen.png")], check=False)
+    screen_shot("screen")
 
 
 def test_tab_window_shares_storage_and_events(d, app, home):
@@ -332,6 +439,14 @@ def test_tab_window_close_runs_its_handler_and_keeps_the_program(d, app, home):
     assert app.proc.poll() is None, "closing a tab window ended the program"
 
 
+def test_a_window_never_shown_closes_too(d, app, home):
+    d.find("main")
+    assert d.invoke("shell|window_create", {"label": "tab-unseen", "url": "/?tab=unseen", "visible": False})["ok"]
+    assert windows(d) == {"main": True, "tab-unseen": False}
+    assert d.invoke("shell|window_close", {"label": "tab-unseen"})["ok"]
+    wait_until(lambda: windows(d) == {"main": True}, what="the window to close")
+
+
 def test_closing_the_main_window_exits_0_with_tab_windows_open(d, app, home):
     assert d.invoke("shell|window_create", {"label": "tab-last", "url": "/?tab=last"})["ok"]
     d.find("tab-last")
@@ -376,16 +491,126 @@ def test_no_display_is_an_abnormal_end_but_the_wipe_touches_nothing(home):
     assert os.path.isdir(os.path.join(env["XDG_STATE_HOME"], "com.kestrelvane.dashboard-mt5"))
 
 
-def test_page_storage_survives_a_restart(home):
-    def session():
-        port = free_port()
-        app = Program(home, ["--automation"], inspector_port=port)
-        wait_until(lambda: port_open(port) or app.proc.poll() is not None, what="the automation port")
-        d = Driver(port)
-        d.switch(d.handles()[0])
-        return app, d
+def test_tab_moves_into_a_window_of_its_own_and_back(home):
+    app, d = started(home)
+    try:
+        wait_ready(d, "main")
+        main = d.find("main")
+        d.js("""window.pointer = []; for (const type of ['pointermove', 'pointerup'])
+                  window.addEventListener(type, (e) => pointer.push([type, e.clientX, e.clientY]), true);""")
 
-    app, d = session()
+        # The main window's only tab cannot be dragged out: no drag starts and no window opens.
+        strip = strip_of(d)
+        x, y = middle(strip["tabs"][0])
+        below = int(strip["strip"]["bottom"]) + 80
+        press_and_move((x, y), (x, y + 10), (x, below))
+        inner = d.invoke("shell|window_inner_position")["value"]
+        seen = ["pointermove", x - inner["x"], below - inner["y"]]
+        wait_until(lambda: seen in d.js("return pointer"), what="the page to see the pointer")
+        assert not strip_of(d)["sorting"], "the only tab of the main window was dragged"
+        xdotool("mouseup", 1)
+        wait_until(lambda: d.js("return pointer.some((p) => p[0] === 'pointerup')"), what="the release")
+        assert windows(d) == {"main": True}
+        assert [t["title"] for t in strip_of(d)["tabs"]] == ["Tab 1"]
+
+        # A new tab, renamed "Gold" (double-click, type, Enter).
+        new_tab(d)
+        gold = d.s("POST", "/elements", {"using": "css selector", "value": ".kvd-tab-button"})[1][ELEMENT]
+        click = [{"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]
+        d.s("POST", "/actions", {"actions": [{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+                                              "actions": [{"type": "pointerMove", "origin": {ELEMENT: gold}, "x": 0,
+                                                           "y": 0}, *click, *click]}]})
+        d.s("DELETE", "/actions")
+        field = wait_until(lambda: d.s("POST", "/elements", {"using": "css selector", "value": ".kvd-tab-rename"}),
+                           what="the rename field")[0][ELEMENT]
+        d.s("POST", "/element/%s/value" % field, {"text": "Gold\ue007"})
+        before = stored_when(d, TABS_KEY, lambda s: [t["name"] for t in s["tabs"]] == [None, "Gold"],
+                             "the renamed tab to be stored")
+        gold_tab = before["tabs"][1]
+        strip = strip_of(d)
+        first, tab = strip["tabs"]
+        x, y = middle(tab)
+        # A torn-out tab's window opens with its first tab where the pointer holds this one.
+        grab = (first["left"] + (x - tab["left"]), y)
+        out = int(strip["strip"]["bottom"]) + 60
+        under = lambda p: (p[0] - grab[0], p[1] - grab[1])
+
+        # Torn out and brought straight back: the window that came for it goes again, its stored
+        # tabs with it, and the tab stays.
+        press_and_move((x, y), (x, y + 10), (x, out))
+        early = wait_until(lambda: [l for l in windows(d) if l != "main"], what="a window for the tab")[0]
+        xdotool("mousemove", x, y + 10, "mouseup", 1)
+        wait_until(lambda: list(windows(d)) == ["main"], what="that window to go")
+        wait_until(lambda: stored(d, tabs_key(early)) is None, what="that window's stored tabs to go")
+        assert stored(d, TABS_KEY)["tabs"] == before["tabs"]
+
+        # Dragged 36 px or more below the strip, it tears out: a tab window opens under the pointer,
+        # hides while the pointer is back over the strip, and follows the pointer outside.
+        press_and_move((x, y), (x, y + 10), (x, out))
+        label = wait_until(lambda: [l for l in windows(d) if l != "main"], what="the tab window")[0]
+        assert label.startswith("tab-") and label != early and len(windows(d)) == 2, windows(d)
+        wait_until(lambda: outer_position(d, label) == under((x, out)), what="the window under the pointer")
+        assert strip_of(d)["sorting"]
+        # Its page comes up and stores the tab while the drag goes on.
+        assert stored_when(d, tabs_key(label), lambda s: True, "the tab window's tabs")["tabs"] == [gold_tab]
+        xdotool("mousemove", x, y + 10)
+        wait_until(lambda: windows(d) == {"main": True, label: False}, what="the window to hide")
+        to = (x + 150, out + 250)
+        xdotool("mousemove", *to)
+        wait_until(lambda: windows(d) == {"main": True, label: True}, what="the window to show again")
+        wait_until(lambda: outer_position(d, label) == under(to), what="the window to follow")
+        xdotool("mouseup", 1)
+
+        # The tab now lives in that window only, which stays where it was dropped.
+        after = stored_when(d, TABS_KEY, lambda s: len(s["tabs"]) == 1, "the main window to let the tab go")
+        assert after["tabs"] == before["tabs"][:1] and after["active"] == 0, after
+        assert [t["title"] for t in strip_of(d)["tabs"]] == ["Tab 1"]
+        held = stored(d, tabs_key(label))
+        assert held["tabs"] == [gold_tab] and held["active"] == 0, held
+        # It was stored there before it left, so nothing marks it as in transit.
+        assert gold_tab["id"] not in (stored(d, HANDOFF_KEY) or {}), stored(d, HANDOFF_KEY)
+        assert outer_position(d, label) == under(to)
+        assert windows(d) == {"main": True, label: True}
+        tab_window = d.find(label)
+        wait_ready(d, label)
+        assert [(t["title"], t["active"]) for t in strip_of(d)["tabs"]] == [("Gold", True)], strip_of(d)
+        save_screenshot(d, "tab-window")
+        screen_shot("tab-windows-screen")
+
+        # Dropped on the main window's strip, between its two tabs now: the main window adopts it
+        # there and makes it active; the tab window closes and its stored tabs go.
+        d.switch(main)
+        new_tab(d)
+        target = strip_of(d)
+        one, three = target["tabs"]
+        drop = (int(one["right"]) + 20, middle(target["strip"])[1])
+        assert middle(one)[0] < drop[0] < middle(three)[0]
+        d.switch(tab_window)
+        x, y = middle(strip_of(d)["tabs"][0])
+        press_and_move((x, y), (x, y - 10), drop)
+        # Out of its own strip the tab gets a window to follow it again, which goes on the drop.
+        d.switch(main)
+        carrier = wait_until(lambda: [l for l in windows(d) if l not in ("main", label)],
+                             what="the window carrying the tab")[0]
+        stored_when(d, tabs_key(carrier), lambda s: True, "the carrying window's page")
+        xdotool("mouseup", 1)
+        wait_until(lambda: list(windows(d)) == ["main"], what="the tab windows to close")
+        adopted = stored_when(d, TABS_KEY, lambda s: len(s["tabs"]) == 3, "the main window to adopt the tab")
+        assert [t["id"] for t in adopted["tabs"]][:2] == [before["tabs"][0]["id"], gold_tab["id"]], adopted
+        assert adopted["tabs"][1] == gold_tab and adopted["active"] == 1, adopted
+        assert [(t["title"], t["active"]) for t in strip_of(d)["tabs"]] == [
+            ("Tab 1", False), ("Gold", True), ("Tab 3", False)]
+        # Each window removed its own key; the removals reach this window's storage a little later.
+        wait_until(lambda: d.js("return Object.keys(localStorage).every((k) => !k.startsWith(arguments[0]))",
+                                TABS_KEY + "."), what="the tab windows' stored tabs to go")
+        save_screenshot(d, "tab-adopted")
+    finally:
+        d.close()
+        app.kill()
+
+
+def test_page_storage_survives_a_restart(home):
+    app, d = started(home)
     try:
         d.js("localStorage.setItem('kestrelvane.e2e.kept', 'across restarts')")
         d.s("POST", "/execute/sync", {"script": "window.__KESTRELVANE_SHELL__.invoke('shell|window_close', {})",
@@ -395,7 +620,7 @@ def test_page_storage_survives_a_restart(home):
         d.close()
         app.kill()
     assert os.path.isdir(os.path.join(home.env["XDG_STATE_HOME"], "com.kestrelvane.dashboard-mt5", "webview"))
-    app, d = session()
+    app, d = started(home)
     try:
         assert d.js("return localStorage.getItem('kestrelvane.e2e.kept')") == "across restarts"
     finally:
@@ -406,13 +631,18 @@ def test_page_storage_survives_a_restart(home):
 DRIVEN = [test_main_window, test_page_comes_from_the_embedded_assets, test_screenshot, test_command_round_trip,
           test_unknown_commands_reject, test_navigation_away_is_refused,
           test_external_links_open_in_the_system_handler, test_tab_window_shares_storage_and_events,
-          test_tab_window_close_runs_its_handler_and_keeps_the_program,
+          test_tab_window_close_runs_its_handler_and_keeps_the_program, test_a_window_never_shown_closes_too,
           test_closing_the_main_window_exits_0_with_tab_windows_open]
-PLAIN = [test_single_instance_hand_off, test_page_storage_survives_a_restart, test_no_display_is_an_abnormal_end_but_the_wipe_touches_nothing]
+PLAIN = [test_single_instance_hand_off, test_tab_moves_into_a_window_of_its_own_and_back, test_page_storage_survives_a_restart, test_no_display_is_an_abnormal_end_but_the_wipe_touches_nothing]
 
 
 def main():
+    """Runs every test, or those whose names hold one of the words given."""
     passed = failed = 0
+    words = sys.argv[1:]
+
+    def chosen(tests):
+        return [t for t in tests if not words or any(w in t.__name__ for w in words)]
 
     def report(test, error):
         nonlocal passed, failed
@@ -429,29 +659,28 @@ def main():
         return 1
 
     # The driven tests share one program and one WebDriver session, in order.
-    home = Home()
-    port = free_port()
-    app = Program(home, ["--automation"], inspector_port=port)
-    driver = None
-    try:
-        wait_until(lambda: port_open(port) or app.proc.poll() is not None, what="the program's automation port")
-        driver = Driver(port)
-        driver.switch(driver.handles()[0])
-        for test in DRIVEN:
-            try:
-                test(driver, app, home)
-                report(test, None)
-            except Exception:
-                report(test, traceback.format_exc())
-    except Exception:
-        report(main, traceback.format_exc() + "\nprogram stderr:\n" + app.stderr())
-    finally:
-        if driver:
-            driver.close()
-        app.kill()
-        home.cleanup()
+    driven = chosen(DRIVEN)
+    if driven:
+        home = Home()
+        app = driver = None
+        try:
+            app, driver = started(home)
+            for test in driven:
+                try:
+                    test(driver, app, home)
+                    report(test, None)
+                except Exception:
+                    report(test, traceback.format_exc())
+        except Exception:
+            report(main, traceback.format_exc() + ("\nprogram stderr:\n" + app.stderr() if app else ""))
+        finally:
+            if driver:
+                driver.close()
+            if app:
+                app.kill()
+            home.cleanup()
 
-    for test in PLAIN:
+    for test in chosen(PLAIN):
         home = Home()
         try:
             test(home)

@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { SETTINGS_KEY } from '../settings/settings'
 import { createSettingsStore } from '../settings/settingsStore'
 import { layOutStrip, tabLeft } from '../tabs/stripFixture'
-import { TABS_KEY, TAB_HANDOFF_KEY, storedTabText, tabStorageKey } from '../tabs/tabStorage'
+import { TABS_KEY, TAB_HANDOFF_KEY, loadTabState, saveTabState, storedTabText, tabStorageKey } from '../tabs/tabStorage'
 import { TAB_ADOPT_EVENT, tabWindowUrl } from '../tabs/tabWindows'
 import type { TabState, TransferTab } from '../tabs/tabModel'
 import { AppRoot, EXIT_HINT_KEY, type FrameEnvironment } from './AppRoot'
@@ -242,6 +242,11 @@ function shell(label: string, handle: (name: string, args: Record<string, unknow
   return fake
 }
 const called = (f: FakeShell, name: string) => f.calls.filter((c) => c.cmd === 'shell|' + name).map((c) => c.args)
+/** What the page of a new tab window does first once it is up: it stores its tabs. */
+const pageUp = (storage: PageStorage, args: Record<string, unknown>) => {
+  const label = String(args.label)
+  saveTabState(storage, loadTabState(storage, label, new URL('http://x' + String(args.url)).search), tabStorageKey(label))
+}
 
 describe('AppRoot inside the host', () => {
   it('runs the title bar through the shell and says when a window control fails', async () => {
@@ -340,12 +345,14 @@ describe('AppRoot inside the host', () => {
       const restore = layOutStrip()
       try {
         const created: string[] = []
+        const storage = memoryStorage()
         const f = shell('tab-w1', (name, args) => {
           switch (name) {
             case 'cursor_position':
               return { x: 300, y: 20 }
             case 'window_create':
               created.push(String(args.label))
+              pageUp(storage, args)
               return null
             case 'window_list':
               return [
@@ -361,7 +368,6 @@ describe('AppRoot inside the host', () => {
               return null
           }
         })
-        const storage = memoryStorage()
         mount(storage, env)
         const tab = tabButtons()[0]!
         fireEvent.pointerDown(tab, { button: 0, clientX: 40, clientY: 18, pointerId: 1 })
@@ -374,7 +380,7 @@ describe('AppRoot inside the host', () => {
         expect(called(f, 'window_close')).toEqual([{ label: created[0] }, {}])
         expect(called(f, 'event_emit')).toEqual([{ event: TAB_ADOPT_EVENT, target: 'main', payload: { tab: gold, screenX: 300, from: 'tab-w1' } }])
         expect(Object.keys(JSON.parse(storage.getItem(TAB_HANDOFF_KEY)!))).toEqual(['m-7'])
-        expect(storage.getItem(tabStorageKey('tab-w1'))).toBeNull()
+        expect([storage.getItem(tabStorageKey('tab-w1')), storage.getItem(tabStorageKey(created[0]!))]).toEqual([null, null])
       } finally {
         restore()
       }
@@ -383,16 +389,22 @@ describe('AppRoot inside the host', () => {
 
   describe('tearing a tab out of the main window', () => {
     /** A main window with two tabs and, optionally, another window whose strip lies under the pointer. */
-    function mainWithTwoTabs(options: { other?: boolean; createFails?: boolean } = {}) {
+    function mainWithTwoTabs(options: { other?: boolean; createFails?: boolean; pageLoads?: boolean } = {}) {
+      const { pageLoads = true } = options
       const created: string[] = []
+      const storage = memoryStorage()
       const f = shell('main', (name, args) => {
         switch (name) {
           case 'cursor_position':
             return { x: 2500, y: 400 }
-          case 'window_create':
+          case 'window_create': {
             if (options.createFails) throw new Error('no more windows')
-            created.push(String(args.label))
+            const label = String(args.label)
+            created.push(label)
+            // The new window's page comes up while the drag goes on.
+            if (pageLoads) pageUp(storage, args)
             return null
+          }
           case 'window_list':
             return [
               { label: 'main', visible: true, minimized: false },
@@ -405,7 +417,6 @@ describe('AppRoot inside the host', () => {
             return name === 'window_scale_factor' ? 1 : null
         }
       })
-      const storage = memoryStorage()
       mount(storage, { live: true })
       fireEvent.click(screen.getByRole('button', { name: 'New tab' }))
       return { f, created, storage }
@@ -435,6 +446,15 @@ describe('AppRoot inside the host', () => {
       expect(called(f, 'window_close')).toEqual([])
     })
 
+    it('leaves no hand-off mark for a tab the window that followed it has already stored', async () => {
+      const { created, storage } = mainWithTwoTabs()
+      const id = JSON.parse(storage.getItem(TABS_KEY)!).tabs[1].id
+      await drag('release')
+      await vi.waitFor(() => expect(tabButtons()).toHaveLength(1))
+      expect(JSON.parse(storage.getItem(tabStorageKey(created[0]!))!).tabs.map((t: { id: string }) => t.id)).toEqual([id])
+      expect(storage.getItem(TAB_HANDOFF_KEY)).toBeNull()
+    })
+
     it('sends the tab to the window whose strip is under the pointer', async () => {
       const { f, created, storage } = mainWithTwoTabs({ other: true })
       await drag('release')
@@ -453,6 +473,21 @@ describe('AppRoot inside the host', () => {
       await vi.waitFor(() => expect(called(f, 'window_close')).toEqual([{ label: created[0] }]))
       expect(tabButtons()).toHaveLength(2)
       expect(storage.getItem(TAB_HANDOFF_KEY)).toBeNull()
+    })
+
+    it('closes the window of a cancelled drag only once its page is up, so that its tabs go with it', async () => {
+      const { f, created, storage } = mainWithTwoTabs({ pageLoads: false })
+      await drag('cancel')
+      await vi.waitFor(() => expect(called(f, 'window_hide')).toEqual([{ label: created[0] }]))
+      expect(called(f, 'window_close')).toEqual([])
+      // The page stores its tabs and says so through the shared storage.
+      const [create] = called(f, 'window_create')
+      pageUp(storage, create!)
+      const key = tabStorageKey(created[0]!)
+      act(() => void window.dispatchEvent(new StorageEvent('storage', { key, newValue: storage.getItem(key) })))
+      await vi.waitFor(() => expect(called(f, 'window_close')).toEqual([{ label: created[0] }]))
+      expect(storage.getItem(key)).toBeNull()
+      expect(tabButtons()).toHaveLength(2)
     })
 
     it('keeps the tab when no window can be made for it', async () => {

@@ -8,7 +8,7 @@ import type { SettingsSection } from '../settings/settings'
 import { useSettingsState, type SettingsStore } from '../settings/settingsStore'
 import { TabStrip, dashboardPanelId, tabButtonId, tabPanelId, tabsLeftOf } from '../tabs/TabStrip'
 import { activeTab, tabsReducer, type TabAction, type TabState } from '../tabs/tabModel'
-import { clearTabHandoff, loadTabState, markTabHandoff, removeWindowTabs, saveTabState, tabStorageKey } from '../tabs/tabStorage'
+import { clearTabHandoff, loadTabState, markTabHandoff, removeWindowTabs, saveTabState, storedByOtherWindow, tabStorageKey } from '../tabs/tabStorage'
 import { closeCurrentWindow, listenForAdoptedTabs, onCloseRequested } from '../tabs/tabWindows'
 import { useTabDragOut } from '../tabs/useTabDragOut'
 import { currentWindowLabel, isLiveShell, isTabWindow } from './host'
@@ -103,7 +103,9 @@ export function AppRoot({ env, settings }: AppRootProps) {
       if (action.type === 'detach') {
         const leaving = state.tabs.find((t) => t.key === action.key)
         if (!leaving) return
-        markTabHandoff(storage, leaving.id)
+        // The mark protects the tab until the window it goes to stores it; a window that took it
+        // up while it was still being dragged has stored it already, and nothing would clear it.
+        if (!storedByOtherWindow(storage, leaving.id, windowLabel)) markTabHandoff(storage, leaving.id)
         if (state.tabs.length === 1) {
           // A tab window whose last tab left has nothing more to show; the main window keeps it.
           if (tabWindow && live) {

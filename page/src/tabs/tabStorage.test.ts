@@ -12,6 +12,7 @@ import {
   parseTransferTab,
   removeWindowTabs,
   saveTabState,
+  storedByOtherWindow,
   storedTabText,
   tabStorageKey,
 } from './tabStorage'
@@ -228,6 +229,19 @@ describe('collectLiveTabIds and removeWindowTabs', () => {
       [TAB_HANDOFF_KEY]: JSON.stringify({ moving: NOW, expired: NOW - 70_000 }),
     })
     expect([...collectLiveTabIds(storage, NOW)].sort()).toEqual(['main-2', 'moving', 'tx-1', 'w-1'])
+  })
+
+  it('tells whether another window has stored a tab', () => {
+    const storage = memoryStorage({
+      [TABS_KEY]: doc({}, [tab(1), { ...tab(2), id: 'moved' }]),
+      [tabStorageKey('tab-x1')]: doc({}, [{ ...tab(1), id: 'moved' }]),
+      [TABS_KEY + '.other']: doc({}, [{ ...tab(1), id: 'stray' }]),
+    })
+    expect(storedByOtherWindow(storage, 'moved', 'main')).toBe(true)
+    expect(storedByOtherWindow(storage, 'moved', 'tab-x1')).toBe(true)
+    expect(storedByOtherWindow(storage, 'w-1', 'main')).toBe(false)
+    expect(storedByOtherWindow(storage, 'stray', 'main')).toBe(false)
+    expect(storedByOtherWindow(null, 'moved', 'main')).toBe(false)
   })
 
   it('removes a tab window stored tabs but never the main window ones', () => {

@@ -1,7 +1,7 @@
 // Each window's tabs in the shared page storage, and the list of tabs in transit between windows.
 import { isRecord } from '../frame/check'
 import { MAIN_WINDOW_LABEL, isTabWindow, isWindowLabel } from '../frame/host'
-import { readJson, readStored, readText, removeStored, storedKeys, writeText, type PageStorage } from '../frame/storage'
+import { onStorageChange, readJson, readStored, readText, removeStored, storedKeys, writeText, type PageStorage } from '../frame/storage'
 import {
   MAX_TABS,
   defaultTabState,
@@ -181,14 +181,47 @@ export function clearTabHandoff(storage: PageStorage | null, id: string, now: nu
   return writeHandoff(storage, live)
 }
 
-/** Every tab id some window still knows: all stored tab states and the tabs in transit. */
-export function collectLiveTabIds(storage: PageStorage | null, now: number = Date.now()): Set<string> {
-  const ids = new Set<string>()
+/** The stored tab state of every window that has one, by label. */
+function storedWindowStates(storage: PageStorage | null): Array<[string, TabState]> {
+  const states: Array<[string, TabState]> = []
   for (const key of storedKeys(storage, TABS_KEY)) {
     const label = key === TABS_KEY ? MAIN_WINDOW_LABEL : key.startsWith(TABS_KEY + '.') ? key.slice(TABS_KEY.length + 1) : ''
     if (!isWindowLabel(label) || tabStorageKey(label) !== key) continue
-    for (const tab of parseTabState(readText(storage, key))?.tabs ?? []) ids.add(tab.id)
+    const state = parseTabState(readText(storage, key))
+    if (state) states.push([label, state])
   }
+  return states
+}
+
+/** Every tab id some window still knows: all stored tab states and the tabs in transit. */
+export function collectLiveTabIds(storage: PageStorage | null, now: number = Date.now()): Set<string> {
+  const ids = new Set<string>()
+  for (const [, state] of storedWindowStates(storage)) for (const tab of state.tabs) ids.add(tab.id)
   for (const id of handoffIds(storage, now)) ids.add(id)
   return ids
+}
+
+/**
+ * Resolves once the window labelled `label` has stored its tabs, which its page does as soon as it
+ * is up, or after `ms` at the latest; at once without storage.
+ */
+export function whenWindowTabsStored(storage: PageStorage | null, label: string, ms: number): Promise<void> {
+  const key = tabStorageKey(label)
+  if (!storage || readText(storage, key) !== null) return Promise.resolve()
+  return new Promise((resolve) => {
+    const done = () => {
+      clearTimeout(timer)
+      stop()
+      resolve()
+    }
+    const timer = setTimeout(done, ms)
+    const stop = onStorageChange((change) => {
+      if (change.key === key && change.newValue !== null) done()
+    })
+  })
+}
+
+/** Whether a window other than `label` already has the tab among its stored tabs. */
+export function storedByOtherWindow(storage: PageStorage | null, id: string, label: string): boolean {
+  return storedWindowStates(storage).some(([other, state]) => other !== label && state.tabs.some((t) => t.id === id))
 }

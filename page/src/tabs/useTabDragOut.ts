@@ -5,7 +5,7 @@ import { cursorPosition, type Point } from '../frame/shell'
 import type { PageStorage } from '../frame/storage'
 import type { DragOutHandlers } from './TabStrip'
 import { newWindowLabel, type Tab, type TabAction } from './tabModel'
-import { removeWindowTabs } from './tabStorage'
+import { removeWindowTabs, whenWindowTabsStored } from './tabStorage'
 import {
   createTabWindow,
   findDropTargetWindow,
@@ -14,6 +14,9 @@ import {
   type ClientRect,
   type TabWindowFollower,
 } from './tabWindows'
+
+/** How long a window that is to be closed again may take to bring its page up. */
+const PAGE_UP_WAIT_MS = 3000
 
 interface TearOut {
   label: string
@@ -53,6 +56,12 @@ export function useTabDragOut(enabled: boolean, storage: PageStorage | null, dis
   return useMemo(() => {
     if (!enabled) return null
     const discard = async (t: TearOut) => {
+      if (t.follower) {
+        // Closed while its page is still loading, the window would store its tabs after they were
+        // removed and leave them behind; once its page has stored them, its close handler runs.
+        await t.follower.show(false)
+        await whenWindowTabsStored(storage, t.label, PAGE_UP_WAIT_MS)
+      }
       await t.follower?.close()
       removeWindowTabs(storage, t.label)
     }

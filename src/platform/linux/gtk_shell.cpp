@@ -32,9 +32,7 @@ struct GtkShell::Record : Window {
     gtk_window_present(GTK_WINDOW(window));
     return true;
   }
-  void close() override {
-    if (alive) gtk_window_close(GTK_WINDOW(window));
-  }
+  void close() override { shell->request_close(*this); }
 
   GtkShell* shell;
   std::string label_;
@@ -348,7 +346,7 @@ struct Callbacks {
 
   static void view_close(WebKitWebView*, gpointer data) {
     auto* w = static_cast<Record*>(data);
-    if (w->alive) gtk_window_close(GTK_WINDOW(w->window));
+    w->shell->request_close(*w);
   }
 
   static gboolean context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
@@ -585,7 +583,9 @@ bool GtkShell::post_main(std::function<void()> task, std::string* error) {
   return true;
 }
 
-void GtkShell::emit(std::string_view event, const json::Json& payload) { emit_text(event, json::dump(payload)); }
+void GtkShell::emit(std::string_view event, const json::Json& payload) {
+  emit_text(event, json::dump(payload));
+}
 
 bool GtkShell::emit_text(std::string_view event, const std::string& payload_json, std::string* error) {
   auto weak = weak_from_this();
@@ -636,6 +636,16 @@ void GtkShell::deliver(Record& w, std::string_view event, const std::string& pay
         }
       },
       done ? new std::function<void()>(std::move(done)) : nullptr);
+}
+
+void GtkShell::request_close(Record& w) {
+  if (!w.alive) return;
+  // GTK ignores a close request for a window that was never shown; such a window closes the
+  // same way, through its close handlers.
+  if (gtk_widget_get_realized(w.window))
+    gtk_window_close(GTK_WINDOW(w.window));
+  else if (!Callbacks::delete_event(w.window, nullptr, &w))
+    gtk_widget_destroy(w.window);
 }
 
 void GtkShell::finish_close(const std::string& label) {
@@ -743,7 +753,7 @@ void GtkShell::builtin(BuiltinRequest r, const std::shared_ptr<Reply>& reply) {
   int scale = scale_of(w.window);
   json::Json value;
   if (c == "window_close") {
-    gtk_window_close(win);
+    request_close(w);
   } else if (c == "window_destroy") {
     gtk_widget_destroy(w.window);
   } else if (c == "window_hide") {

@@ -66,7 +66,8 @@ class GtkShell final : public Shell, public std::enable_shared_from_this<GtkShel
   void deliver(Record& w, std::string_view event, const std::string& payload_json, bool wait = false,
                std::function<void()> done = {});
   void builtin(BuiltinRequest request, const std::shared_ptr<Reply>& reply);
-  void request_close(const std::shared_ptr<Record>& w);
+  // Closes a window as its close button would, whether or not it was ever shown.
+  void request_close(Record& w);
   void finish_close(const std::string& label);
 
   friend struct Callbacks;
