@@ -43,6 +43,12 @@ describe('loadSettings', () => {
       null,
     ],
     [
+      'a version 1 document with an unreadable chart alert sound switch: listed, then back on',
+      memoryStorage({ [SETTINGS_KEY]: JSON.stringify({ version: 1, settings: { priceAlertSound: 'off' } }) }),
+      { priceAlertSound: true },
+      { kind: 'partial', keys: ['priceAlertSound'] },
+    ],
+    [
       'a volume of 150 and a glass of 62.5',
       memoryStorage({ [SETTINGS_KEY]: v2({ alertVolume: 150, glass: 62.5 }) }),
       { alertVolume: 60, glass: 62.5 },

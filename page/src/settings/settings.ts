@@ -138,11 +138,11 @@ export function parseSettings(text: string | null): LoadedSettings {
   const invalid: SettingKey[] = []
   for (const key of SETTING_KEYS) {
     if (!Object.prototype.hasOwnProperty.call(stored, key)) continue
-    // Version 1 had no separate chart alert sound switch worth keeping.
-    if (doc.version === 1 && key === 'priceAlertSound') continue
     if (RULES[key](stored[key])) settings[key] = stored[key]
     else invalid.push(key)
   }
+  // Version 1 had no separate chart alert sound switch worth keeping.
+  if (doc.version === 1) settings.priceAlertSound = DEFAULT_SETTINGS.priceAlertSound
   return {
     settings: settings as unknown as Settings,
     issue: invalid.length > 0 ? { kind: 'partial', keys: invalid } : null,
