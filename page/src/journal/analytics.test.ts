@@ -57,6 +57,11 @@ describe('computeAnalytics', () => {
     expect(a.bySide.map((s) => s.side)).toEqual(['sell', 'buy'])
   })
 
+  it('rounds each day once, on its whole sum', () => {
+    const a = computeAnalytics([tr(0.004, DAY + 1), tr(0.004, DAY + 2), tr(0.004, DAY + 3)])
+    expect(a.dailyPl).toEqual([{ day: DAY, profit: 0.01, cumulative: 0.01 }])
+  })
+
   it('counts a first losing day as drawdown below the starting peak', () => {
     expect(computeAnalytics([tr(-12.5, DAY), tr(20, 2 * DAY)]).maxDrawdown).toBe(12.5)
   })

@@ -143,7 +143,7 @@ export function computeAnalytics<T extends AnalyticsTrade>(trades: readonly T[])
       breakeven++
     }
     const day = Math.floor(t.closedAt / DAY_MS) * DAY_MS
-    daily.set(day, roundCents((daily.get(day) ?? 0) + t.profit))
+    daily.set(day, (daily.get(day) ?? 0) + t.profit)
   }
 
   const dailyPl: DailyPl[] = []
@@ -151,7 +151,7 @@ export function computeAnalytics<T extends AnalyticsTrade>(trades: readonly T[])
   let peak = 0
   let drawdown = 0
   for (const day of [...daily.keys()].sort((a, b) => a - b)) {
-    const profit = daily.get(day)!
+    const profit = roundCents(daily.get(day)!)
     cumulative = roundCents(cumulative + profit)
     peak = Math.max(peak, cumulative)
     drawdown = Math.max(drawdown, peak - cumulative)
