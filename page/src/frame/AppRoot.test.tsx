@@ -39,6 +39,13 @@ describe('AppRoot outside the host', () => {
     expect(screen.getByText('SampleMarkets-Demo')).toBeTruthy()
     expect(screen.queryByRole('group', { name: 'Window controls' })).toBeNull()
     expect(root().getAttribute('data-theme')).toBe('dark')
+    // The brand stays English and left to right in every language.
+    const brand = document.querySelector('.kvd-brand')!
+    expect(brand.getAttribute('dir')).toBe('ltr')
+    for (const text of ['Kestrelvane v1', 'demo_trader']) {
+      const el = within(brand as HTMLElement).getByText(text)
+      expect([el.getAttribute('lang'), el.getAttribute('translate')]).toEqual(['en', 'no'])
+    }
   })
 
   it('leads every entry to its page, Replay to nothing, and Settings without the account bar', () => {

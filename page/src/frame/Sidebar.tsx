@@ -31,7 +31,7 @@ export function Brand() {
         <span className="kvd-brand-name" translate="no" lang="en">
           {PRODUCT_NAME}
         </span>
-        <span className="kvd-brand-user" translate="no">
+        <span className="kvd-brand-user" translate="no" lang="en">
           {SAMPLE_USER}
         </span>
       </span>
