@@ -167,7 +167,7 @@ export const NAV_TEXT: Dictionary<NavText> = {
       settings: 'सेटिंग्स',
     },
     navAria: 'मुख्य मेनू',
-    soon: 'जल्द',
+    soon: 'जल्द ही',
     soonSr: ' — अभी उपलब्ध नहीं',
     futureTitle: (label) => label + ' · जल्द आ रहा है',
     collapsedTitle: (label) => label + ' · मेनू खोलने के लिए डबल-क्लिक करें',

@@ -70,7 +70,7 @@ export const COMMON_TEXT: Dictionary<CommonText> = {
     },
   },
   zh: {
-    mockData: '模拟数据',
+    mockData: '示例数据',
     environment: { demo: '模拟账户', real: '真实账户', unknown: '账户类型未知' },
     environmentShort: { demo: '模拟', real: '真实', unknown: '未知' },
     connection: {
@@ -127,7 +127,7 @@ export const COMMON_TEXT: Dictionary<CommonText> = {
       retry: 'Reintentar',
       preview: 'Vista previa del prototipo',
       snapshot: 'Instantánea',
-      snapshotNote: '· hora de este equipo · datos de ejemplo, no en vivo',
+      snapshotNote: '· hora de este equipo · datos de ejemplo, no en tiempo real',
       noSnapshot: 'Sin instantánea · la última lectura falló (simulado)',
       notSet: 'Sin definir',
     },
@@ -148,7 +148,7 @@ export const COMMON_TEXT: Dictionary<CommonText> = {
       buy_stop: 'شراء بالإيقاف',
       sell_stop: 'بيع بالإيقاف',
     },
-    orderStatus: { placed: 'مُدرَج' },
+    orderStatus: { placed: 'مُعلَّق' },
     bid: 'العرض',
     ask: 'الطلب',
     // Read right to left, the earlier time stands on the right.
@@ -169,11 +169,11 @@ export const COMMON_TEXT: Dictionary<CommonText> = {
   },
   fa: {
     mockData: 'داده‌های نمونه',
-    environment: { demo: 'حساب آزمایشی', real: 'حساب واقعی', unknown: 'نوع حساب نامشخص است' },
+    environment: { demo: 'حساب آزمایشی', real: 'حساب واقعی', unknown: 'نوع حساب نامشخص' },
     environmentShort: { demo: 'آزمایشی', real: 'واقعی', unknown: 'نامشخص' },
     connection: {
       connected: 'MT5 · متصل',
-      disconnected: 'MT5 · قطع',
+      disconnected: 'MT5 · قطع‌شده',
       unknown: 'MT5 · وضعیت نامشخص',
     },
     side: { buy: 'خرید', sell: 'فروش' },
@@ -259,7 +259,7 @@ export const COMMON_TEXT: Dictionary<CommonText> = {
       retry: 'Tentar novamente',
       preview: 'Pré-visualização do protótipo',
       snapshot: 'Instantâneo',
-      snapshotNote: '· horário deste computador · dados de exemplo, não ao vivo',
+      snapshotNote: '· horário deste computador · dados de exemplo, não em tempo real',
       noSnapshot: 'Sem instantâneo · a última leitura falhou (simulado)',
       notSet: 'Não definido',
     },
