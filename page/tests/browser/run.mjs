@@ -279,6 +279,11 @@ test('switches among all eight languages without errors', async ({ page, base, p
     const title = await heading(page).innerText()
     assert.notEqual(title, previous, code)
     previous = title
+    if (code === 'ar') {
+      await indicatorSettled(page, '.kvd-nav-list.is-bottom', '[data-active="true"]')
+      await transitionsDone(page)
+      await page.screenshot({ path: join(shots, 'ar-settings.png') })
+    }
   }
   assert.deepEqual(problems, [])
 })
