@@ -82,8 +82,10 @@ std::optional<std::filesystem::path> executable_path() {
 }
 
 std::filesystem::path resource_dir() {
+  // Never the working folder: scripts found there would run whatever lies where the program was
+  // started from.
   auto exe = executable_path();
-  if (!exe) return std::filesystem::current_path();
+  if (!exe) return {};
   return exe->parent_path();
 }
 

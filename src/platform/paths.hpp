@@ -24,7 +24,7 @@ bool private_dir(const std::filesystem::path& dir, std::string* error);
 
 // The running executable's path, or nothing when the system cannot say.
 std::optional<std::filesystem::path> executable_path();
-// The folder of the running executable (the resource folder).
+// The folder of the running executable (the resource folder); empty when the system cannot say.
 std::filesystem::path resource_dir();
 
 }  // namespace kv::platform

@@ -163,9 +163,10 @@ ChildProcess::State ChildProcess::poll() {
 }
 
 void ChildProcess::kill() {
-  if (pid_ > 0 && !reaped_) {
-    if (::kill(-pid_, SIGKILL) != 0) ::kill(pid_, SIGKILL);
-  }
+  // Only the group: the child leads it from its start, and while any member (a zombie included)
+  // is left its id is never handed out again. The bare id may already belong to another process
+  // once someone else reaped the child.
+  if (pid_ > 0 && !reaped_) ::kill(-pid_, SIGKILL);
 }
 
 void ChildProcess::wait() {

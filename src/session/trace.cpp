@@ -1,6 +1,8 @@
 #include "session/trace.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,15 +20,29 @@ long long unix_time() {
   return std::chrono::duration_cast<Unit>(since).count();
 }
 
-// One write for the whole line, so lines of different threads never interleave.
+// One write for the whole line, so lines of different threads never interleave. A reader that
+// has gone must not end the program: SIGPIPE is held back on this thread for the write and taken
+// if the write raised it.
 void write_all(int fd, const std::string& line) {
+  sigset_t pipe_signal, previous;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
+  bool broken = false;
   std::size_t done = 0;
   while (done < line.size()) {
     ssize_t n = ::write(fd, line.data() + done, line.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    broken = n < 0 && errno == EPIPE;
+    if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
+  if (broken && !sigismember(&previous, SIGPIPE)) {
+    timespec zero{0, 0};
+    while (sigtimedwait(&pipe_signal, nullptr, &zero) == SIGPIPE) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 }  // namespace

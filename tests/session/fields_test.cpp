@@ -4,6 +4,7 @@
 #include "session/fixture.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <regex>
@@ -64,6 +65,25 @@ TEST(Mt5Trace, WritesOnlyWhileTheVariableIsSet) {
   std::string out = testing::internal::GetCapturedStderr();
   ::unsetenv("KESTRELVANE_TRACE");
   EXPECT_TRUE(std::regex_match(out, std::regex(R"(\[mt5 [1-9][0-9]{12,}\] switch: confirmed\n)"))) << out;
+}
+
+// Standard error whose reader has gone loses the line; the process goes on and no SIGPIPE is left
+// pending for it.
+TEST(Mt5Trace, ABrokenStandardErrorLosesTheLineOnly) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);
+  const int saved = ::dup(STDERR_FILENO);
+  ::dup2(fds[1], STDERR_FILENO);
+  ::close(fds[1]);
+  ::setenv("KESTRELVANE_TRACE", "", 1);
+  mt5_trace("start session_connector.py pid=1");
+  ::unsetenv("KESTRELVANE_TRACE");
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_FALSE(sigismember(&pending, SIGPIPE));
 }
 
 TEST(TradeTimingLog, AppendsLinesOnlyWhenConfigured) {
