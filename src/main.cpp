@@ -13,6 +13,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -137,5 +138,8 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed pipe (standard error read by nobody, a child gone) is an error to handle, never the
+  // end of the program; children start with default signal handling.
+  std::signal(SIGPIPE, SIG_IGN);
   return run(argc, argv);
 }

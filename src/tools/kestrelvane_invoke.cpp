@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -166,6 +167,7 @@ int clear_local_data() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
   if (kv::lib::is_wipe_command_line(std::vector<std::string>(argv, argv + argc))) return clear_local_data();
   if (!apply_switch_timing()) {
     std::fprintf(stderr, "kestrelvane-invoke: KV_INVOKE_SWITCH_TIMING is not an object of whole milliseconds\n");
