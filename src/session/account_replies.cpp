@@ -14,8 +14,7 @@ using json::Json;
 namespace {
 
 bool ok_true(const Json& reply) {
-  const Json* ok = member(reply, "ok");
-  return ok && ok->is_boolean() && ok->get<bool>();
+  return is_true(member(reply, "ok"));
 }
 
 bool text_equals(const Json* v, std::string_view expected) {

@@ -2,6 +2,7 @@
 
 #include "core/runtime.hpp"
 #include "core/text.hpp"
+#include "session/json_values.hpp"
 #include "session/read_protocol.hpp"
 #include "session/trace.hpp"
 #include "session/trade_reply.hpp"
@@ -13,7 +14,7 @@ namespace kv::session {
 using json::Json;
 
 bool is_exact_count(std::uint64_t value) {
-  return value >= 1 && value <= kMaxExactInteger;
+  return value >= 1 && value <= kMaxSafeInteger;
 }
 
 bool is_order_symbol(std::string_view symbol) {

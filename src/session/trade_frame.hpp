@@ -42,9 +42,6 @@ inline constexpr TradeLane kSltpLane{"sltp", kModifySltpScript, kTradeOutputCap}
 inline constexpr TradeLane kCloseLane{"close", kClosePositionScript, kTradeOutputCap};
 inline constexpr TradeLane kCloseAllLane{"close_all", kCloseAllPositionsScript, kCloseAllOutputCap, false};
 
-// Largest integer a double (and the page) holds exactly: logins, tickets, order and deal numbers.
-inline constexpr std::uint64_t kMaxExactInteger = (std::uint64_t{1} << 53) - 1;
-
 // Where the body finds its collaborators. The commands use the process-wide ones; tests give a
 // resource folder, a queue, a gate or a run limit of their own.
 struct TradeEnv {

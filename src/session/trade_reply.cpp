@@ -1,6 +1,7 @@
 #include "session/trade_reply.hpp"
 
 #include "core/text.hpp"
+#include "session/json_values.hpp"
 #include "session/trade_frame.hpp"
 
 #include <cmath>
@@ -10,18 +11,7 @@ namespace kv::session {
 using json::Json;
 
 std::optional<std::uint64_t> read_exact_count(const Json& value, std::uint64_t min) {
-  if (value.is_number_unsigned()) {
-    auto n = value.get<std::uint64_t>();
-    if (n >= min && n <= kMaxExactInteger) return n;
-    return std::nullopt;
-  }
-  if (value.is_number_integer()) {
-    auto n = value.get<std::int64_t>();
-    if (n >= 0 && static_cast<std::uint64_t>(n) >= min && static_cast<std::uint64_t>(n) <= kMaxExactInteger) {
-      return static_cast<std::uint64_t>(n);
-    }
-  }
-  return std::nullopt;
+  return integer_within(&value, min, kMaxSafeInteger);
 }
 
 Json count_or_null(const Json& reply, std::string_view key, std::uint64_t min) {
@@ -31,10 +21,7 @@ Json count_or_null(const Json& reply, std::string_view key, std::uint64_t min) {
 }
 
 std::optional<double> read_finite_number(const Json& value) {
-  if (!value.is_number()) return std::nullopt;
-  double d = value.get<double>();
-  if (!std::isfinite(d)) return std::nullopt;
-  return d;
+  return finite_number(&value);
 }
 
 bool is_printable_text(const Json& value) {
@@ -49,9 +36,7 @@ bool is_side(const Json& value) {
 }
 
 const Json* reply_field(const Json& reply, std::string_view key) {
-  if (!reply.is_object()) return nullptr;
-  auto it = reply.find(key);
-  return it == reply.end() ? nullptr : &*it;
+  return member(reply, key);
 }
 
 namespace {
