@@ -47,8 +47,11 @@ def port_open(port):
 
 
 class Home:
-    """Temporary user folders, and a stand-in for the system's link handler that records what
-    it is asked to open."""
+    """Temporary user folders, and a stand-in for the system's link, folder and text-file handler
+    that records what it is asked to open."""
+
+    HANDLED = ("x-scheme-handler/http", "x-scheme-handler/https", "x-scheme-handler/mailto", "inode/directory",
+               "text/plain")
 
     def __init__(self):
         self.dir = tempfile.mkdtemp(prefix="kv-desktop-")
@@ -67,10 +70,9 @@ class Home:
         os.makedirs(apps)
         with open(os.path.join(apps, "kv-record-open.desktop"), "w") as f:
             f.write("[Desktop Entry]\nType=Application\nName=Record open\nNoDisplay=true\nExec=%s %%u\n"
-                    "MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n" % opener)
+                    "MimeType=%s;\n" % (opener, ";".join(self.HANDLED)))
         with open(os.path.join(self.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
-            f.write("[Default Applications]\n" + "".join(
-                "x-scheme-handler/%s=kv-record-open.desktop\n" % s for s in ("http", "https", "mailto")))
+            f.write("[Default Applications]\n" + "".join("%s=kv-record-open.desktop\n" % t for t in self.HANDLED))
 
     def opened_urls(self):
         try:
@@ -385,6 +387,20 @@ def test_external_links_open_in_the_system_handler(d, app, home):
     d.js("for (const id of ['blank', 'plain', 'mail']) document.getElementById(id).remove()")
 
 
+def test_reveal_shows_a_folder_and_never_opens_a_file(d, app, home):
+    notes = os.path.join(home.dir, "notes.txt")
+    with open(notes, "w") as f:
+        f.write("x\n")
+    before = len(home.opened_urls())
+    # A path whose folder is a file has nothing to reveal: that file is not opened instead.
+    got = d.invoke("shell|reveal_item_in_dir", {"path": notes + "/inside"})
+    assert not got["ok"], got
+    assert d.invoke("shell|reveal_item_in_dir", {"path": notes}) == {"ok": True, "value": None}
+    # No file manager answers on this bus, so the folder opens in what handles folders.
+    wait_until(lambda: home.opened_urls()[before:], what="the folder to be opened")
+    assert home.opened_urls()[before:] == [home.dir], home.opened_urls()[before:]
+
+
 def test_screenshot(d, app, home):
     os.makedirs(SHOTS, exist_ok=True)
     png = base64.b64decode(d.s("GET", "/screenshot"))
@@ -630,10 +646,12 @@ def test_page_storage_survives_a_restart(home):
 
 DRIVEN = [test_main_window, test_page_comes_from_the_embedded_assets, test_screenshot, test_command_round_trip,
           test_unknown_commands_reject, test_navigation_away_is_refused,
-          test_external_links_open_in_the_system_handler, test_tab_window_shares_storage_and_events,
+          test_external_links_open_in_the_system_handler, test_reveal_shows_a_folder_and_never_opens_a_file,
+          test_tab_window_shares_storage_and_events,
           test_tab_window_close_runs_its_handler_and_keeps_the_program, test_a_window_never_shown_closes_too,
           test_closing_the_main_window_exits_0_with_tab_windows_open]
-PLAIN = [test_single_instance_hand_off, test_tab_moves_into_a_window_of_its_own_and_back, test_page_storage_survives_a_restart, test_no_display_is_an_abnormal_end_but_the_wipe_touches_nothing]
+PLAIN = [test_single_instance_hand_off, test_tab_moves_into_a_window_of_its_own_and_back, test_page_storage_survives_a_restart,
+         test_no_display_is_an_abnormal_end_but_the_wipe_touches_nothing]
 
 
 def main():
