@@ -494,6 +494,26 @@ def test_single_instance_hand_off(home):
         first.kill()
 
 
+def test_no_remote_inspection_without_automation(home):
+    """The web view's remote inspector lets whoever reaches its port run script in the page; only
+    a launch that asked for automation may open it."""
+    ports = {"WEBKIT_INSPECTOR_SERVER": free_port(), "WEBKIT_INSPECTOR_HTTP_SERVER": free_port()}
+    for key, port in ports.items():
+        home.env[key] = "127.0.0.1:%d" % port
+    app = Program(home)
+    try:
+        # The web view starts its inspector before the main window exists, and so before the
+        # hand-off socket.
+        wait_until(lambda: os.path.exists(os.path.join(home.env["XDG_RUNTIME_DIR"],
+                                                       "Kestrelvane.Dashboard.Production.Protocol.sock")),
+                   what="the hand-off socket")
+        assert [key for key, port in ports.items() if port_open(port)] == [], app.stderr()
+        app.proc.send_signal(signal.SIGTERM)
+        assert app.wait() == 0
+    finally:
+        app.kill()
+
+
 def test_no_display_is_an_abnormal_end_but_the_wipe_touches_nothing(home):
     env = dict(home.env)
     env.pop("DISPLAY", None)
@@ -651,7 +671,7 @@ DRIVEN = [test_main_window, test_page_comes_from_the_embedded_assets, test_scree
           test_tab_window_close_runs_its_handler_and_keeps_the_program, test_a_window_never_shown_closes_too,
           test_closing_the_main_window_exits_0_with_tab_windows_open]
 PLAIN = [test_single_instance_hand_off, test_tab_moves_into_a_window_of_its_own_and_back, test_page_storage_survives_a_restart,
-         test_no_display_is_an_abnormal_end_but_the_wipe_touches_nothing]
+         test_no_display_is_an_abnormal_end_but_the_wipe_touches_nothing, test_no_remote_inspection_without_automation]
 
 
 def main():
