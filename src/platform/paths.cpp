@@ -63,7 +63,13 @@ bool private_dir(const std::filesystem::path& dir, std::string* error) {
 }
 
 std::optional<std::filesystem::path> runtime_dir(std::string* error) {
-  if (const char* v = std::getenv("XDG_RUNTIME_DIR"); v && *v == '/') return std::filesystem::path(v);
+  // The folder must be the user's own private one, as the variable promises: in a shared one
+  // another user could hold the lock or the socket's name. One that is not gives nothing rather
+  // than another folder, where an instance that was started with the other value would go unseen.
+  if (const char* v = std::getenv("XDG_RUNTIME_DIR"); v && *v == '/') {
+    if (!private_dir(v, error)) return std::nullopt;
+    return std::filesystem::path(v);
+  }
   // A shared /tmp: someone else may have made the folder first, so check what is there.
   std::filesystem::path dir = "/tmp/kestrelvane-" + std::to_string(::getuid());
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {

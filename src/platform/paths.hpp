@@ -15,9 +15,9 @@ std::filesystem::path roaming_root(const std::string& identifier);
 std::filesystem::path local_root(const std::string& identifier);
 
 // Where the single-instance lock and hand-off socket live: $XDG_RUNTIME_DIR, else a folder
-// /tmp/kestrelvane-UID created for the user. The fallback is trusted only when it is a real
-// folder (not a link) owned by the user that nobody else may enter (mode 0700); otherwise
-// nothing, with the reason in `error`.
+// /tmp/kestrelvane-UID created for the user. Either is trusted only when it is a real folder (not
+// a link) owned by the user that nobody else may enter (mode 0700); otherwise nothing, with the
+// reason in `error`.
 std::optional<std::filesystem::path> runtime_dir(std::string* error = nullptr);
 // The same check on any folder (tests).
 bool private_dir(const std::filesystem::path& dir, std::string* error);
