@@ -296,6 +296,37 @@ def screen_shot(name):
     subprocess.run(["import", "-window", "root", os.path.join(SHOTS, name + ".png")], check=False)
 
 
+CLEANUP_CAPTION = "Kestrelvane - Clear local data"
+
+
+def next_box(seen):
+    """The X window of the wipe's next message box (one not in `seen`, which it joins), once it is
+    shown."""
+    def look():
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % CLEANUP_CAPTION],
+                               capture_output=True, text=True).stdout.split()
+        return next((w for w in found if w not in seen), None)
+    window = wait_until(look, what="a message box")
+    seen.add(window)
+    return window
+
+
+def warning_pixels(window):
+    """How many pixels of the window have the orange of the warning icon."""
+    ppm = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"], capture_output=True).stdout
+    parts = ppm.split(maxsplit=4)
+    if len(parts) < 5 or parts[0] != b"P6":
+        return 0
+    data = parts[4]
+    return sum(1 for i in range(0, len(data) - 2, 3)
+               if data[i] > 180 and 90 < data[i + 1] < 190 and data[i + 2] < 90)
+
+
+def press(window, keys):
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
+    xdotool("key", keys)
+
+
 # ---------------------------------------------------------------------------------------------
 # Tests. Each is a function taking the fixture it needs; the runner counts them.
 
@@ -514,6 +545,49 @@ def test_no_remote_inspection_without_automation(home):
         app.kill()
 
 
+def test_the_wipe_asks_in_message_boxes(home):
+    target = os.path.join(home.env["XDG_STATE_HOME"], "com.kestrelvane.dashboard-mt5")
+    os.makedirs(os.path.join(target, "webview"))
+
+    def wipe(*answers):
+        """Runs the wipe, answering each box it shows (a warning first) with keys; its exit code."""
+        seen = set()  # X reuses the window numbers of a client that has gone
+        run = subprocess.Popen([APP, "--clear-local-data"], env=home.env, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True)
+        try:
+            for i, keys in enumerate(answers):
+                box = next_box(seen)
+                if i == 0:
+                    wait_until(lambda: warning_pixels(box) > 100, what="the warning icon")
+                press(box, keys)
+            out = run.communicate(timeout=15)[0]
+            assert out == "", out
+            return run.returncode
+        finally:
+            if run.poll() is None:
+                run.kill()
+                run.wait()
+
+    first = Program(home)
+    try:
+        wait_until(lambda: os.path.exists(os.path.join(home.env["XDG_RUNTIME_DIR"],
+                                                       "Kestrelvane.Dashboard.Production.Protocol.sock")),
+                   what="the running instance")
+        # While it runs the wipe waits; Enter takes the default, Cancel.
+        assert wipe("Return") == 0
+        assert os.path.isdir(os.path.join(target, "webview"))
+        first.proc.send_signal(signal.SIGTERM)
+        assert first.wait() == 0
+    finally:
+        first.kill()
+    # The confirmation's default is No.
+    assert wipe("Return") == 0
+    assert os.path.isdir(os.path.join(target, "webview"))
+    # Yes, then OK on "Local data cleared.".
+    assert wipe("alt+y", "Return") == 0
+    assert not os.path.exists(target)
+
+
 def test_no_display_is_an_abnormal_end_but_the_wipe_touches_nothing(home):
     env = dict(home.env)
     env.pop("DISPLAY", None)
@@ -671,7 +745,8 @@ DRIVEN = [test_main_window, test_page_comes_from_the_embedded_assets, test_scree
           test_tab_window_close_runs_its_handler_and_keeps_the_program, test_a_window_never_shown_closes_too,
           test_closing_the_main_window_exits_0_with_tab_windows_open]
 PLAIN = [test_single_instance_hand_off, test_tab_moves_into_a_window_of_its_own_and_back, test_page_storage_survives_a_restart,
-         test_no_display_is_an_abnormal_end_but_the_wipe_touches_nothing, test_no_remote_inspection_without_automation]
+         test_no_display_is_an_abnormal_end_but_the_wipe_touches_nothing, test_no_remote_inspection_without_automation,
+         test_the_wipe_asks_in_message_boxes]
 
 
 def main():
