@@ -110,6 +110,11 @@ int run(int argc, char** argv) {
   auto primary =
       std::make_shared<kv::protocol::PrimaryInstance>(std::move(std::get<kv::protocol::PrimaryInstance>(acquired)));
 
+  // As per-user application data should be, the two folders are the user's alone; what the
+  // program keeps inside follows. Whoever writes there reports its own failure.
+  kv::platform::make_private_dir(kv::platform::roaming_root(description.identifier));
+  kv::platform::make_private_dir(kv::platform::local_root(description.identifier));
+
   std::string error;
   if (!gtk::GtkShell::open_display(&error)) build_failed(error);
 

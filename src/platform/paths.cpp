@@ -1,5 +1,6 @@
 #include "platform/paths.hpp"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +61,23 @@ bool private_dir(const std::filesystem::path& dir, std::string* error) {
     return false;
   }
   return true;
+}
+
+bool make_private_dir(const std::filesystem::path& dir) {
+  if (!dir.is_absolute()) return false;
+  std::filesystem::path at = dir.root_path();
+  for (const auto& part : dir.relative_path()) {
+    if (part.empty()) continue;
+    at /= part;
+    if (::mkdir(at.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && st.st_uid == ::getuid() &&
+            ((st.st_mode & 077) == 0 || ::fchmod(fd, st.st_mode & 0700) == 0);
+  ::close(fd);
+  return ok;
 }
 
 std::optional<std::filesystem::path> runtime_dir(std::string* error) {

@@ -545,6 +545,24 @@ def test_no_remote_inspection_without_automation(home):
         app.kill()
 
 
+def test_the_application_folders_are_the_users_alone(home):
+    """Page storage, chart cache and journal live in these folders; no other user may look in."""
+    folders = [os.path.join(home.env[key], "com.kestrelvane.dashboard-mt5") for key in ("XDG_DATA_HOME", "XDG_STATE_HOME")]
+    os.makedirs(os.path.join(folders[0], "trade-journal"))
+    os.chmod(folders[0], 0o755)
+    app = Program(home)
+    try:
+        wait_until(lambda: os.path.exists(os.path.join(home.env["XDG_RUNTIME_DIR"],
+                                                       "Kestrelvane.Dashboard.Production.Protocol.sock")),
+                   what="the running instance")
+        assert [oct(os.stat(f).st_mode & 0o777) for f in folders] == ["0o700", "0o700"]
+        assert os.path.isdir(os.path.join(folders[0], "trade-journal"))
+        app.proc.send_signal(signal.SIGTERM)
+        assert app.wait() == 0
+    finally:
+        app.kill()
+
+
 def test_the_wipe_asks_in_message_boxes(home):
     target = os.path.join(home.env["XDG_STATE_HOME"], "com.kestrelvane.dashboard-mt5")
     os.makedirs(os.path.join(target, "webview"))
@@ -746,7 +764,7 @@ DRIVEN = [test_main_window, test_page_comes_from_the_embedded_assets, test_scree
           test_closing_the_main_window_exits_0_with_tab_windows_open]
 PLAIN = [test_single_instance_hand_off, test_tab_moves_into_a_window_of_its_own_and_back, test_page_storage_survives_a_restart,
          test_no_display_is_an_abnormal_end_but_the_wipe_touches_nothing, test_no_remote_inspection_without_automation,
-         test_the_wipe_asks_in_message_boxes]
+         test_the_wipe_asks_in_message_boxes, test_the_application_folders_are_the_users_alone]
 
 
 def main():
