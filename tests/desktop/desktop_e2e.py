@@ -189,6 +189,14 @@ def motif_decorations(title):
     return fields[2] if fields[0] & 2 else None
 
 
+def wait_for_hand_off_socket(home):
+    """Waits until a program started by the test serves the hand-off socket, which it does once
+    its main window exists."""
+    wait_until(lambda: os.path.exists(os.path.join(home.env["XDG_RUNTIME_DIR"],
+                                                   "Kestrelvane.Dashboard.Production.Protocol.sock")),
+               what="the hand-off socket")
+
+
 def started(home):
     """A program of its own with a WebDriver session on its main window."""
     port = free_port()
@@ -506,9 +514,7 @@ def test_closing_the_main_window_exits_0_with_tab_windows_open(d, app, home):
 def test_single_instance_hand_off(home):
     first = Program(home)
     try:
-        wait_until(lambda: os.path.exists(os.path.join(home.env["XDG_RUNTIME_DIR"],
-                                                       "Kestrelvane.Dashboard.Production.Protocol.sock")),
-                   what="the hand-off socket")
+        wait_for_hand_off_socket(home)
         second = subprocess.run([APP], env=home.env, capture_output=True, text=True, timeout=20)
         assert second.returncode == 0, second
         assert second.stderr.splitlines() == ["protocol handoff: receipt_confirmed"], second.stderr
@@ -535,9 +541,7 @@ def test_no_remote_inspection_without_automation(home):
     try:
         # The web view starts its inspector before the main window exists, and so before the
         # hand-off socket.
-        wait_until(lambda: os.path.exists(os.path.join(home.env["XDG_RUNTIME_DIR"],
-                                                       "Kestrelvane.Dashboard.Production.Protocol.sock")),
-                   what="the hand-off socket")
+        wait_for_hand_off_socket(home)
         assert [key for key, port in ports.items() if port_open(port)] == [], app.stderr()
         app.proc.send_signal(signal.SIGTERM)
         assert app.wait() == 0
@@ -552,9 +556,7 @@ def test_the_application_folders_are_the_users_alone(home):
     os.chmod(folders[0], 0o755)
     app = Program(home)
     try:
-        wait_until(lambda: os.path.exists(os.path.join(home.env["XDG_RUNTIME_DIR"],
-                                                       "Kestrelvane.Dashboard.Production.Protocol.sock")),
-                   what="the running instance")
+        wait_for_hand_off_socket(home)
         assert [oct(os.stat(f).st_mode & 0o777) for f in folders] == ["0o700", "0o700"]
         assert os.path.isdir(os.path.join(folders[0], "trade-journal"))
         app.proc.send_signal(signal.SIGTERM)
@@ -588,9 +590,7 @@ def test_the_wipe_asks_in_message_boxes(home):
 
     first = Program(home)
     try:
-        wait_until(lambda: os.path.exists(os.path.join(home.env["XDG_RUNTIME_DIR"],
-                                                       "Kestrelvane.Dashboard.Production.Protocol.sock")),
-                   what="the running instance")
+        wait_for_hand_off_socket(home)
         # While it runs the wipe waits; Enter takes the default, Cancel.
         assert wipe("Return") == 0
         assert os.path.isdir(os.path.join(target, "webview"))
