@@ -64,8 +64,29 @@ AppDescription describe() {
   std::abort();
 }
 
+// Whether WebDriver may drive this run: only builds made for testing let it in, and only when asked.
+bool automation_requested(const std::vector<std::string>& args) {
+#ifdef KV_ALLOW_AUTOMATION
+  return args.size() > 1 && std::find(args.begin() + 1, args.end(), "--automation") != args.end();
+#else
+  (void)args;
+  return false;
+#endif
+}
+
+// The web view serves a remote inspector, through which anyone who reaches its port can run
+// script in the page, whenever these variables name an address. Only an automated run keeps them.
+// Called while this is the only thread, before anything reads the environment.
+void close_remote_inspection(bool automation) {
+  if (automation) return;
+  ::unsetenv("WEBKIT_INSPECTOR_SERVER");
+  ::unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+}
+
 int run(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
+  const bool automation = automation_requested(args);
+  close_remote_inspection(automation);
   AppDescription description = describe();
 
   if (kv::lib::is_wipe_command_line(args)) {
@@ -80,7 +101,7 @@ int run(int argc, char** argv) {
     return 0;
   }
 
-  std::vector<std::string> rest(args.begin() + 1, args.end());
+  std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
   auto acquired = kv::protocol::acquire_single_instance(rest);
   if (std::holds_alternative<kv::protocol::OtherInstance>(acquired)) return 0;
   if (auto* failed = std::get_if<kv::protocol::MutexFailed>(&acquired)) {
@@ -90,11 +111,10 @@ int run(int argc, char** argv) {
   auto primary =
       std::make_shared<kv::protocol::PrimaryInstance>(std::move(std::get<kv::protocol::PrimaryInstance>(acquired)));
 
-  bool automation = false;
-#ifdef KV_ALLOW_AUTOMATION
-  // Only builds made for testing let WebDriver in, and only when asked.
-  automation = std::find(rest.begin(), rest.end(), "--automation") != rest.end();
-#endif
+  // As per-user application data should be, the two folders are the user's alone; what the
+  // program keeps inside follows. Whoever writes there reports its own failure.
+  kv::platform::make_private_dir(kv::platform::roaming_root(description.identifier));
+  kv::platform::make_private_dir(kv::platform::local_root(description.identifier));
 
   std::string error;
   if (!gtk::GtkShell::open_display(&error)) build_failed(error);

@@ -1,5 +1,6 @@
 #include "platform/paths.hpp"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,8 +63,31 @@ bool private_dir(const std::filesystem::path& dir, std::string* error) {
   return true;
 }
 
+bool make_private_dir(const std::filesystem::path& dir) {
+  if (!dir.is_absolute()) return false;
+  std::filesystem::path at = dir.root_path();
+  for (const auto& part : dir.relative_path()) {
+    if (part.empty()) continue;
+    at /= part;
+    if (::mkdir(at.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && st.st_uid == ::getuid() &&
+            ((st.st_mode & 077) == 0 || ::fchmod(fd, st.st_mode & 0700) == 0);
+  ::close(fd);
+  return ok;
+}
+
 std::optional<std::filesystem::path> runtime_dir(std::string* error) {
-  if (const char* v = std::getenv("XDG_RUNTIME_DIR"); v && *v == '/') return std::filesystem::path(v);
+  // The folder must be the user's own private one, as the variable promises: in a shared one
+  // another user could hold the lock or the socket's name. One that is not gives nothing rather
+  // than another folder, where an instance that was started with the other value would go unseen.
+  if (const char* v = std::getenv("XDG_RUNTIME_DIR"); v && *v == '/') {
+    if (!private_dir(v, error)) return std::nullopt;
+    return std::filesystem::path(v);
+  }
   // A shared /tmp: someone else may have made the folder first, so check what is there.
   std::filesystem::path dir = "/tmp/kestrelvane-" + std::to_string(::getuid());
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {

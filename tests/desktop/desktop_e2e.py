@@ -47,8 +47,11 @@ def port_open(port):
 
 
 class Home:
-    """Temporary user folders, and a stand-in for the system's link handler that records what
-    it is asked to open."""
+    """Temporary user folders, and a stand-in for the system's link, folder and text-file handler
+    that records what it is asked to open."""
+
+    HANDLED = ("x-scheme-handler/http", "x-scheme-handler/https", "x-scheme-handler/mailto", "inode/directory",
+               "text/plain")
 
     def __init__(self):
         self.dir = tempfile.mkdtemp(prefix="kv-desktop-")
@@ -67,10 +70,9 @@ class Home:
         os.makedirs(apps)
         with open(os.path.join(apps, "kv-record-open.desktop"), "w") as f:
             f.write("[Desktop Entry]\nType=Application\nName=Record open\nNoDisplay=true\nExec=%s %%u\n"
-                    "MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n" % opener)
+                    "MimeType=%s;\n" % (opener, ";".join(self.HANDLED)))
         with open(os.path.join(self.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
-            f.write("[Default Applications]\n" + "".join(
-                "x-scheme-handler/%s=kv-record-open.desktop\n" % s for s in ("http", "https", "mailto")))
+            f.write("[Default Applications]\n" + "".join("%s=kv-record-open.desktop\n" % t for t in self.HANDLED))
 
     def opened_urls(self):
         try:
@@ -187,6 +189,14 @@ def motif_decorations(title):
     return fields[2] if fields[0] & 2 else None
 
 
+def wait_for_hand_off_socket(home):
+    """Waits until a program started by the test serves the hand-off socket, which it does once
+    its main window exists."""
+    wait_until(lambda: os.path.exists(os.path.join(home.env["XDG_RUNTIME_DIR"],
+                                                   "Kestrelvane.Dashboard.Production.Protocol.sock")),
+               what="the hand-off socket")
+
+
 def started(home):
     """A program of its own with a WebDriver session on its main window."""
     port = free_port()
@@ -294,6 +304,37 @@ def screen_shot(name):
     subprocess.run(["import", "-window", "root", os.path.join(SHOTS, name + ".png")], check=False)
 
 
+CLEANUP_CAPTION = "Kestrelvane - Clear local data"
+
+
+def next_box(seen):
+    """The X window of the wipe's next message box (one not in `seen`, which it joins), once it is
+    shown."""
+    def look():
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % CLEANUP_CAPTION],
+                               capture_output=True, text=True).stdout.split()
+        return next((w for w in found if w not in seen), None)
+    window = wait_until(look, what="a message box")
+    seen.add(window)
+    return window
+
+
+def warning_pixels(window):
+    """How many pixels of the window have the orange of the warning icon."""
+    ppm = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"], capture_output=True).stdout
+    parts = ppm.split(maxsplit=4)
+    if len(parts) < 5 or parts[0] != b"P6":
+        return 0
+    data = parts[4]
+    return sum(1 for i in range(0, len(data) - 2, 3)
+               if data[i] > 180 and 90 < data[i + 1] < 190 and data[i + 2] < 90)
+
+
+def press(window, keys):
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
+    xdotool("key", keys)
+
+
 # ---------------------------------------------------------------------------------------------
 # Tests. Each is a function taking the fixture it needs; the runner counts them.
 
@@ -385,6 +426,20 @@ def test_external_links_open_in_the_system_handler(d, app, home):
     d.js("for (const id of ['blank', 'plain', 'mail']) document.getElementById(id).remove()")
 
 
+def test_reveal_shows_a_folder_and_never_opens_a_file(d, app, home):
+    notes = os.path.join(home.dir, "notes.txt")
+    with open(notes, "w") as f:
+        f.write("x\n")
+    before = len(home.opened_urls())
+    # A path whose folder is a file has nothing to reveal: that file is not opened instead.
+    got = d.invoke("shell|reveal_item_in_dir", {"path": notes + "/inside"})
+    assert not got["ok"], got
+    assert d.invoke("shell|reveal_item_in_dir", {"path": notes}) == {"ok": True, "value": None}
+    # No file manager answers on this bus, so the folder opens in what handles folders.
+    wait_until(lambda: home.opened_urls()[before:], what="the folder to be opened")
+    assert home.opened_urls()[before:] == [home.dir], home.opened_urls()[before:]
+
+
 def test_screenshot(d, app, home):
     os.makedirs(SHOTS, exist_ok=True)
     png = base64.b64decode(d.s("GET", "/screenshot"))
@@ -459,9 +514,7 @@ def test_closing_the_main_window_exits_0_with_tab_windows_open(d, app, home):
 def test_single_instance_hand_off(home):
     first = Program(home)
     try:
-        wait_until(lambda: os.path.exists(os.path.join(home.env["XDG_RUNTIME_DIR"],
-                                                       "Kestrelvane.Dashboard.Production.Protocol.sock")),
-                   what="the hand-off socket")
+        wait_for_hand_off_socket(home)
         second = subprocess.run([APP], env=home.env, capture_output=True, text=True, timeout=20)
         assert second.returncode == 0, second
         assert second.stderr.splitlines() == ["protocol handoff: receipt_confirmed"], second.stderr
@@ -476,6 +529,81 @@ def test_single_instance_hand_off(home):
         assert first.wait() == 0
     finally:
         first.kill()
+
+
+def test_no_remote_inspection_without_automation(home):
+    """The web view's remote inspector lets whoever reaches its port run script in the page; only
+    a launch that asked for automation may open it."""
+    ports = {"WEBKIT_INSPECTOR_SERVER": free_port(), "WEBKIT_INSPECTOR_HTTP_SERVER": free_port()}
+    for key, port in ports.items():
+        home.env[key] = "127.0.0.1:%d" % port
+    app = Program(home)
+    try:
+        # The web view starts its inspector before the main window exists, and so before the
+        # hand-off socket.
+        wait_for_hand_off_socket(home)
+        assert [key for key, port in ports.items() if port_open(port)] == [], app.stderr()
+        app.proc.send_signal(signal.SIGTERM)
+        assert app.wait() == 0
+    finally:
+        app.kill()
+
+
+def test_the_application_folders_are_the_users_alone(home):
+    """Page storage, chart cache and journal live in these folders; no other user may look in."""
+    folders = [os.path.join(home.env[key], "com.kestrelvane.dashboard-mt5") for key in ("XDG_DATA_HOME", "XDG_STATE_HOME")]
+    os.makedirs(os.path.join(folders[0], "trade-journal"))
+    os.chmod(folders[0], 0o755)
+    app = Program(home)
+    try:
+        wait_for_hand_off_socket(home)
+        assert [oct(os.stat(f).st_mode & 0o777) for f in folders] == ["0o700", "0o700"]
+        assert os.path.isdir(os.path.join(folders[0], "trade-journal"))
+        app.proc.send_signal(signal.SIGTERM)
+        assert app.wait() == 0
+    finally:
+        app.kill()
+
+
+def test_the_wipe_asks_in_message_boxes(home):
+    target = os.path.join(home.env["XDG_STATE_HOME"], "com.kestrelvane.dashboard-mt5")
+    os.makedirs(os.path.join(target, "webview"))
+
+    def wipe(*answers):
+        """Runs the wipe, answering each box it shows (a warning first) with keys; its exit code."""
+        seen = set()  # X reuses the window numbers of a client that has gone
+        run = subprocess.Popen([APP, "--clear-local-data"], env=home.env, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True)
+        try:
+            for i, keys in enumerate(answers):
+                box = next_box(seen)
+                if i == 0:
+                    wait_until(lambda: warning_pixels(box) > 100, what="the warning icon")
+                press(box, keys)
+            out = run.communicate(timeout=15)[0]
+            assert out == "", out
+            return run.returncode
+        finally:
+            if run.poll() is None:
+                run.kill()
+                run.wait()
+
+    first = Program(home)
+    try:
+        wait_for_hand_off_socket(home)
+        # While it runs the wipe waits; Enter takes the default, Cancel.
+        assert wipe("Return") == 0
+        assert os.path.isdir(os.path.join(target, "webview"))
+        first.proc.send_signal(signal.SIGTERM)
+        assert first.wait() == 0
+    finally:
+        first.kill()
+    # The confirmation's default is No.
+    assert wipe("Return") == 0
+    assert os.path.isdir(os.path.join(target, "webview"))
+    # Yes, then OK on "Local data cleared.".
+    assert wipe("alt+y", "Return") == 0
+    assert not os.path.exists(target)
 
 
 def test_no_display_is_an_abnormal_end_but_the_wipe_touches_nothing(home):
@@ -630,10 +758,13 @@ def test_page_storage_survives_a_restart(home):
 
 DRIVEN = [test_main_window, test_page_comes_from_the_embedded_assets, test_screenshot, test_command_round_trip,
           test_unknown_commands_reject, test_navigation_away_is_refused,
-          test_external_links_open_in_the_system_handler, test_tab_window_shares_storage_and_events,
+          test_external_links_open_in_the_system_handler, test_reveal_shows_a_folder_and_never_opens_a_file,
+          test_tab_window_shares_storage_and_events,
           test_tab_window_close_runs_its_handler_and_keeps_the_program, test_a_window_never_shown_closes_too,
           test_closing_the_main_window_exits_0_with_tab_windows_open]
-PLAIN = [test_single_instance_hand_off, test_tab_moves_into_a_window_of_its_own_and_back, test_page_storage_survives_a_restart, test_no_display_is_an_abnormal_end_but_the_wipe_touches_nothing]
+PLAIN = [test_single_instance_hand_off, test_tab_moves_into_a_window_of_its_own_and_back, test_page_storage_survives_a_restart,
+         test_no_display_is_an_abnormal_end_but_the_wipe_touches_nothing, test_no_remote_inspection_without_automation,
+         test_the_wipe_asks_in_message_boxes, test_the_application_folders_are_the_users_alone]
 
 
 def main():

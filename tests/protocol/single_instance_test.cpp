@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <thread>
 
 namespace kv::protocol {
@@ -83,6 +85,29 @@ TEST(RuntimeFolder, OnlyAPrivateFolderOfTheUserIsTrusted) {
   fs::create_symlink(dir.path, dir.path / "link");
   EXPECT_FALSE(platform::private_dir(dir.path / "link", &error));
   EXPECT_FALSE(platform::private_dir(dir.path / "missing", &error));
+}
+
+// Another user can create files in a shared folder, and so hold the lock or the socket's name.
+TEST(RuntimeFolder, ASharedRuntimeFolderIsNeverUsed) {
+  TempDir dir;
+  const char* was = std::getenv("XDG_RUNTIME_DIR");
+  std::optional<std::string> saved = was ? std::optional<std::string>(was) : std::nullopt;
+  ::setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
+  ::chmod(dir.path.c_str(), 0700);
+  EXPECT_EQ(platform::runtime_dir(), std::optional<fs::path>(dir.path));
+  ::chmod(dir.path.c_str(), 01777);
+  std::string error;
+  EXPECT_EQ(platform::runtime_dir(&error), std::nullopt);
+  EXPECT_NE(error.find("open to other users"), std::string::npos) << error;
+  // The program then does not start, rather than take a lock an instance started with a sound
+  // value would not see.
+  auto r = acquire_single_instance({});
+  ASSERT_TRUE(std::holds_alternative<MutexFailed>(r));
+  EXPECT_EQ(std::get<MutexFailed>(r).error, "single_instance_mutex_failed");
+  if (saved)
+    ::setenv("XDG_RUNTIME_DIR", saved->c_str(), 1);
+  else
+    ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 // A running instance: the hand-off server and a headless main thread.

@@ -82,6 +82,15 @@ BoxAnswer GtkDialogs::run_box(const MessageBox& box) {
                                                        : GTK_MESSAGE_INFO;
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", box.text.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), box.caption.c_str());
+  // GTK 3 no longer draws the type's icon by itself.
+  const char* icon = box.icon == BoxIcon::Error     ? "dialog-error"
+                     : box.icon == BoxIcon::Warning ? "dialog-warning"
+                                                    : "dialog-information";
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  GtkWidget* image = gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_DIALOG);
+  gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), image);
+  gtk_widget_show(image);
+  G_GNUC_END_IGNORE_DEPRECATIONS
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(dialog), FALSE);

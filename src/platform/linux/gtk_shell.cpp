@@ -6,6 +6,7 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <csignal>
@@ -128,6 +129,21 @@ void launch_default(const std::string& uri, std::shared_ptr<Reply> reply) {
         delete r;
       },
       held);
+}
+
+bool is_folder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Opens a folder in the system's handler for folders; a name that is no longer a folder is left
+// alone, since opening it would run its own handler.
+void open_folder(const std::string& folder) {
+  if (!is_folder(folder)) return;
+  if (char* uri = g_filename_to_uri(folder.c_str(), nullptr, nullptr)) {
+    launch_default(uri, nullptr);
+    g_free(uri);
+  }
 }
 
 // Hands an answer to the page that asked, on the main thread.
@@ -655,20 +671,18 @@ void GtkShell::finish_close(const std::string& label) {
 
 bool GtkShell::reveal_in_file_manager(const std::string& path) {
   char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  char* folder = g_path_get_dirname(path.c_str());
-  char* folder_uri = g_filename_to_uri(folder, nullptr, nullptr);
-  g_free(folder);
-  if (!uri || !folder_uri) {
+  char* dir = g_path_get_dirname(path.c_str());
+  std::string folder = dir;
+  g_free(dir);
+  // Nothing to reveal when the item's folder is not a folder; whatever is there is never opened.
+  if (!uri || !is_folder(folder)) {
     g_free(uri);
-    g_free(folder_uri);
     return false;
   }
-  std::string fallback = folder_uri;
-  g_free(folder_uri);
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (!bus) {
     g_free(uri);
-    launch_default(fallback, nullptr);
+    open_folder(folder);
     return true;
   }
   // The file manager selects the file when it speaks the common interface; otherwise the
@@ -687,11 +701,11 @@ bool GtkShell::reveal_in_file_manager(const std::string& path) {
         if (v) g_variant_unref(v);
         if (error) {
           g_error_free(error);
-          launch_default(*folder, nullptr);
+          open_folder(*folder);
         }
         delete folder;
       },
-      new std::string(fallback));
+      new std::string(folder));
   g_object_unref(bus);
   return true;
 }
