@@ -36,6 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string outcome = field(record, "outcome").get<std::string>();
   const bool executed = outcome == "filled" || outcome == "partial";
   const Json& result = field(record, "result");
+  // What only an execution proves is null otherwise.
+  for (const char* key : {"executedVolume", "executedPrice", "dealTimeError", "positionId"}) {
+    if (!executed) KV_FUZZ_CHECK(field(record, key).is_null(), record.dump());
+  }
   KV_FUZZ_CHECK(executed == field(record, "executedVolume").is_number(), record.dump());
   if (executed) {
     const double volume = field(result, "volume").get<double>();
