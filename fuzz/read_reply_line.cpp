@@ -2,23 +2,16 @@
 // well-formed code, or a fatal failure with one of the protocol's codes; an answer carries the
 // request's id and op and "ok" true; the timing the host adds is always usable.
 #include "session/read_protocol.hpp"
-#include "support/fuzz_check.hpp"
+#include "support/reply_input.hpp"
 
 #include <cmath>
 #include <set>
 
+using kv::fuzz::is_code;
 using kv::json::Json;
 using kv::session::ReplyLine;
 
 namespace {
-
-bool is_code(const std::string& code) {
-  if (code.empty() || code.size() > 64) return false;
-  for (char c : code) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '_')) return false;
-  }
-  return true;
-}
 
 bool usable_ms(const Json& v) {
   return v.is_number() && std::isfinite(v.get<double>()) && v.get<double>() >= 0;

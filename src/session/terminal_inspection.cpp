@@ -20,18 +20,23 @@ TerminalInspection read_inspection(const Json& reply) {
   return t;
 }
 
+Result<TerminalInspection> inspection_from_reply(const Json& reply, std::int32_t exit_code,
+                                                 const std::string& terminal_path) {
+  if (!reply.is_object()) return Error{"connector_response_invalid"};
+  if (!is_true(member(reply, "ok"))) return Error{connector_error_code(reply)};
+  const std::string* path = text_of(member(reply, "terminalPath"));
+  if (!path || *path != terminal_path) return Error{"terminal_identity_mismatch"};
+  TerminalInspection inspection = read_inspection(reply);
+  if (exit_code != 0) return Error{"connector_exit_failed"};
+  return inspection;
+}
+
 Result<TerminalInspection> inspect_terminal(const SessionServices& s, const std::string& terminal_path) {
   auto out = run_session_script(s, kSessionConnectorScript, {"inspect", terminal_path}, kInspectRunTimeout, true);
   if (!out) return Error{out.error()};
   auto reply = parse_script_output(*out);
   if (!reply) return Error{reply.error()};
-  if (!reply->is_object()) return Error{"connector_response_invalid"};
-  if (!is_true(member(*reply, "ok"))) return Error{connector_error_code(*reply)};
-  const std::string* path = text_of(member(*reply, "terminalPath"));
-  if (!path || *path != terminal_path) return Error{"terminal_identity_mismatch"};
-  TerminalInspection inspection = read_inspection(*reply);
-  if (out->exit_code != 0) return Error{"connector_exit_failed"};
-  return inspection;
+  return inspection_from_reply(*reply, out->exit_code, terminal_path);
 }
 
 Json inspect_result(const std::string& terminal_path, const std::optional<TerminalInspection>& inspection) {

@@ -25,8 +25,12 @@ struct TerminalInspection {
 // The fields of an inspect reply, each kept only when it has its exact kind and range.
 TerminalInspection read_inspection(const json::Json& reply);
 
-// The inspect run (15 s): its errors, "connector_json_invalid", "connector_response_invalid",
+// The checks of an inspect reply (`exit_code` of its run), in order: "connector_response_invalid",
 // the connector's code, "terminal_identity_mismatch", "connector_exit_failed".
+Result<TerminalInspection> inspection_from_reply(const json::Json& reply, std::int32_t exit_code,
+                                                 const std::string& terminal_path);
+
+// The inspect run (15 s): its errors, "connector_json_invalid" and those of inspection_from_reply.
 Result<TerminalInspection> inspect_terminal(const SessionServices& s, const std::string& terminal_path);
 
 // The inspect command's answer; without an inspection the terminal does not run.

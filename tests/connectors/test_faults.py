@@ -79,6 +79,33 @@ class Faults(simtest.SimTestCase):
         self.assertIsNone(hung.proc.poll())
         hung.kill()
 
+    def test_an_orphan_keeps_the_pipes_until_nobody_reads_them(self):
+        self.faults({"script": "session_connector.py", "mode": "probe", "action": "crash", "orphanMs": 20000})
+        proc = subprocess.Popen([simtest.PYTHON, "-B", os.path.join(simtest.MT5_DIR, "session_connector.py"), "probe",
+                                 self.term.path], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
+        self.addCleanup(proc.kill)
+        self.assertEqual(proc.wait(timeout=30), 70)
+        pipe = "pipe:[%d]" % os.fstat(proc.stdout.fileno()).st_ino
+
+        def holders():
+            found = []
+            for pid in filter(str.isdigit, os.listdir("/proc")):
+                try:
+                    if os.readlink("/proc/%s/fd/1" % pid) == pipe:
+                        found.append(int(pid))
+                except OSError:
+                    pass
+            return found
+        held = holders()
+        self.assertEqual(len(held), 1)  # the script has ended: the orphan holds its output
+        self.assertNotEqual(os.getsid(held[0]), os.getsid(0))
+        proc.stdout.close()
+        proc.stderr.close()  # nobody reads its standard error any more
+        deadline = time.monotonic() + 10
+        while holders() and time.monotonic() < deadline:
+            time.sleep(0.02)
+        self.assertEqual(holders(), [])
+
     def test_ready_line_faults(self):
         self.faults({"script": READ, "op": "ready", "action": "refuse", "error": "mt5_package_missing"})
         rc = self.read_connector(self.term.path, ready=False)

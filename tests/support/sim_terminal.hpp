@@ -62,6 +62,8 @@ class SimTerminal {
     }
   }
 
+  bool running() { return process_ && process_->poll() == session::ChildProcess::State::running; }
+
   void stop() {
     if (!process_) return;
     process_->kill();

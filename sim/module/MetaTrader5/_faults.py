@@ -122,6 +122,30 @@ def _dumps(value):
     return json.dumps(value, separators=(",", ":"))
 
 
+_ORPHAN = """
+import os, sys, time
+end = time.monotonic() + float(sys.argv[1]) / 1000.0
+flood = sys.argv[2] == "1"
+line = b"orphan diagnostic\\n"
+chunk = line * 4096
+while time.monotonic() < end:
+    try:
+        os.write(2, chunk if flood else line)
+    except OSError:
+        break  # nobody reads it any more
+    if not flood:
+        time.sleep(0.05)
+"""
+
+
+def _start_orphan(ms, flood):
+    """A process in a session of its own that keeps the script's standard streams open for `ms`
+    milliseconds (as a terminal the script started would), writing a line to standard error
+    every 50 ms, or without a pause when `flood` is set, until nobody reads it."""
+    import subprocess
+    subprocess.Popen([sys.executable, "-c", _ORPHAN, str(ms), "1" if flood else "0"], start_new_session=True)
+
+
 class FaultyStdout:
     """Standard output of a script, passed on line by line through the fault rules."""
 
@@ -159,6 +183,8 @@ class FaultyStdout:
             self._real.write(line + end)
             self._real.flush()
             return
+        if isinstance(rule.get("orphanMs"), (int, float)):
+            _start_orphan(rule["orphanMs"], rule.get("orphanFlood") is True)
         if isinstance(rule.get("delayMs"), (int, float)):
             time.sleep(rule["delayMs"] / 1000.0)
         action = rule.get("action", "delay")
