@@ -472,30 +472,44 @@ function fits(
 }
 
 export function linreg(src: SeriesLike, len: unknown, off = 0): Series {
+  return linregAt(src, len, [off])[0]!
+}
+
+/** linreg at each of the offsets, from one pass of fits. */
+export function linregAt(src: SeriesLike, len: unknown, offs: readonly number[]): Series[] {
   const s = toF64(src)
   const n = length(len)
-  const out = blank(s.length)
-  if (n > s.length) return out
+  const outs = offs.map(() => blank(s.length))
+  if (n > s.length) return outs
   if (n === 1) {
-    for (let i = 0; i < s.length; i++) out[i] = s[i]! - s[i]! === 0 ? s[i]! : NaN
-    return out
+    for (const out of outs) for (let i = 0; i < s.length; i++) out[i] = s[i]! - s[i]! === 0 ? s[i]! : NaN
+    return outs
   }
-  const at = n - 1 - off
+  const ats = offs.map((off) => n - 1 - off)
   fits(s, n, false, (i, a, b, _sse, flat) => {
-    out[i] = flat ? s[i]! : a + b * at
+    for (let k = 0; k < outs.length; k++) outs[k]![i] = flat ? s[i]! : a + b * ats[k]!
   })
-  return out
+  return outs
 }
 
 export function linregStderr(src: SeriesLike, len: unknown): Series {
-  const s = toF64(src)
+  return linregWithStderr(src, len)[1]
+}
+
+/** linreg (offset 0) and linregStderr of the same windows, from one pass of fits. */
+export function linregWithStderr(src: SeriesLike, len: unknown): [Series, Series] {
   const n = length(len)
-  const out = blank(s.length)
-  if (n < 3 || n > s.length) return out
-  fits(s, n, true, (i, _a, _b, sse, flat) => {
-    out[i] = flat ? 0 : Math.sqrt(sse / (n - 2))
+  if (n < 3) return [linreg(src, n), blank(src.length)]
+  const s = toF64(src)
+  const line = blank(s.length)
+  const err = blank(s.length)
+  if (n > s.length) return [line, err]
+  const at = n - 1
+  fits(s, n, true, (i, a, b, sse, flat) => {
+    line[i] = flat ? s[i]! : a + b * at
+    err[i] = flat ? 0 : Math.sqrt(sse / (n - 2))
   })
-  return out
+  return [line, err]
 }
 
 /**
@@ -699,10 +713,21 @@ export function percentrank(src: SeriesLike, len: unknown): Series {
     }
     const x = s[i]!
     if (bad !== 0 || x - x !== 0) continue
-    let c = 0
-    // Counted as numbers, not branches: the comparisons follow noisy data.
-    for (let j = i - n; j < i; j++) c += +(s[j]! <= x)
-    out[i] = (100 * c) / n
+    // Counted as numbers, not branches (the comparisons follow noisy data), in four counters
+    // that do not wait for one another.
+    let c0 = 0
+    let c1 = 0
+    let c2 = 0
+    let c3 = 0
+    let j = i - n
+    for (; j + 3 < i; j += 4) {
+      c0 += +(s[j]! <= x)
+      c1 += +(s[j + 1]! <= x)
+      c2 += +(s[j + 2]! <= x)
+      c3 += +(s[j + 3]! <= x)
+    }
+    for (; j < i; j++) c0 += +(s[j]! <= x)
+    out[i] = (100 * (c0 + c1 + c2 + c3)) / n
   }
   return out
 }
@@ -958,11 +983,15 @@ export function rsi(src: SeriesLike, len: unknown): Series {
 }
 
 export function stoch(s: SeriesLike, h: SeriesLike, l: SeriesLike, len: unknown): Series {
-  const out = highest(h, len)
-  const ll = lowest(l, len)
+  const hh = highest(h, len)
+  return stochInto(hh, s, hh, lowest(l, len))
+}
+
+/** stoch from the window's highest and lowest, written into `out` (which may be `hh`). */
+export function stochInto(out: Float64Array, s: SeriesLike, hh: SeriesLike, ll: SeriesLike): Series {
   for (let i = 0; i < out.length; i++) {
     const lo = ll[i]!
-    const range = out[i]! - lo
+    const range = hh[i]! - lo
     out[i] = range === 0 ? NaN : (100 * (s[i]! - lo)) / range
   }
   return out
@@ -1024,6 +1053,10 @@ export function tsi(s: SeriesLike, short: unknown, long: unknown): Series {
 /**
  * Rank correlation index over a window kept sorted by value: price rank 1 for the highest value,
  * equal values sharing the mean of their ranks; time rank 1 for the newest bar up to n.
+ *
+ * Σ(time rank − price rank)² is taken first with each value's own position as its rank, then
+ * corrected for the groups of equal values (only while the window holds any). Every term is a
+ * whole number or a multiple of ¼, so the sums are exact whatever their order.
  */
 export function rci(src: SeriesLike, len: unknown): Series {
   const s = toF64(src)
@@ -1031,9 +1064,16 @@ export function rci(src: SeriesLike, len: unknown): Series {
   const m = s.length
   const out = blank(m)
   if (n < 2 || n > m) return out
-  const win = sortedWindow(n)
-  const { w, at } = win
+  const w = new Float64Array(n)
+  const at = new Int32Array(n)
+  // The sorted position of each bar of the window, by bar index modulo a power of two ≥ n.
+  let size = 2
+  while (size < n) size *= 2
+  const mask = size - 1
+  const pos = new Int32Array(size)
   const scale = 600 / (n * (n * n - 1))
+  // n − the number of distinct values in the window.
+  let ties = 0
   let bad = 0
   let valid = false
   for (let i = 0; i < m; i++) {
@@ -1045,25 +1085,97 @@ export function rci(src: SeriesLike, len: unknown): Series {
       continue
     }
     if (!valid) {
-      fillSorted(win, s, i - n + 1)
       valid = true
-    } else slideSorted(win, s[i - n]!, i - n, s[i]!, i)
-    let d2 = 0
-    let j = 0
-    while (j < n) {
-      let k = j
-      while (k + 1 < n && w[k + 1] === w[j]) k++
-      // Ascending index j … k holds price ranks n − k … n − j; equal values share their mean.
-      const rank = n - (j + k) / 2
-      for (let t = j; t <= k; t++) {
-        const e = i - at[t]! + 1 - rank
-        d2 += e * e
+      const first = i - n + 1
+      for (let j = 0; j < n; j++) {
+        const x = s[first + j]!
+        let k = j - 1
+        while (k >= 0 && w[k]! > x) {
+          w[k + 1] = w[k]!
+          at[k + 1] = at[k]!
+          k--
+        }
+        w[k + 1] = x
+        at[k + 1] = first + j
       }
-      j = k + 1
+      ties = 0
+      for (let j = 0; j < n; j++) {
+        pos[at[j]! & mask] = j
+        if (j > 0 && w[j] === w[j - 1]) ties++
+      }
+    } else {
+      // Bar i − n (value y) leaves, bar i (value x) enters; only the values between them move.
+      const y = s[i - n]!
+      const x = s[i]!
+      let j = pos[(i - n) & mask]!
+      if ((j > 0 && w[j - 1] === y) || (j + 1 < n && w[j + 1] === y)) ties--
+      if (x >= y) {
+        while (j + 1 < n && w[j + 1]! < x) {
+          const k = at[j + 1]!
+          w[j] = w[j + 1]!
+          at[j] = k
+          pos[k & mask] = j
+          j++
+        }
+      } else {
+        while (j > 0 && w[j - 1]! > x) {
+          const k = at[j - 1]!
+          w[j] = w[j - 1]!
+          at[j] = k
+          pos[k & mask] = j
+          j--
+        }
+      }
+      w[j] = x
+      at[j] = i
+      pos[i & mask] = j
+      if ((j > 0 && w[j - 1] === x) || (j + 1 < n && w[j + 1] === x)) ties++
     }
+    // Position j holds price rank n − j; the value of bar k has time rank i − k + 1.
+    const c = i + 1 - n
+    let d0 = 0
+    let d1 = 0
+    let j = 0
+    for (; j + 1 < n; j += 2) {
+      const e0 = c + j - at[j]!
+      const e1 = c + j + 1 - at[j + 1]!
+      d0 += e0 * e0
+      d1 += e1 * e1
+    }
+    if (j < n) {
+      const e = c + j - at[j]!
+      d0 += e * e
+    }
+    let d2 = d0 + d1
+    if (ties !== 0) d2 += tieCorrection(w, at, n, c)
     out[i] = 100 - d2 * scale
   }
   return out
+}
+
+/**
+ * What sharing the mean rank changes in the sum of squares: a value at position t of a group of
+ * equal values j … k moves its rank by δ = (j + k) / 2 − t, its square by 2·e·δ + δ².
+ */
+function tieCorrection(w: Float64Array, at: Int32Array, n: number, c: number): number {
+  let corr = 0
+  let j = 0
+  while (j < n - 1) {
+    if (w[j + 1] !== w[j]) {
+      j++
+      continue
+    }
+    let k = j + 1
+    while (k + 1 < n && w[k + 1] === w[j]) k++
+    const mid = (j + k) / 2
+    for (let t = j; t <= k; t++) {
+      const e = c + t - at[t]!
+      const d = mid - t
+      corr += 2 * e * d + d * d
+    }
+    j = k + 1
+  }
+  return corr
 }
 
 export function pivothigh(src: SeriesLike, left: number, right: number): Series {
