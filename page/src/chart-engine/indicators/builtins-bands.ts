@@ -2,7 +2,7 @@
 // envelope, price channel, standard error bands and Bollinger bars.
 
 import { FL, HL, IN, OB, PL, type DefinitionInput } from './registry'
-import { MA_TYPES, smaOwn } from './ta'
+import { MA_TYPES, linregWithStderr, rma, smaOwn } from './ta'
 import type { BarData, IndicatorObject, Series, SeriesLike } from './types'
 import {
   BLUE,
@@ -15,7 +15,15 @@ import {
   S,
   TEAL,
   TEAL2,
+  atrOf,
   definitionScript,
+  emaOf,
+  highestOf,
+  lowestOf,
+  maOf,
+  smaOf,
+  stdevOf,
+  trOf,
 } from './builtins-common'
 
 const BAND_FILL = 'rgba(33,150,243,0.05)'
@@ -92,10 +100,10 @@ const defs: DefinitionInput[] = [
     ],
     plots: channelPlots(),
     fills: [FL('band', 'Background', 'upper', 'lower', BAND_FILL)],
-    calc(x, p, ta) {
+    calc(x, p) {
       const s = S(p.src)
-      const basis = ta.ma(p.maType, s, p.len, x.v)
-      return { ...bandsOver(basis, ta.stdev(s, p.len), N(p.mult)), offsets: shifted(p.offset) }
+      const basis = maOf(p.maType, s, p.len, x)
+      return { ...bandsOf(basis, stdevOf(s, p.len), N(p.mult)), offsets: shifted(p.offset) }
     },
   },
   {
@@ -108,13 +116,14 @@ const defs: DefinitionInput[] = [
     plots: [PL.line('pb', 'Bollinger Bands %b', TEAL2)],
     hlines: [HL('upper', 'Overbought', 1), HL('middle', 'Middle band', 0.5, MIDDLE), HL('lower', 'Oversold', 0)],
     fills: [FL('band', 'Background', 'upper', 'lower', 'rgba(38,166,154,0.1)')],
-    calc(x, p, ta) {
+    calc(x, p) {
       const s = S(p.src)
-      const basis = ta.sma(s, p.len)
-      const pb = ta.stdev(s, p.len)
+      const basis = smaOf(s, p.len)
+      const sd = stdevOf(s, p.len)
+      const pb = new Float64Array(x.n)
       const k = N(p.mult)
       for (let i = 0; i < x.n; i++) {
-        const w = k * pb[i]!
+        const w = k * sd[i]!
         const upper = basis[i]! + w
         const lower = basis[i]! - w
         const range = upper - lower
@@ -143,12 +152,13 @@ const defs: DefinitionInput[] = [
     ],
     calc(x, p, ta) {
       const s = S(p.src)
-      const basis = ta.sma(s, p.len)
-      const bbw = ta.stdev(s, p.len)
+      const basis = smaOf(s, p.len)
+      const sd = stdevOf(s, p.len)
+      const bbw = new Float64Array(x.n)
       const k = N(p.mult)
       for (let i = 0; i < x.n; i++) {
         const b = basis[i]!
-        const w = k * bbw[i]!
+        const w = k * sd[i]!
         bbw[i] = b === 0 ? NaN : ((b + w - (b - w)) / b) * 100
       }
       return { bbw, hi: ta.highest(bbw, p.hiLen), lo: ta.lowest(bbw, p.loLen) }
@@ -169,16 +179,12 @@ const defs: DefinitionInput[] = [
     ],
     plots: channelPlots(BLUE, BLUE, BLUE),
     fills: [FL('band', 'Background', 'upper', 'lower', BAND_FILL)],
-    calc(x, p, ta) {
+    calc(x, p) {
       const s = S(p.src)
-      const basis = p.exp === false ? ta.sma(s, p.len) : ta.ema(s, p.len)
+      const basis = p.exp === false ? smaOf(s, p.len) : emaOf(s, p.len)
       const width =
-        p.style === 'True Range'
-          ? ta.tr(x)
-          : p.style === 'Range'
-            ? ta.rma(rangeOf(x), p.len)
-            : ta.atr(x, p.atrLen)
-      return bandsOver(basis, width, N(p.mult))
+        p.style === 'True Range' ? trOf(x) : p.style === 'Range' ? rma(rangeOf(x), p.len) : atrOf(x, p.atrLen)
+      return bandsOf(basis, width, N(p.mult))
     },
   },
   {
@@ -188,9 +194,9 @@ const defs: DefinitionInput[] = [
     group: 'Volatility',
     inputs: [IN.int('len', 'Length', 20), OFFSET],
     plots: channelPlots(),
-    calc(x, p, ta) {
-      const upper = ta.highest(x.h, p.len)
-      const lower = ta.lowest(x.l, p.len)
+    calc(x, p) {
+      const upper = highestOf(x.h, p.len)
+      const lower = lowestOf(x.l, p.len)
       return { basis: middle(upper, lower), upper, lower, offsets: shifted(p.offset) }
     },
   },
@@ -206,9 +212,9 @@ const defs: DefinitionInput[] = [
       IN.bool('exp', 'Exponential', false),
     ],
     plots: channelPlots(),
-    calc(x, p, ta) {
+    calc(x, p) {
       const s = S(p.src)
-      const basis = p.exp === true ? ta.ema(s, p.len) : ta.sma(s, p.len)
+      const basis = p.exp === true ? emaOf(s, p.len) : smaOf(s, p.len)
       const k = N(p.pct) / 100
       const upper = new Float64Array(x.n)
       const lower = new Float64Array(x.n)
@@ -232,8 +238,8 @@ const defs: DefinitionInput[] = [
     ],
     calc(x, p, ta) {
       // The channel of the bars before the current one.
-      const hi = ta.shift(ta.highest(x.h, p.len), 1)
-      const lo = ta.shift(ta.lowest(x.l, p.len), 1)
+      const hi = ta.shift(highestOf(x.h, p.len), 1)
+      const lo = ta.shift(lowestOf(x.l, p.len), 1)
       const o = OFF(p.offset)
       return {
         hi,
@@ -259,15 +265,16 @@ const defs: DefinitionInput[] = [
         paletteTitles: ['Positive and rising', 'Positive', 'Negative and falling', 'Negative'],
       }),
     ],
-    calc(x, p, ta) {
+    calc(x, p) {
       const k = N(p.mult)
-      const sBasis = ta.sma(x.c, p.short)
-      const trend = ta.stdev(x.c, p.short)
-      const lBasis = ta.sma(x.c, p.long)
-      const lWidth = ta.stdev(x.c, p.long)
+      const sBasis = smaOf(x.c, p.short)
+      const sWidth = stdevOf(x.c, p.short)
+      const lBasis = smaOf(x.c, p.long)
+      const lWidth = stdevOf(x.c, p.long)
+      const trend = new Float64Array(x.n)
       for (let i = 0; i < x.n; i++) {
         const b = sBasis[i]!
-        const sw = k * trend[i]!
+        const sw = k * sWidth[i]!
         const lw = k * lWidth[i]!
         const lb = lBasis[i]!
         const v = ((Math.abs(b - sw - (lb - lw)) - Math.abs(b + sw - (lb + lw))) / b) * 100
@@ -295,9 +302,9 @@ const defs: DefinitionInput[] = [
     ],
     plots: channelPlots(),
     fills: [FL('band', 'Background', 'upper', 'lower', BAND_FILL)],
-    calc(_x, p, ta) {
-      const s = S(p.src)
-      const bands = bandsOver(ta.linreg(s, p.len), ta.linregStderr(s, p.len), N(p.k))
+    calc(_x, p) {
+      const [line, stderr] = linregWithStderr(S(p.src), p.len)
+      const bands = bandsOver(line, stderr, N(p.k))
       return {
         basis: smaOwn(bands.basis, p.smooth),
         upper: smaOwn(bands.upper, p.smooth),

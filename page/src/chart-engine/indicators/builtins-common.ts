@@ -3,7 +3,8 @@
 
 import type { EngineScriptRecord, QZNamespace } from '../scripts/types'
 import { HL, IN, type DefinitionInput } from './registry'
-import type { InputDef, LevelDef, Series } from './types'
+import { blank, ema, highest, hma, length, lowest, rci, rma, rsi, sma, stdev, tr, tsi, vwma, wma } from './ta'
+import type { BarData, InputDef, LevelDef, Series } from './types'
 
 export const BLUE = '#2962FF'
 export const ORANGE = '#FF6D00'
@@ -50,6 +51,56 @@ export function fallingBars(s: Series): Uint8Array {
   for (let i = 1; i < s.length; i++) if (s[i]! < s[i - 1]!) out[i] = 1
   return out
 }
+
+// Series that several calculations on the same bars compute alike (the true range, the extremes
+// of the high and the low, the averages of a source …) are computed once. Each is kept with the
+// bar data or the series it is computed from, so it goes with them when new bars arrive. Its
+// users only read it: one that needs to change values works on its own copy.
+const sharedSeries = new WeakMap<object, Map<string, unknown>>()
+
+export function shared<T>(from: object, key: string, make: () => T): T {
+  let memo = sharedSeries.get(from)
+  if (!memo) sharedSeries.set(from, (memo = new Map()))
+  if (memo.has(key)) return memo.get(key) as T
+  const value = make()
+  memo.set(key, value)
+  return value
+}
+
+export const smaOf = (s: Series, len: unknown): Series => shared(s, 'sma ' + length(len), () => sma(s, len))
+export const emaOf = (s: Series, len: unknown): Series => shared(s, 'ema ' + length(len), () => ema(s, len))
+export const rmaOf = (s: Series, len: unknown): Series => shared(s, 'rma ' + length(len), () => rma(s, len))
+export const wmaOf = (s: Series, len: unknown): Series => shared(s, 'wma ' + length(len), () => wma(s, len))
+export const stdevOf = (s: Series, len: unknown): Series => shared(s, 'stdev ' + length(len), () => stdev(s, len))
+export const highestOf = (s: Series, len: unknown): Series =>
+  shared(s, 'highest ' + length(len), () => highest(s, len))
+export const lowestOf = (s: Series, len: unknown): Series => shared(s, 'lowest ' + length(len), () => lowest(s, len))
+export const rsiOf = (s: Series, len: unknown): Series => shared(s, 'rsi ' + length(len), () => rsi(s, len))
+export const rciOf = (s: Series, len: unknown): Series => shared(s, 'rci ' + length(len), () => rci(s, len))
+export const tsiOf = (s: Series, short: unknown, long: unknown): Series =>
+  shared(s, 'tsi ' + length(short) + ' ' + length(long), () => tsi(s, short, long))
+
+/** The moving average of the given type as `ma` picks it; VWMA weighs by the volume of `x`. */
+export function maOf(type: unknown, s: Series, len: unknown, x?: BarData): Series {
+  switch (type) {
+    case 'EMA':
+      return emaOf(s, len)
+    case 'SMMA (RMA)':
+    case 'RMA':
+      return rmaOf(s, len)
+    case 'WMA':
+      return wmaOf(s, len)
+    case 'VWMA':
+      return x ? shared(s, 'vwma ' + length(len), () => vwma(s, x.v, len)) : blank(s.length)
+    case 'HMA':
+      return shared(s, 'hma ' + length(len), () => hma(s, len))
+    default:
+      return smaOf(s, len)
+  }
+}
+
+export const trOf = (x: BarData): Series => shared(x, 'tr', () => tr(x))
+export const atrOf = (x: BarData, len: unknown): Series => rmaOf(trOf(x), len)
 
 /** The installer of one definition script. */
 export function definitionScript(

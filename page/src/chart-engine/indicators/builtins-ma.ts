@@ -3,6 +3,7 @@
 import { FL, IN, PL, type DefinitionInput } from './registry'
 import type { TALibrary } from './ta'
 import type { BarData, Series } from './types'
+import { emaOwn, linregAt } from './ta'
 import {
   BLUE,
   GREEN,
@@ -13,7 +14,13 @@ import {
   ORANGE,
   RED,
   S,
+  atrOf,
   definitionScript,
+  emaOf,
+  maOf,
+  rmaOf,
+  smaOf,
+  wmaOf,
   zeroLine,
 } from './builtins-common'
 
@@ -45,7 +52,7 @@ function cross(id: string, name: string, exponential: boolean): DefinitionInput 
       PL.cross('cross', 'Crossing', BLUE, { width: 4 }),
     ],
     calc(x, p, ta) {
-      const avg = exponential ? ta.ema : ta.sma
+      const avg = exponential ? emaOf : smaOf
       const short = avg(x.c, p.short)
       const long = avg(x.c, p.long)
       const marks = ta.blank(x.n)
@@ -62,14 +69,27 @@ function cross(id: string, name: string, exponential: boolean): DefinitionInput 
 }
 
 const defs: DefinitionInput[] = [
-  average('sma', 'Moving Average Simple', 'SMA', 9, (ta, s, n) => ta.sma(s, n)),
-  average('ema', 'Moving Average Exponential', 'EMA', 9, (ta, s, n) => ta.ema(s, n)),
-  average('wma', 'Moving Average Weighted', 'WMA', 9, (ta, s, n) => ta.wma(s, n)),
+  average('sma', 'Moving Average Simple', 'SMA', 9, (_ta, s, n) => smaOf(s, n)),
+  average('ema', 'Moving Average Exponential', 'EMA', 9, (_ta, s, n) => emaOf(s, n)),
+  average('wma', 'Moving Average Weighted', 'WMA', 9, (_ta, s, n) => wmaOf(s, n)),
   average('vwma', 'Volume Weighted Moving Average', 'VWMA', 20, (ta, s, n, x) => ta.vwma(s, x.v, n)),
   average('hma', 'Hull Moving Average', 'HMA', 9, (ta, s, n) => ta.hma(s, n)),
-  average('dema', 'Double EMA', 'DEMA', 9, (ta, s, n) => ta.dema(s, n)),
-  average('tema', 'Triple EMA', 'TEMA', 9, (ta, s, n) => ta.tema(s, n)),
-  average('smma', 'Smoothed Moving Average', 'SMMA', 7, (ta, s, n) => ta.rma(s, n)),
+  average('dema', 'Double EMA', 'DEMA', 9, (_ta, s, n) => {
+    // 2·e − ema(e), e = ema(s): both averages are shared with EMA and TEMA.
+    const e = emaOf(s, n)
+    const ee = emaOf(e, n)
+    const out = new Float64Array(e.length)
+    for (let i = 0; i < e.length; i++) out[i] = 2 * e[i]! - ee[i]!
+    return out
+  }),
+  average('tema', 'Triple EMA', 'TEMA', 9, (_ta, s, n) => {
+    const e1 = emaOf(s, n)
+    const e2 = emaOf(e1, n)
+    const e3 = emaOwn(e2.slice(), n)
+    for (let i = 0; i < e3.length; i++) e3[i] = 3 * e1[i]! - 3 * e2[i]! + e3[i]!
+    return e3
+  }),
+  average('smma', 'Smoothed Moving Average', 'SMMA', 7, (_ta, s, n) => rmaOf(s, n)),
   {
     id: 'alma',
     name: 'Arnaud Legoux Moving Average',
@@ -103,7 +123,7 @@ const defs: DefinitionInput[] = [
     calc(x, p, ta) {
       const s = S(p.src)
       const n = L(p.len)
-      const seed = ta.ema(s, n)
+      const seed = emaOf(s, n)
       const out = new Float64Array(x.n)
       for (let i = 0; i < x.n; i++) {
         const prev = i > 0 ? out[i - 1]! : NaN
@@ -137,13 +157,13 @@ const defs: DefinitionInput[] = [
       PL.line('ma3', 'MA #3', '#FB6500'),
       PL.line('ma4', 'MA #4', '#F60C0C'),
     ],
-    calc(x, p, ta) {
+    calc(x, p) {
       const s = S(p.src)
       return {
-        ma1: ta.ma(p.type, s, p.len1, x.v),
-        ma2: ta.ma(p.type, s, p.len2, x.v),
-        ma3: ta.ma(p.type, s, p.len3, x.v),
-        ma4: ta.ma(p.type, s, p.len4, x.v),
+        ma1: maOf(p.type, s, p.len1, x),
+        ma2: maOf(p.type, s, p.len2, x),
+        ma3: maOf(p.type, s, p.len3, x),
+        ma4: maOf(p.type, s, p.len4, x),
       }
     },
   },
@@ -165,11 +185,12 @@ const defs: DefinitionInput[] = [
     fills: [FL('band', 'Background', 'upper', 'lower', 'rgba(171,71,188,0.08)')],
     calc(x, p, ta) {
       const median = ta.percentileNearestRank(S(p.src), p.len, 50)
-      const upper = ta.atr(x, p.atrLen)
+      const atr = atrOf(x, p.atrLen)
+      const upper = new Float64Array(x.n)
       const lower = new Float64Array(x.n)
       const k = N(p.mult)
       for (let i = 0; i < x.n; i++) {
-        const w = k * upper[i]!
+        const w = k * atr[i]!
         upper[i] = median[i]! + w
         lower[i] = median[i]! - w
       }
@@ -206,7 +227,7 @@ const defs: DefinitionInput[] = [
     group: 'Trend',
     inputs: [IN.int('fast', 'Fast length', 9), IN.int('slow', 'Slow length', 18), IN.src()],
     plots: [PL.line('fast', 'Fast MA', RED), PL.line('slow', 'Slow MA', BLUE)],
-    calc: (_x, p, ta) => ({ fast: ta.sma(S(p.src), p.fast), slow: ta.sma(S(p.src), p.slow) }),
+    calc: (_x, p) => ({ fast: smaOf(S(p.src), p.fast), slow: smaOf(S(p.src), p.slow) }),
   },
   {
     id: 'lr-slope',
@@ -217,9 +238,8 @@ const defs: DefinitionInput[] = [
     inputs: [IN.int('len', 'Length', 50, { min: 2 }), IN.src()],
     plots: [PL.line('slope', 'Slope', BLUE)],
     hlines: [zeroLine()],
-    calc(x, p, ta) {
-      const slope = ta.linreg(S(p.src), p.len, 0)
-      const before = ta.linreg(S(p.src), p.len, 1)
+    calc(x, p) {
+      const [slope, before] = linregAt(S(p.src), p.len, [0, 1]) as [Series, Series]
       for (let i = 0; i < x.n; i++) slope[i] = slope[i]! - before[i]!
       return { slope }
     },

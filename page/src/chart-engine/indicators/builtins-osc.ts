@@ -1,7 +1,7 @@
 // Oscillators: RSI, MACD, stochastics, SMI, CCI, Williams %R and momentum.
 
 import { FL, HL, IN, PL, type DefinitionInput } from './registry'
-import { MA_TYPES, emaOwn, smaOwn } from './ta'
+import { MA_TYPES, emaOwn, smaOwn, stochInto } from './ta'
 import {
   BLUE,
   BLUE_FILL,
@@ -15,6 +15,10 @@ import {
   TEAL2,
   YELLOW,
   definitionScript,
+  highestOf,
+  lowestOf,
+  maOf,
+  rsiOf,
   zeroLine,
 } from './builtins-common'
 
@@ -41,9 +45,9 @@ const defs: DefinitionInput[] = [
     hlines: bands(70, 50, 30),
     fills: [FL('band', 'Background', 'upper', 'lower', 'rgba(126,87,194,0.1)')],
     range: [0, 100],
-    calc(x, p, ta) {
-      const rsi = ta.rsi(S(p.src), p.len)
-      return { rsi, ma: ta.ma(p.maType, rsi, p.maLen, x.v) }
+    calc(x, p) {
+      const rsi = rsiOf(S(p.src), p.len)
+      return { rsi, ma: maOf(p.maType, rsi, p.maLen, x) }
     },
   },
   {
@@ -68,12 +72,12 @@ const defs: DefinitionInput[] = [
     hlines: [zeroLine({ style: 0 })],
     calc(x, p, ta) {
       const s = S(p.src)
-      const macd = ta.ma(p.oscType, s, p.fast)
-      const slow = ta.ma(p.oscType, s, p.slow)
-      for (let i = 0; i < x.n; i++) macd[i] = macd[i]! - slow[i]!
+      const fast = maOf(p.oscType, s, p.fast)
+      const slow = maOf(p.oscType, s, p.slow)
+      const macd = new Float64Array(x.n)
+      for (let i = 0; i < x.n; i++) macd[i] = fast[i]! - slow[i]!
       const signal = ta.ma(p.sigType, macd, p.signal)
-      // The slow average is spent: it becomes the histogram.
-      const hist = slow
+      const hist = new Float64Array(x.n)
       for (let i = 0; i < x.n; i++) hist[i] = macd[i]! - signal[i]!
       return { hist, macd, signal }
     },
@@ -94,7 +98,8 @@ const defs: DefinitionInput[] = [
     fills: [FL('band', 'Background', 'upper', 'lower', BLUE_FILL)],
     range: [0, 100],
     calc(x, p, ta) {
-      const k = smaOwn(ta.stoch(x.c, x.h, x.l, p.k), p.kSmooth)
+      const k = stochInto(new Float64Array(x.n), x.c, highestOf(x.h, p.k), lowestOf(x.l, p.k))
+      smaOwn(k, p.kSmooth)
       return { k, d: ta.sma(k, p.d) }
     },
   },
@@ -115,7 +120,7 @@ const defs: DefinitionInput[] = [
     fills: [FL('band', 'Background', 'upper', 'lower', BLUE_FILL)],
     range: [0, 100],
     calc(_x, p, ta) {
-      const r = ta.rsi(S(p.src), p.rsiLen)
+      const r = rsiOf(S(p.src), p.rsiLen)
       const k = smaOwn(ta.stoch(r, r, r, p.stochLen), p.k)
       return { k, d: ta.sma(k, p.d) }
     },
@@ -134,16 +139,18 @@ const defs: DefinitionInput[] = [
     plots: [PL.line('smi', 'SMI', BLUE), PL.line('signal', 'SMI-based EMA', ORANGE)],
     hlines: [HL('upper', 'Upper band', 40), HL('middle', 'Middle band', 0), HL('lower', 'Lower band', -40)],
     calc(x, p, ta) {
-      const hh = ta.highest(x.h, p.k)
-      const ll = ta.lowest(x.l, p.k)
+      const hh = highestOf(x.h, p.k)
+      const ll = lowestOf(x.l, p.k)
+      const rel = new Float64Array(x.n)
+      const smi = new Float64Array(x.n)
       for (let i = 0; i < x.n; i++) {
         const hi = hh[i]!
         const lo = ll[i]!
-        hh[i] = x.c[i]! - (hi + lo) / 2
-        ll[i] = hi - lo
+        rel[i] = x.c[i]! - (hi + lo) / 2
+        smi[i] = hi - lo
       }
-      const rel = emaOwn(emaOwn(hh, p.d), p.d)
-      const smi = emaOwn(emaOwn(ll, p.d), p.d)
+      emaOwn(emaOwn(rel, p.d), p.d)
+      emaOwn(emaOwn(smi, p.d), p.d)
       for (let i = 0; i < x.n; i++) {
         const range = smi[i]!
         smi[i] = range === 0 ? 0 : (200 * rel[i]!) / range
@@ -168,7 +175,7 @@ const defs: DefinitionInput[] = [
     fills: [FL('band', 'Background', 'upper', 'lower', BLUE_FILL)],
     calc(x, p, ta) {
       const cci = ta.cci(S(p.src), p.len)
-      return { cci, ma: ta.ma(p.maType, cci, p.maLen, x.v) }
+      return { cci, ma: maOf(p.maType, cci, p.maLen, x) }
     },
   },
   {
@@ -181,12 +188,13 @@ const defs: DefinitionInput[] = [
     plots: [PL.line('r', '%R', PURPLE)],
     hlines: [HL('upper', 'Upper band', -20), HL('middle', 'Middle band', -50, GREY), HL('lower', 'Lower band', -80)],
     range: [-100, 0],
-    calc(x, p, ta) {
+    calc(x, p) {
       const s = S(p.src)
-      const r = ta.highest(x.h, p.len)
-      const ll = ta.lowest(x.l, p.len)
+      const hh = highestOf(x.h, p.len)
+      const ll = lowestOf(x.l, p.len)
+      const r = new Float64Array(x.n)
       for (let i = 0; i < x.n; i++) {
-        const hi = r[i]!
+        const hi = hh[i]!
         const range = hi - ll[i]!
         // A window without range has no %R (not an infinite one).
         r[i] = range === 0 ? NaN : (100 * (s[i]! - hi)) / range

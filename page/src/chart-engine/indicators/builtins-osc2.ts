@@ -1,8 +1,8 @@
 // Oscillators: rate of change, awesome and accelerator, TRIX, TSI, ultimate, price and detrended.
 
 import { IN, PL, type DefinitionInput } from './registry'
-import { emaOwn, sumOwn, type TALibrary } from './ta'
-import type { Series } from './types'
+import { emaOwn, sma, sumOwn } from './ta'
+import type { BarData, Series } from './types'
 import {
   BLUE,
   L,
@@ -11,16 +11,21 @@ import {
   S,
   TEAL,
   definitionScript,
+  emaOf,
   fallingBars,
+  shared,
+  smaOf,
   zeroLine,
 } from './builtins-common'
 
-/** sma(hl2, 5) − sma(hl2, 34). */
-function awesome(ta: TALibrary, hl2: Series): Series {
-  const ao = ta.sma(hl2, 5)
-  const slow = ta.sma(hl2, 34)
-  for (let i = 0; i < ao.length; i++) ao[i] = ao[i]! - slow[i]!
-  return ao
+/** sma(hl2, 5) − sma(hl2, 34), shared by the awesome and the accelerator oscillator. */
+function awesome(x: BarData): Series {
+  return shared(x, 'awesome', () => {
+    const ao = sma(x.hl2, 5)
+    const slow = sma(x.hl2, 34)
+    for (let i = 0; i < ao.length; i++) ao[i] = ao[i]! - slow[i]!
+    return ao
+  })
 }
 
 const defs: DefinitionInput[] = [
@@ -42,8 +47,8 @@ const defs: DefinitionInput[] = [
     group: 'Oscillators',
     pane: true,
     plots: [PL.cols('ao', 'AO', TEAL, { colorDown: RED })],
-    calc(x, _p, ta) {
-      const ao = awesome(ta, x.hl2)
+    calc(x) {
+      const ao = awesome(x)
       return { ao, down: { ao: fallingBars(ao) } }
     },
   },
@@ -55,7 +60,7 @@ const defs: DefinitionInput[] = [
     pane: true,
     plots: [PL.cols('ac', 'AC', TEAL, { colorDown: RED })],
     calc(x, _p, ta) {
-      const ao = awesome(ta, x.hl2)
+      const ao = awesome(x)
       const ac = ta.sma(ao, 5)
       for (let i = 0; i < x.n; i++) ac[i] = ao[i]! - ac[i]!
       return { ac, down: { ac: fallingBars(ac) } }
@@ -146,13 +151,14 @@ const defs: DefinitionInput[] = [
       IN.bool('exp', 'Use exponential MA', false),
     ],
     plots: [PL.line('po', 'Oscillator', BLUE)],
-    calc(x, p, ta) {
-      const avg = p.exp === true ? ta.ema : ta.sma
-      const po = avg(S(p.src), p.short)
+    calc(x, p) {
+      const avg = p.exp === true ? emaOf : smaOf
+      const short = avg(S(p.src), p.short)
       const long = avg(S(p.src), p.long)
+      const po = new Float64Array(x.n)
       for (let i = 0; i < x.n; i++) {
         const l = long[i]!
-        po[i] = l === 0 ? NaN : ((po[i]! - l) / l) * 100
+        po[i] = l === 0 ? NaN : ((short[i]! - l) / l) * 100
       }
       return { po }
     },
@@ -168,7 +174,7 @@ const defs: DefinitionInput[] = [
     calc(x, p, ta) {
       const period = L(p.period)
       const back = Math.floor(period / 2) + 1
-      const avg = ta.sma(x.c, period)
+      const avg = smaOf(x.c, period)
       const dpo = ta.blank(x.n)
       if (p.centered === true) {
         for (let i = back; i < x.n; i++) dpo[i] = x.c[i - back]! - avg[i]!

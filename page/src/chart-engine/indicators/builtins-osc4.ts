@@ -17,6 +17,10 @@ import {
   S,
   TEAL,
   definitionScript,
+  emaOf,
+  rciOf,
+  rsiOf,
+  tsiOf,
   zeroLine,
 } from './builtins-common'
 
@@ -103,9 +107,9 @@ const defs: DefinitionInput[] = [
     pane: true,
     inputs: ergodicInputs,
     plots: [PL.line('smi', 'SMI', BLUE), PL.line('signal', 'Signal', ORANGE)],
-    calc(x, p, ta) {
-      const smi = ta.tsi(x.c, p.short, p.long)
-      return { smi, signal: ta.ema(smi, p.signal) }
+    calc(x, p) {
+      const smi = tsiOf(x.c, p.short, p.long)
+      return { smi, signal: emaOf(smi, p.signal) }
     },
   },
   {
@@ -117,10 +121,11 @@ const defs: DefinitionInput[] = [
     inputs: ergodicInputs,
     plots: [PL.hist('osc', 'SMI Ergodic Oscillator', RED2)],
     hlines: [zeroLine()],
-    calc(x, p, ta) {
-      const osc = ta.tsi(x.c, p.short, p.long)
-      const signal = ta.ema(osc, p.signal)
-      for (let i = 0; i < x.n; i++) osc[i] = osc[i]! - signal[i]!
+    calc(x, p) {
+      const smi = tsiOf(x.c, p.short, p.long)
+      const signal = emaOf(smi, p.signal)
+      const osc = new Float64Array(x.n)
+      for (let i = 0; i < x.n; i++) osc[i] = smi[i]! - signal[i]!
       return { osc }
     },
   },
@@ -189,7 +194,7 @@ const defs: DefinitionInput[] = [
     hlines: [HL('upper', 'Upper band', 80), HL('middle', 'Middle band', 0, MIDDLE), HL('lower', 'Lower band', -80)],
     fills: [FL('band', 'Background', 'upper', 'lower', BLUE_FILL)],
     range: [-100, 100],
-    calc: (_x, p, ta) => ({ rci: ta.rci(S(p.src), p.len) }),
+    calc: (_x, p) => ({ rci: rciOf(S(p.src), p.len) }),
   },
   {
     id: 'rci-ribbon',
@@ -208,9 +213,9 @@ const defs: DefinitionInput[] = [
       PL.line('long', 'Long RCI', BLUE),
     ],
     hlines: [HL('upper', 'Upper band', 80), HL('lower', 'Lower band', -80)],
-    calc(_x, p, ta) {
+    calc(_x, p) {
       const s = S(p.src)
-      return { short: ta.rci(s, p.short), middle: ta.rci(s, p.middle), long: ta.rci(s, p.long) }
+      return { short: rciOf(s, p.short), middle: rciOf(s, p.middle), long: rciOf(s, p.long) }
     },
   },
   {
@@ -237,7 +242,7 @@ const defs: DefinitionInput[] = [
       OB('hbear', 'Hidden bearish', 'rgba(242,54,69,0.6)', { visible: false }),
     ],
     calc(x, p, ta) {
-      const rsi = ta.rsi(S(p.src), p.len)
+      const rsi = rsiOf(S(p.src), p.len)
       const left = L(p.left)
       const right = L(p.right)
       const objects = divergences(

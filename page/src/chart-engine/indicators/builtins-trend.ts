@@ -1,7 +1,7 @@
 // Trend strength in its own pane: choppiness and Wilder's directional movement.
 
 import { FL, HL, IN, PL, type DefinitionInput } from './registry'
-import { rmaOwn, sumOwn, type TALibrary } from './ta'
+import { length, rma, rmaOwn, sumOwn } from './ta'
 import type { BarData, Series } from './types'
 import {
   BLUE,
@@ -12,16 +12,22 @@ import {
   OFFSET,
   ORANGE,
   RED,
+  atrOf,
   definitionScript,
+  highestOf,
+  lowestOf,
+  shared,
+  trOf,
 } from './builtins-common'
 
-/** ADX with +DI and −DI; the ratio is 0 where +DI + −DI is 0. */
-export function directional(
-  ta: TALibrary,
-  x: BarData,
-  diLen: unknown,
-  adxLen: unknown,
-): { adx: Series; plus: Series; minus: Series } {
+type Directional = { adx: Series; plus: Series; minus: Series }
+
+/** ADX with +DI and −DI (shared by ADX and DMI); the ratio is 0 where +DI + −DI is 0. */
+export function directional(x: BarData, diLen: unknown, adxLen: unknown): Directional {
+  return shared(x, 'directional ' + length(diLen) + ' ' + length(adxLen), () => directionalOf(x, diLen, adxLen))
+}
+
+function directionalOf(x: BarData, diLen: unknown, adxLen: unknown): Directional {
   const plusDm = new Float64Array(x.n)
   const minusDm = new Float64Array(x.n)
   for (let i = 1; i < x.n; i++) {
@@ -30,9 +36,10 @@ export function directional(
     plusDm[i] = up > down && up > 0 ? up : 0
     minusDm[i] = down > up && down > 0 ? down : 0
   }
-  const range = rmaOwn(ta.tr(x), diLen)
+  const range = atrOf(x, diLen)
   const plus = rmaOwn(plusDm, diLen)
   const minus = rmaOwn(minusDm, diLen)
+  const adx = new Float64Array(x.n)
   for (let i = 0; i < x.n; i++) {
     const r = range[i]!
     const p = (100 * plus[i]!) / r
@@ -40,10 +47,9 @@ export function directional(
     plus[i] = p
     minus[i] = m
     const total = p + m
-    // The true range is spent: it holds the ratio ADX smooths.
-    range[i] = total === 0 ? 0 : Math.abs(p - m) / total
+    adx[i] = total === 0 ? 0 : Math.abs(p - m) / total
   }
-  const adx = rmaOwn(range, adxLen)
+  rmaOwn(adx, adxLen)
   for (let i = 0; i < x.n; i++) adx[i] = 100 * adx[i]!
   return { adx, plus, minus }
 }
@@ -65,11 +71,11 @@ const defs: DefinitionInput[] = [
       HL('lower', 'Lower band', 38.2),
     ],
     fills: [FL('band', 'Background', 'upper', 'lower', BLUE_FILL)],
-    calc(x, p, ta) {
+    calc(x, p) {
       const n = L(p.len)
-      const chop = sumOwn(ta.atr(x, 1), n)
-      const hh = ta.highest(x.h, n)
-      const ll = ta.lowest(x.l, n)
+      const chop = sumOwn(rma(trOf(x), 1), n)
+      const hh = highestOf(x.h, n)
+      const ll = lowestOf(x.l, n)
       const scale = Math.log10(n)
       for (let i = 0; i < x.n; i++) {
         const v = (100 * Math.log10(chop[i]! / (hh[i]! - ll[i]!))) / scale
@@ -87,7 +93,7 @@ const defs: DefinitionInput[] = [
     pane: true,
     inputs: dmiInputs,
     plots: [PL.line('adx', 'ADX', RED)],
-    calc: (x, p, ta) => ({ adx: directional(ta, x, p.diLen, p.adxLen).adx }),
+    calc: (x, p) => ({ adx: directional(x, p.diLen, p.adxLen).adx }),
   },
   {
     id: 'dmi',
@@ -97,7 +103,7 @@ const defs: DefinitionInput[] = [
     pane: true,
     inputs: dmiInputs,
     plots: [PL.line('adx', 'ADX', RED), PL.line('plus', '+DI', BLUE), PL.line('minus', '-DI', ORANGE)],
-    calc: (x, p, ta) => ({ ...directional(ta, x, p.diLen, p.adxLen) }),
+    calc: (x, p) => ({ ...directional(x, p.diLen, p.adxLen) }),
   },
 ]
 

@@ -3,7 +3,7 @@
 
 import { HL, IN, PL, type DefinitionInput } from './registry'
 import { emaOwn, smaOwn, sumOwn } from './ta'
-import { BLUE, OFF, OFFSET, S, definitionScript } from './builtins-common'
+import { BLUE, OFF, OFFSET, S, definitionScript, maOf, stdevOf, trOf } from './builtins-common'
 
 /** Annualising factor of historical volatility: hours in a year, whatever the chart's timeframe. */
 const HV_FACTOR = Math.sqrt(365 * 24)
@@ -45,7 +45,7 @@ const defs: DefinitionInput[] = [
     pane: true,
     inputs: [IN.int('len', 'Length', 14), IN.sel('smoothing', 'Smoothing', 'RMA', ['RMA', 'SMA', 'EMA', 'WMA'])],
     plots: [PL.line('atr', 'ATR', '#B71C1C')],
-    calc: (x, p, ta) => ({ atr: ta.ma(p.smoothing, ta.tr(x), p.len) }),
+    calc: (x, p) => ({ atr: maOf(p.smoothing, trOf(x), p.len) }),
   },
   {
     id: 'stdev',
@@ -55,7 +55,7 @@ const defs: DefinitionInput[] = [
     pane: true,
     inputs: [IN.int('len', 'Length', 20), IN.src()],
     plots: [PL.line('stdev', 'StdDev', BLUE)],
-    calc: (_x, p, ta) => ({ stdev: ta.stdev(S(p.src), p.len) }),
+    calc: (_x, p) => ({ stdev: stdevOf(S(p.src), p.len) }),
   },
   {
     id: 'hv',

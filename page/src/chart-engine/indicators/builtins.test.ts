@@ -106,6 +106,25 @@ describe('catalogue', () => {
     }
   })
 
+  it('every definition gives the same next to all the others as on its own', () => {
+    // Series the definitions share on one bar data are computed once; none may change them.
+    const bars = randomBars(900, 23)
+    const view = { a: 800, b: 899 }
+    const variants = (def: { inputs: readonly { id: string; type: string; options?: readonly unknown[] }[] }) => [
+      {},
+      ...def.inputs.flatMap((i) => (i.type === 'select' ? (i.options ?? []).map((o) => ({ [i.id]: o })) : [])),
+    ]
+    const together = testNamespace()
+    const results = [...QZ.INDICATORS!].reverse().flatMap((def) =>
+      variants(def).map((inputs) => ({ id: def.id, inputs, r: run(def.id, inputs, bars, view, together) })),
+    )
+    // A copy of the bars is new bar data: nothing computed before is shared with it.
+    const alone = testNamespace()
+    for (const { id, inputs, r } of results) {
+      expect(r, `${id} ${JSON.stringify(inputs)}`).toEqual(run(id, inputs, bars.slice(), view, alone))
+    }
+  })
+
   it('every definition survives a chart of zero, one and two bars', () => {
     for (const bars of [[], FIXTURE.slice(0, 1), FIXTURE.slice(0, 2)]) {
       for (const def of QZ.INDICATORS!) {

@@ -233,46 +233,85 @@ function legendValue(v: unknown): string {
   return String(v)
 }
 
+/**
+ * The bar data of one bars array. A class, so that every instance has one shape and the loops of
+ * the calculations read its fields at the speed of a plain property; the derived sources are
+ * built when a calculation first reads them.
+ */
+class Bars {
+  readonly n: number
+  readonly o: Float64Array
+  readonly h: Float64Array
+  readonly l: Float64Array
+  readonly c: Float64Array
+  readonly v: Float64Array
+  readonly t: Float64Array
+  readonly hasVolume: boolean
+  readonly open: Float64Array
+  readonly high: Float64Array
+  readonly low: Float64Array
+  readonly close: Float64Array
+  readonly volume: Float64Array
+  private derived: (Float64Array | null)[] = [null, null, null, null]
+
+  constructor(readonly bars: readonly IndicatorBar[]) {
+    const n = bars.length
+    const o = new Float64Array(n)
+    const h = new Float64Array(n)
+    const l = new Float64Array(n)
+    const c = new Float64Array(n)
+    const v = new Float64Array(n)
+    const t = new Float64Array(n)
+    let hasVolume = true
+    for (let i = 0; i < n; i++) {
+      const b = bars[i]!
+      const bv = typeof b.v === 'number' ? b.v : NaN
+      o[i] = b.o
+      h[i] = b.h
+      l[i] = b.l
+      c[i] = b.c
+      v[i] = bv
+      t[i] = b.t
+      if (bv - bv !== 0) hasVolume = false
+    }
+    this.n = n
+    this.o = this.open = o
+    this.h = this.high = h
+    this.l = this.low = l
+    this.c = this.close = c
+    this.v = this.volume = v
+    this.t = t
+    this.hasVolume = hasVolume
+  }
+
+  get hl2(): Float64Array {
+    return this.derived[0] ?? (this.derived[0] = this.source((i) => (this.h[i]! + this.l[i]!) / 2))
+  }
+
+  get hlc3(): Float64Array {
+    return this.derived[1] ?? (this.derived[1] = this.source((i) => (this.h[i]! + this.l[i]! + this.c[i]!) / 3))
+  }
+
+  get ohlc4(): Float64Array {
+    return (
+      this.derived[2] ??
+      (this.derived[2] = this.source((i) => (this.o[i]! + this.h[i]! + this.l[i]! + this.c[i]!) / 4))
+    )
+  }
+
+  get hlcc4(): Float64Array {
+    return this.derived[3] ?? (this.derived[3] = this.source((i) => (this.h[i]! + this.l[i]! + 2 * this.c[i]!) / 4))
+  }
+
+  private source(f: (i: number) => number): Float64Array {
+    const out = new Float64Array(this.n)
+    for (let i = 0; i < this.n; i++) out[i] = f(i)
+    return out
+  }
+}
+
 function buildBarData(bars: readonly IndicatorBar[]): BarData {
-  const n = bars.length
-  const o = new Float64Array(n)
-  const h = new Float64Array(n)
-  const l = new Float64Array(n)
-  const c = new Float64Array(n)
-  const v = new Float64Array(n)
-  const t = new Float64Array(n)
-  let hasVolume = true
-  for (let i = 0; i < n; i++) {
-    const b = bars[i]!
-    const bv = typeof b.v === 'number' ? b.v : NaN
-    o[i] = b.o
-    h[i] = b.h
-    l[i] = b.l
-    c[i] = b.c
-    v[i] = bv
-    t[i] = b.t
-    if (bv - bv !== 0) hasVolume = false
-  }
-  const x = { bars, n, o, h, l, c, v, t, hasVolume, open: o, high: h, low: l, close: c, volume: v }
-  // The derived sources are built when a calculation first reads them.
-  const derived = (name: string, f: (i: number) => number) => {
-    let series: Float64Array | null = null
-    Object.defineProperty(x, name, {
-      enumerable: true,
-      get() {
-        if (!series) {
-          series = new Float64Array(n)
-          for (let i = 0; i < n; i++) series[i] = f(i)
-        }
-        return series
-      },
-    })
-  }
-  derived('hl2', (i) => (h[i]! + l[i]!) / 2)
-  derived('hlc3', (i) => (h[i]! + l[i]! + c[i]!) / 3)
-  derived('ohlc4', (i) => (o[i]! + h[i]! + l[i]! + c[i]!) / 4)
-  derived('hlcc4', (i) => (h[i]! + l[i]! + 2 * c[i]!) / 4)
-  return x as unknown as BarData
+  return new Bars(bars)
 }
 
 /**

@@ -123,15 +123,32 @@ function copyOf(s: SeriesLike): Float64Array {
  * so rounding never builds up.
  */
 export function sumOwn(s: Float64Array, len: unknown): Series {
+  return slidingSum(s, length(len), 1)
+}
+
+export function smaOwn(s: Float64Array, len: unknown): Series {
   const n = length(len)
+  return slidingSum(s, n, n)
+}
+
+/** sumOwn with each sum divided by `div` as it is written (division by 1 changes nothing). */
+function slidingSum(s: Float64Array, n: number, div: number): Series {
   const m = s.length
   if (n > m) return s.fill(NaN)
   const ring = new Float64Array(n)
   let acc = 0
   let bad = 0
   let fresh = 0
-  let slot = 0
-  for (let i = 0; i < m; i++) {
+  // The first n − 1 bars only fill the window.
+  for (let i = 0; i < n - 1; i++) {
+    const x = s[i]!
+    ring[i] = x
+    if (x - x === 0) acc += x
+    else bad++
+    s[i] = NaN
+  }
+  let slot = n - 1
+  for (let i = n - 1; i < m; i++) {
     const x = s[i]!
     if (i >= n) {
       const y = ring[slot]!
@@ -142,7 +159,7 @@ export function sumOwn(s: Float64Array, len: unknown): Series {
     if (++slot === n) slot = 0
     if (x - x === 0) acc += x
     else bad++
-    if (i < n - 1 || bad !== 0) {
+    if (bad !== 0) {
       s[i] = NaN
       continue
     }
@@ -151,15 +168,8 @@ export function sumOwn(s: Float64Array, len: unknown): Series {
       acc = 0
       for (let j = 0; j < n; j++) acc += ring[j]!
     }
-    s[i] = acc
+    s[i] = acc / div
   }
-  return s
-}
-
-export function smaOwn(s: Float64Array, len: unknown): Series {
-  const n = length(len)
-  sumOwn(s, n)
-  for (let i = 0; i < s.length; i++) s[i] = s[i]! / n
   return s
 }
 
@@ -236,24 +246,50 @@ export function rma(s: SeriesLike, len: unknown): Series {
   return rmaOwn(copyOf(s), len)
 }
 
-/** Rolling weighted sum with the given weights (index 0 the oldest), divided by `div`. */
+/**
+ * Rolling weighted sum with the given weights (index 0 the oldest), divided by `div`. Each
+ * window's sum is added up in its own order, four windows at a time when all four are clean.
+ */
 function weighted(src: SeriesLike, w: Float64Array, div: number): Series {
   const s = toF64(src)
   const n = w.length
   const m = s.length
   const out = blank(m)
   if (n > m) return out
-  let bad = 0
-  for (let i = 0; i < m; i++) {
-    if (s[i]! - s[i]! !== 0) bad++
-    if (i >= n && s[i - n]! - s[i - n]! !== 0) bad--
-    if (i < n - 1 || bad !== 0) continue
+  const p = badPrefix(s)
+  const clean = (i: number) => p[i + 1] === p[i + 1 - n]
+  let i = n - 1
+  for (; i + 3 < m; i += 4) {
     const base = i - n + 1
-    let acc = 0
-    for (let j = 0; j < n; j++) acc += w[j]! * s[base + j]!
-    out[i] = acc / div
+    if (p[i + 4] === p[base]) {
+      let a0 = 0
+      let a1 = 0
+      let a2 = 0
+      let a3 = 0
+      for (let j = 0; j < n; j++) {
+        const wj = w[j]!
+        const k = base + j
+        a0 += wj * s[k]!
+        a1 += wj * s[k + 1]!
+        a2 += wj * s[k + 2]!
+        a3 += wj * s[k + 3]!
+      }
+      out[i] = a0 / div
+      out[i + 1] = a1 / div
+      out[i + 2] = a2 / div
+      out[i + 3] = a3 / div
+      continue
+    }
+    for (let q = i; q < i + 4; q++) if (clean(q)) out[q] = weightedAt(s, w, q - n + 1) / div
   }
+  for (; i < m; i++) if (clean(i)) out[i] = weightedAt(s, w, i - n + 1) / div
   return out
+}
+
+function weightedAt(s: Float64Array, w: Float64Array, base: number): number {
+  let acc = 0
+  for (let j = 0; j < w.length; j++) acc += w[j]! * s[base + j]!
+  return acc
 }
 
 /**
@@ -472,30 +508,44 @@ function fits(
 }
 
 export function linreg(src: SeriesLike, len: unknown, off = 0): Series {
+  return linregAt(src, len, [off])[0]!
+}
+
+/** linreg at each of the offsets, from one pass of fits. */
+export function linregAt(src: SeriesLike, len: unknown, offs: readonly number[]): Series[] {
   const s = toF64(src)
   const n = length(len)
-  const out = blank(s.length)
-  if (n > s.length) return out
+  const outs = offs.map(() => blank(s.length))
+  if (n > s.length) return outs
   if (n === 1) {
-    for (let i = 0; i < s.length; i++) out[i] = s[i]! - s[i]! === 0 ? s[i]! : NaN
-    return out
+    for (const out of outs) for (let i = 0; i < s.length; i++) out[i] = s[i]! - s[i]! === 0 ? s[i]! : NaN
+    return outs
   }
-  const at = n - 1 - off
+  const ats = offs.map((off) => n - 1 - off)
   fits(s, n, false, (i, a, b, _sse, flat) => {
-    out[i] = flat ? s[i]! : a + b * at
+    for (let k = 0; k < outs.length; k++) outs[k]![i] = flat ? s[i]! : a + b * ats[k]!
   })
-  return out
+  return outs
 }
 
 export function linregStderr(src: SeriesLike, len: unknown): Series {
-  const s = toF64(src)
+  return linregWithStderr(src, len)[1]
+}
+
+/** linreg (offset 0) and linregStderr of the same windows, from one pass of fits. */
+export function linregWithStderr(src: SeriesLike, len: unknown): [Series, Series] {
   const n = length(len)
-  const out = blank(s.length)
-  if (n < 3 || n > s.length) return out
-  fits(s, n, true, (i, _a, _b, sse, flat) => {
-    out[i] = flat ? 0 : Math.sqrt(sse / (n - 2))
+  if (n < 3) return [linreg(src, n), blank(src.length)]
+  const s = toF64(src)
+  const line = blank(s.length)
+  const err = blank(s.length)
+  if (n > s.length) return [line, err]
+  const at = n - 1
+  fits(s, n, true, (i, a, b, sse, flat) => {
+    line[i] = flat ? s[i]! : a + b * at
+    err[i] = flat ? 0 : Math.sqrt(sse / (n - 2))
   })
-  return out
+  return [line, err]
 }
 
 /**
@@ -566,23 +616,59 @@ export function dev(src: SeriesLike, len: unknown): Series {
   return deviation(s, length(len), sma(s, len))
 }
 
-/** Mean absolute deviation around the given window means. */
+/**
+ * Mean absolute deviation around the given window means. Each window's sum is added up in its
+ * own order; four windows at a time, so that the four sums do not wait for one another.
+ */
 function deviation(s: Float64Array, n: number, avg: Series): Series {
   const m = s.length
   const out = blank(m)
   if (n > m) return out
   let same = 0
-  for (let i = 0; i < m; i++) {
-    same = i > 0 && s[i] === s[i - 1] ? same + 1 : 1
-    const mu = avg[i]!
-    if (mu - mu !== 0) continue
-    if (same >= n) {
-      out[i] = 0
+  const mus = [0, 0, 0, 0]
+  for (let i = 0; i < m; i += 4) {
+    // A window is summed when its mean exists (so do all its values) and its values differ.
+    let all = i + 4 <= m
+    for (let q = 0; q < 4 && i + q < m; q++) {
+      const k = i + q
+      same = k > 0 && s[k] === s[k - 1] ? same + 1 : 1
+      const mu = avg[k]!
+      mus[q] = mu
+      if (mu - mu !== 0) all = false
+      else if (same >= n) {
+        out[k] = 0
+        all = false
+      } else out[k] = -1
+    }
+    if (all) {
+      const mu0 = mus[0]!
+      const mu1 = mus[1]!
+      const mu2 = mus[2]!
+      const mu3 = mus[3]!
+      let d0 = 0
+      let d1 = 0
+      let d2 = 0
+      let d3 = 0
+      for (let j = i - n + 1; j <= i; j++) {
+        d0 += Math.abs(s[j]! - mu0)
+        d1 += Math.abs(s[j + 1]! - mu1)
+        d2 += Math.abs(s[j + 2]! - mu2)
+        d3 += Math.abs(s[j + 3]! - mu3)
+      }
+      out[i] = d0 / n
+      out[i + 1] = d1 / n
+      out[i + 2] = d2 / n
+      out[i + 3] = d3 / n
       continue
     }
-    let d = 0
-    for (let j = i - n + 1; j <= i; j++) d += Math.abs(s[j]! - mu)
-    out[i] = d / n
+    for (let q = 0; q < 4 && i + q < m; q++) {
+      const k = i + q
+      if (out[k] !== -1) continue
+      const mu = mus[q]!
+      let d = 0
+      for (let j = k - n + 1; j <= k; j++) d += Math.abs(s[j]! - mu)
+      out[k] = d / n
+    }
   }
   return out
 }
@@ -699,10 +785,21 @@ export function percentrank(src: SeriesLike, len: unknown): Series {
     }
     const x = s[i]!
     if (bad !== 0 || x - x !== 0) continue
-    let c = 0
-    // Counted as numbers, not branches: the comparisons follow noisy data.
-    for (let j = i - n; j < i; j++) c += +(s[j]! <= x)
-    out[i] = (100 * c) / n
+    // Counted as numbers, not branches (the comparisons follow noisy data), in four counters
+    // that do not wait for one another.
+    let c0 = 0
+    let c1 = 0
+    let c2 = 0
+    let c3 = 0
+    let j = i - n
+    for (; j + 3 < i; j += 4) {
+      c0 += +(s[j]! <= x)
+      c1 += +(s[j + 1]! <= x)
+      c2 += +(s[j + 2]! <= x)
+      c3 += +(s[j + 3]! <= x)
+    }
+    for (; j < i; j++) c0 += +(s[j]! <= x)
+    out[i] = (100 * (c0 + c1 + c2 + c3)) / n
   }
   return out
 }
@@ -813,12 +910,82 @@ function lowQueue(src: SeriesLike, len: unknown, bars: boolean): Series {
   return out
 }
 
-export function highest(s: SeriesLike, len: unknown): Series {
-  return highQueue(s, len, false)
+// The extreme values alone come from blocks of n bars: a window is the end of one block and the
+// start of the next, so its extreme is that of the block's running extreme from the right and the
+// next block's from the left. Ties go to the later bar, as in the queues (it tells +0 from −0).
+
+export function highest(src: SeriesLike, len: unknown): Series {
+  const s = toF64(src)
+  const n = length(len)
+  const m = s.length
+  const out = blank(m)
+  if (n > m) return out
+  // The running highest from the right of the previous and of the current block.
+  let prev = new Float64Array(n)
+  let cur = new Float64Array(n)
+  for (let b = 0; b < m; b += n) {
+    const e = b + n < m ? b + n : m
+    let h = -Infinity
+    for (let i = e - 1; i >= b; i--) {
+      const x = s[i]!
+      if (x - x === 0 && x > h) h = x
+      cur[i - b] = h
+    }
+    let g = -Infinity
+    for (let i = b; i < e; i++) {
+      const x = s[i]!
+      if (x - x === 0 && x >= g) g = x
+      if (i < n - 1) continue
+      let v = g
+      // The window starts in the previous block unless it is this whole block.
+      const a = i - n + 1
+      if (a !== b) {
+        const hv = prev[a - b + n]!
+        if (hv > g) v = hv
+      }
+      if (v !== -Infinity) out[i] = v
+    }
+    const t = prev
+    prev = cur
+    cur = t
+  }
+  return out
 }
 
-export function lowest(s: SeriesLike, len: unknown): Series {
-  return lowQueue(s, len, false)
+export function lowest(src: SeriesLike, len: unknown): Series {
+  const s = toF64(src)
+  const n = length(len)
+  const m = s.length
+  const out = blank(m)
+  if (n > m) return out
+  let prev = new Float64Array(n)
+  let cur = new Float64Array(n)
+  for (let b = 0; b < m; b += n) {
+    const e = b + n < m ? b + n : m
+    let h = Infinity
+    for (let i = e - 1; i >= b; i--) {
+      const x = s[i]!
+      if (x - x === 0 && x < h) h = x
+      cur[i - b] = h
+    }
+    let g = Infinity
+    for (let i = b; i < e; i++) {
+      const x = s[i]!
+      if (x - x === 0 && x <= g) g = x
+      if (i < n - 1) continue
+      let v = g
+      const a = i - n + 1
+      if (a !== b) {
+        const hv = prev[a - b + n]!
+        if (hv < g) v = hv
+      }
+      if (v !== Infinity) out[i] = v
+    }
+    const t = prev
+    prev = cur
+    cur = t
+  }
+  return out
 }
 
 /** Offset (0 or negative) of the highest value; on ties the most recent bar. */
@@ -958,11 +1125,15 @@ export function rsi(src: SeriesLike, len: unknown): Series {
 }
 
 export function stoch(s: SeriesLike, h: SeriesLike, l: SeriesLike, len: unknown): Series {
-  const out = highest(h, len)
-  const ll = lowest(l, len)
+  const hh = highest(h, len)
+  return stochInto(hh, s, hh, lowest(l, len))
+}
+
+/** stoch from the window's highest and lowest, written into `out` (which may be `hh`). */
+export function stochInto(out: Float64Array, s: SeriesLike, hh: SeriesLike, ll: SeriesLike): Series {
   for (let i = 0; i < out.length; i++) {
     const lo = ll[i]!
-    const range = out[i]! - lo
+    const range = hh[i]! - lo
     out[i] = range === 0 ? NaN : (100 * (s[i]! - lo)) / range
   }
   return out
@@ -1024,6 +1195,13 @@ export function tsi(s: SeriesLike, short: unknown, long: unknown): Series {
 /**
  * Rank correlation index over a window kept sorted by value: price rank 1 for the highest value,
  * equal values sharing the mean of their ranks; time rank 1 for the newest bar up to n.
+ *
+ * With each value's own position j as its price rank, the value of bar k at position j is off
+ * by e = c + u, u = j − (k − B), c = i + 1 − n − B, so Σe² = n·c² + 2c·Σu + Σu². Σu follows
+ * from the window's bars; Σu² changes only where values move when the window slides. Groups of
+ * equal values are corrected for afterwards (only while the window holds any). Every term is a
+ * whole number or a multiple of ¼ well below 2⁵³ (B is moved up now and then), so the sums are
+ * exact and equal the sum of the squares however it is taken.
  */
 export function rci(src: SeriesLike, len: unknown): Series {
   const s = toF64(src)
@@ -1031,9 +1209,18 @@ export function rci(src: SeriesLike, len: unknown): Series {
   const m = s.length
   const out = blank(m)
   if (n < 2 || n > m) return out
-  const win = sortedWindow(n)
-  const { w, at } = win
+  const w = new Float64Array(n)
+  const at = new Int32Array(n)
+  // The sorted position of each bar of the window, by bar index modulo a power of two ≥ n.
+  let size = 2
+  while (size < n) size *= 2
+  const mask = size - 1
+  const pos = new Int32Array(size)
   const scale = 600 / (n * (n * n - 1))
+  // n − the number of distinct values in the window.
+  let ties = 0
+  let base = 0
+  let su2 = 0
   let bad = 0
   let valid = false
   for (let i = 0; i < m; i++) {
@@ -1045,25 +1232,107 @@ export function rci(src: SeriesLike, len: unknown): Series {
       continue
     }
     if (!valid) {
-      fillSorted(win, s, i - n + 1)
       valid = true
-    } else slideSorted(win, s[i - n]!, i - n, s[i]!, i)
-    let d2 = 0
-    let j = 0
-    while (j < n) {
-      let k = j
-      while (k + 1 < n && w[k + 1] === w[j]) k++
-      // Ascending index j … k holds price ranks n − k … n − j; equal values share their mean.
-      const rank = n - (j + k) / 2
-      for (let t = j; t <= k; t++) {
-        const e = i - at[t]! + 1 - rank
-        d2 += e * e
+      const first = i - n + 1
+      for (let j = 0; j < n; j++) {
+        const x = s[first + j]!
+        let k = j - 1
+        while (k >= 0 && w[k]! > x) {
+          w[k + 1] = w[k]!
+          at[k + 1] = at[k]!
+          k--
+        }
+        w[k + 1] = x
+        at[k + 1] = first + j
       }
-      j = k + 1
+      ties = 0
+      for (let j = 0; j < n; j++) {
+        pos[at[j]! & mask] = j
+        if (j > 0 && w[j] === w[j - 1]) ties++
+      }
+      base = i
+    } else {
+      // Bar i − n (value y) leaves, bar i (value x) enters; only the values between them move,
+      // each by one position.
+      const y = s[i - n]!
+      const x = s[i]!
+      let j = pos[(i - n) & mask]!
+      if ((j > 0 && w[j - 1] === y) || (j + 1 < n && w[j + 1] === y)) ties--
+      const gone = j - (i - n - base)
+      su2 -= gone * gone
+      const from = j
+      let moved = 0
+      if (x >= y) {
+        while (j + 1 < n && w[j + 1]! < x) {
+          const k = at[j + 1]!
+          w[j] = w[j + 1]!
+          at[j] = k
+          pos[k & mask] = j
+          moved += j + 1 - k
+          j++
+        }
+        // Each moved value's u fell by one: (u − 1)² − u² = 1 − 2u.
+        moved += (j - from) * base
+        su2 += j - from - 2 * moved
+      } else {
+        while (j > 0 && w[j - 1]! > x) {
+          const k = at[j - 1]!
+          w[j] = w[j - 1]!
+          at[j] = k
+          pos[k & mask] = j
+          moved += j - 1 - k
+          j--
+        }
+        moved += (from - j) * base
+        su2 += from - j + 2 * moved
+      }
+      w[j] = x
+      at[j] = i
+      pos[i & mask] = j
+      const come = j - (i - base)
+      su2 += come * come
+      if ((j > 0 && w[j - 1] === x) || (j + 1 < n && w[j + 1] === x)) ties++
     }
+    if (i === base || i - base > 65536) {
+      base = i
+      su2 = 0
+      for (let j = 0; j < n; j++) {
+        const u = j - (at[j]! - base)
+        su2 += u * u
+      }
+    }
+    const c = i + 1 - n - base
+    const su = n * (n - 1) - n * (i - base)
+    let d2 = n * c * c + 2 * c * su + su2
+    if (ties !== 0) d2 += tieCorrection(w, at, n, i + 1 - n)
     out[i] = 100 - d2 * scale
   }
   return out
+}
+
+/**
+ * What sharing the mean rank changes in the sum of squares: a value at position t of a group of
+ * equal values j … k moves its rank by δ = (j + k) / 2 − t, its square by 2·e·δ + δ².
+ */
+function tieCorrection(w: Float64Array, at: Int32Array, n: number, c: number): number {
+  let corr = 0
+  let j = 0
+  while (j < n - 1) {
+    if (w[j + 1] !== w[j]) {
+      j++
+      continue
+    }
+    let k = j + 1
+    while (k + 1 < n && w[k + 1] === w[j]) k++
+    const mid = (j + k) / 2
+    for (let t = j; t <= k; t++) {
+      const e = c + t - at[t]!
+      const d = mid - t
+      corr += 2 * e * d + d * d
+    }
+    j = k + 1
+  }
+  return corr
 }
 
 export function pivothigh(src: SeriesLike, left: number, right: number): Series {
