@@ -1209,8 +1209,12 @@ export function rci(src: SeriesLike, len: unknown): Series {
   const m = s.length
   const out = blank(m)
   if (n < 2 || n > m) return out
-  const w = new Float64Array(n)
-  const at = new Int32Array(n)
+  // Sorted values at w[1 … n] between two sentinels (−∞ and +∞) that end every scan without a
+  // bounds test; position p holds rank p − 1 in the terms above. `at` holds each value's bar.
+  const w = new Float64Array(n + 2)
+  const at = new Int32Array(n + 2)
+  w[0] = -Infinity
+  w[n + 1] = Infinity
   // The sorted position of each bar of the window, by bar index modulo a power of two ≥ n.
   let size = 2
   while (size < n) size *= 2
@@ -1234,70 +1238,74 @@ export function rci(src: SeriesLike, len: unknown): Series {
     if (!valid) {
       valid = true
       const first = i - n + 1
-      for (let j = 0; j < n; j++) {
-        const x = s[first + j]!
+      for (let j = 1; j <= n; j++) {
+        const x = s[first + j - 1]!
         let k = j - 1
-        while (k >= 0 && w[k]! > x) {
+        while (w[k]! > x) {
           w[k + 1] = w[k]!
           at[k + 1] = at[k]!
           k--
         }
         w[k + 1] = x
-        at[k + 1] = first + j
+        at[k + 1] = first + j - 1
       }
+      w[n + 1] = Infinity
       ties = 0
-      for (let j = 0; j < n; j++) {
-        pos[at[j]! & mask] = j
-        if (j > 0 && w[j] === w[j - 1]) ties++
+      for (let p = 1; p <= n; p++) {
+        pos[at[p]! & mask] = p
+        if (w[p] === w[p - 1]) ties++
       }
       base = i
     } else {
       // Bar i − n (value y) leaves, bar i (value x) enters; only the values between them move,
-      // each by one position.
+      // each by one position. Each moved value's u changes by one: (u ∓ 1)² − u² = 1 ∓ 2u, and
+      // the u of the moved values add up to the sum of their ranks less their bars plus B each.
       const y = s[i - n]!
       const x = s[i]!
-      let j = pos[(i - n) & mask]!
-      if ((j > 0 && w[j - 1] === y) || (j + 1 < n && w[j + 1] === y)) ties--
-      const gone = j - (i - n - base)
+      let p = pos[(i - n) & mask]!
+      if (w[p - 1] === y || w[p + 1] === y) ties--
+      const gone = p - 1 - (i - n - base)
       su2 -= gone * gone
-      const from = j
-      let moved = 0
+      const from = p
+      let bars = 0
       if (x >= y) {
-        while (j + 1 < n && w[j + 1]! < x) {
-          const k = at[j + 1]!
-          w[j] = w[j + 1]!
-          at[j] = k
-          pos[k & mask] = j
-          moved += j + 1 - k
-          j++
+        while (w[p + 1]! < x) {
+          const k = at[p + 1]!
+          w[p] = w[p + 1]!
+          at[p] = k
+          pos[k & mask] = p
+          bars += k
+          p++
         }
-        // Each moved value's u fell by one: (u − 1)² − u² = 1 − 2u.
-        moved += (j - from) * base
-        su2 += j - from - 2 * moved
+        const count = p - from
+        // Ranks from − 1 + 1 … p − 1 + 1 before the move (p − 1 being the rank of position p).
+        const moved = (count * (from + p - 1)) / 2 - bars + count * base
+        su2 += count - 2 * moved
       } else {
-        while (j > 0 && w[j - 1]! > x) {
-          const k = at[j - 1]!
-          w[j] = w[j - 1]!
-          at[j] = k
-          pos[k & mask] = j
-          moved += j - 1 - k
-          j--
+        while (w[p - 1]! > x) {
+          const k = at[p - 1]!
+          w[p] = w[p - 1]!
+          at[p] = k
+          pos[k & mask] = p
+          bars += k
+          p--
         }
-        moved += (from - j) * base
-        su2 += from - j + 2 * moved
+        const count = from - p
+        const moved = (count * (p + from - 3)) / 2 - bars + count * base
+        su2 += count + 2 * moved
       }
-      w[j] = x
-      at[j] = i
-      pos[i & mask] = j
-      const come = j - (i - base)
+      w[p] = x
+      at[p] = i
+      pos[i & mask] = p
+      const come = p - 1 - (i - base)
       su2 += come * come
-      if ((j > 0 && w[j - 1] === x) || (j + 1 < n && w[j + 1] === x)) ties++
+      if (w[p - 1] === x || w[p + 1] === x) ties++
     }
     if (i === base || i - base > 65536) {
       base = i
       su2 = 0
-      for (let j = 0; j < n; j++) {
-        const u = j - (at[j]! - base)
+      for (let p = 1; p <= n; p++) {
+        const u = p - 1 - (at[p]! - base)
         su2 += u * u
       }
     }
@@ -1311,22 +1319,23 @@ export function rci(src: SeriesLike, len: unknown): Series {
 }
 
 /**
- * What sharing the mean rank changes in the sum of squares: a value at position t of a group of
- * equal values j … k moves its rank by δ = (j + k) / 2 − t, its square by 2·e·δ + δ².
+ * What sharing the mean rank changes in the sum of squares: a value at rank t of a group of
+ * equal values j … k moves its rank by δ = (j + k) / 2 − t, its square by 2·e·δ + δ². The values
+ * sit at w[1 … n] (rank t at t + 1).
  */
 function tieCorrection(w: Float64Array, at: Int32Array, n: number, c: number): number {
   let corr = 0
   let j = 0
   while (j < n - 1) {
-    if (w[j + 1] !== w[j]) {
+    if (w[j + 2] !== w[j + 1]) {
       j++
       continue
     }
     let k = j + 1
-    while (k + 1 < n && w[k + 1] === w[j]) k++
+    while (k + 1 < n && w[k + 2] === w[j + 1]) k++
     const mid = (j + k) / 2
     for (let t = j; t <= k; t++) {
-      const e = c + t - at[t]!
+      const e = c + t - at[t + 1]!
       const d = mid - t
       corr += 2 * e * d + d * d
     }
