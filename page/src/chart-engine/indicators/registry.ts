@@ -285,27 +285,42 @@ class Bars {
   }
 
   get hl2(): Float64Array {
-    return this.derived[0] ?? (this.derived[0] = this.source((i) => (this.h[i]! + this.l[i]!) / 2))
+    let out = this.derived[0]
+    if (!out) {
+      const { n, h, l } = this
+      out = this.derived[0] = new Float64Array(n)
+      for (let i = 0; i < n; i++) out[i] = (h[i]! + l[i]!) / 2
+    }
+    return out
   }
 
   get hlc3(): Float64Array {
-    return this.derived[1] ?? (this.derived[1] = this.source((i) => (this.h[i]! + this.l[i]! + this.c[i]!) / 3))
+    let out = this.derived[1]
+    if (!out) {
+      const { n, h, l, c } = this
+      out = this.derived[1] = new Float64Array(n)
+      for (let i = 0; i < n; i++) out[i] = (h[i]! + l[i]! + c[i]!) / 3
+    }
+    return out
   }
 
   get ohlc4(): Float64Array {
-    return (
-      this.derived[2] ??
-      (this.derived[2] = this.source((i) => (this.o[i]! + this.h[i]! + this.l[i]! + this.c[i]!) / 4))
-    )
+    let out = this.derived[2]
+    if (!out) {
+      const { n, o, h, l, c } = this
+      out = this.derived[2] = new Float64Array(n)
+      for (let i = 0; i < n; i++) out[i] = (o[i]! + h[i]! + l[i]! + c[i]!) / 4
+    }
+    return out
   }
 
   get hlcc4(): Float64Array {
-    return this.derived[3] ?? (this.derived[3] = this.source((i) => (this.h[i]! + this.l[i]! + 2 * this.c[i]!) / 4))
-  }
-
-  private source(f: (i: number) => number): Float64Array {
-    const out = new Float64Array(this.n)
-    for (let i = 0; i < this.n; i++) out[i] = f(i)
+    let out = this.derived[3]
+    if (!out) {
+      const { n, h, l, c } = this
+      out = this.derived[3] = new Float64Array(n)
+      for (let i = 0; i < n; i++) out[i] = (h[i]! + l[i]! + 2 * c[i]!) / 4
+    }
     return out
   }
 }
@@ -628,8 +643,10 @@ function own(value: unknown): PropertyDescriptor {
   return { value, writable: true, enumerable: true, configurable: true }
 }
 
+/** Sets a property of a fresh object; only "__proto__" needs defining to stay data. */
 function define(o: Record<string, unknown>, key: string, value: unknown): void {
-  Object.defineProperty(o, key, own(value))
+  if (key === '__proto__') Object.defineProperty(o, key, own(value))
+  else o[key] = value
 }
 
 /** An object keyed by the records' ids (defined, so no id can reach the prototype). */

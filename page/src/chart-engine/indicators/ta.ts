@@ -999,9 +999,17 @@ export function lowestbars(s: SeriesLike, len: unknown): Series {
 }
 
 /** s[i - k]; NaN outside the series. */
+// For a whole shift k the bars i whose i − k lies in the series are firstOf … lastOf − 1.
+const firstOf = (k: number, m: number): number => (k < 0 ? 0 : k > m ? m : k)
+const lastOf = (k: number, m: number): number => (k < 0 ? (m + k > 0 ? m + k : 0) : m)
+
 export function shift(src: SeriesLike, k: number): Series {
   const m = src.length
   const out = blank(m)
+  if (Number.isInteger(k)) {
+    for (let i = firstOf(k, m), last = lastOf(k, m); i < last; i++) out[i] = src[i - k]!
+    return out
+  }
   for (let i = 0; i < m; i++) {
     const j = i - k
     if (Number.isInteger(j) && j >= 0 && j < m) out[i] = src[j]!
@@ -1012,6 +1020,10 @@ export function shift(src: SeriesLike, k: number): Series {
 export function change(src: SeriesLike, k = 1): Series {
   const m = src.length
   const out = blank(m)
+  if (Number.isInteger(k)) {
+    for (let i = firstOf(k, m), last = lastOf(k, m); i < last; i++) out[i] = src[i]! - src[i - k]!
+    return out
+  }
   for (let i = 0; i < m; i++) {
     const j = i - k
     if (Number.isInteger(j) && j >= 0 && j < m) out[i] = src[i]! - src[j]!
@@ -1022,6 +1034,18 @@ export function change(src: SeriesLike, k = 1): Series {
 /** roc written into `out` (the same length as `src`). */
 export function rocInto(out: Float64Array, src: SeriesLike, k: number): Series {
   const m = src.length
+  if (Number.isInteger(k) && src instanceof Float64Array) {
+    // The same, without testing each bar's index: NaN before bar k (and everywhere past the end).
+    const first = firstOf(k, m)
+    const last = lastOf(k, m)
+    for (let i = 0; i < first; i++) out[i] = NaN
+    for (let i = first; i < last; i++) {
+      const b = src[i - k]!
+      out[i] = b === 0 ? NaN : (100 * (src[i]! - b)) / b
+    }
+    for (let i = last; i < m; i++) out[i] = NaN
+    return out
+  }
   for (let i = 0; i < m; i++) {
     const j = i - k
     const b = Number.isInteger(j) && j >= 0 && j < m ? src[j]! : 0
