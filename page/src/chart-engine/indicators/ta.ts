@@ -131,10 +131,28 @@ export function smaOwn(s: Float64Array, len: unknown): Series {
   return slidingSum(s, n, n)
 }
 
-/** sumOwn with each sum divided by `div` as it is written (division by 1 changes nothing). */
-function slidingSum(s: Float64Array, n: number, div: number): Series {
+// A copy of the values an in-place calculation overwrites while it still reads them; one
+// buffer, grown as needed (the calculations never run into one another).
+let scratch = new Float64Array(0)
+
+function scratchCopy(s: Float64Array): Float64Array {
+  if (scratch.length < s.length) scratch = new Float64Array(s.length)
+  scratch.set(s)
+  return scratch
+}
+
+/**
+ * sumOwn with each sum divided by `div` as it is written (division by 1 changes nothing).
+ * `values`, when given, holds the same values as `s` and stays as it is.
+ */
+function slidingSum(s: Float64Array, n: number, div: number, values?: Float64Array): Series {
   const m = s.length
   if (n > m) return s.fill(NaN)
+  // Once the window lies in the finite tail and the sum is taken again, the rest is stretches.
+  let f = m
+  while (f > 0 && s[f - 1]! - s[f - 1]! === 0) f--
+  const tail = f + n - 1
+  const original = m - tail > 4 * n ? (values ?? scratchCopy(s)) : null
   const ring = new Float64Array(n)
   let acc = 0
   let bad = 0
@@ -164,6 +182,10 @@ function slidingSum(s: Float64Array, n: number, div: number): Series {
       continue
     }
     if (++fresh >= n) {
+      if (original !== null && i >= tail) {
+        stretches(s, original, n, div, i)
+        return s
+      }
       fresh = 0
       acc = 0
       for (let j = 0; j < n; j++) acc += ring[j]!
@@ -171,6 +193,76 @@ function slidingSum(s: Float64Array, n: number, div: number): Series {
     s[i] = acc / div
   }
   return s
+}
+
+/**
+ * slidingSum from bar r on, where every window is finite and r is a bar where the sum is taken
+ * again, from `src` (the original values) into `out`. From there on the sum is taken again every
+ * n bars, from the window's ring in slot order (bar j in slot j mod n: the window's bars from the
+ * first in slot 0 up to r, then the ones before it), and only slides in between; so the stretches
+ * are independent, and four of them run side by side, each its own chain of the very same
+ * additions in the very same order.
+ */
+function stretches(out: Float64Array, src: Float64Array, n: number, div: number, r: number): void {
+  const m = src.length
+  // The window of r starts at r − n + 1; slot 0 holds its bar r − n + 1 + d.
+  const d = (n - ((r - n + 1) % n)) % n
+  for (; r + 4 * n <= m; r += 4 * n) {
+    const r1 = r + n
+    const r2 = r1 + n
+    const r3 = r2 + n
+    let a0 = 0
+    let a1 = 0
+    let a2 = 0
+    let a3 = 0
+    for (let j = d + 1 - n; j <= 0; j++) {
+      a0 += src[r + j]!
+      a1 += src[r1 + j]!
+      a2 += src[r2 + j]!
+      a3 += src[r3 + j]!
+    }
+    for (let j = 1 - n; j < d + 1 - n; j++) {
+      a0 += src[r + j]!
+      a1 += src[r1 + j]!
+      a2 += src[r2 + j]!
+      a3 += src[r3 + j]!
+    }
+    out[r] = a0 / div
+    out[r1] = a1 / div
+    out[r2] = a2 / div
+    out[r3] = a3 / div
+    for (let t = 1; t < n; t++) {
+      const i0 = r + t
+      const i1 = r1 + t
+      const i2 = r2 + t
+      const i3 = r3 + t
+      a0 -= src[i0 - n]!
+      a1 -= src[i1 - n]!
+      a2 -= src[i2 - n]!
+      a3 -= src[i3 - n]!
+      a0 += src[i0]!
+      a1 += src[i1]!
+      a2 += src[i2]!
+      a3 += src[i3]!
+      out[i0] = a0 / div
+      out[i1] = a1 / div
+      out[i2] = a2 / div
+      out[i3] = a3 / div
+    }
+  }
+  // The rest one stretch at a time (the last one may end early).
+  for (; r < m; r += n) {
+    let a = 0
+    for (let j = d + 1 - n; j <= 0; j++) a += src[r + j]!
+    for (let j = 1 - n; j < d + 1 - n; j++) a += src[r + j]!
+    out[r] = a / div
+    const end = r + n < m ? r + n : m
+    for (let i = r + 1; i < end; i++) {
+      a -= src[i - n]!
+      a += src[i]!
+      out[i] = a / div
+    }
+  }
 }
 
 /** The exponential family in place: seeded with the mean of the first n consecutive finite values. */
@@ -227,11 +319,18 @@ export function swmaOwn(s: Float64Array): Series {
 }
 
 export function sum(src: SeriesLike, len: unknown): Series {
-  return sumOwn(copyOf(src), len)
+  return slidingOf(src, length(len), 1)
 }
 
 export function sma(src: SeriesLike, len: unknown): Series {
-  return smaOwn(copyOf(src), len)
+  const n = length(len)
+  return slidingOf(src, n, n)
+}
+
+/** slidingSum into a new array. */
+function slidingOf(src: SeriesLike, n: number, div: number): Series {
+  const s = toF64(src)
+  return slidingSum(s.slice(), n, div, s)
 }
 
 export function emaAlpha(src: SeriesLike, len: unknown, alpha: number): Series {
