@@ -162,9 +162,12 @@ function slowest(times, count = 10) {
 const rounds = 7
 console.log(`Node ${process.version}; ${rounds} rounds, each on a new namespace`)
 
-// The JIT is warmed once so that the figures show steady code, not first compilation.
+// The JIT is warmed first so that the figures show steady code, not first compilation: one round
+// leaves optimizing compilations (and their deoptimizations) running into the first measured
+// rounds, which a page that has drawn a few charts no longer sees. The warm-up rounds use other
+// bars, so nothing they compute is met again.
 const small = randomBars(10_000)
-measure('warm-up (10,000 bars, all indicators)', null, small, 1, false)
+measure('warm-up (10,000 bars, all indicators, 6 rounds)', null, randomBars(10_000, 3), 6, false)
 const frame = measure('all indicators, 10,000 bars, cold (target 16 ms)', null, small, rounds, false)
 console.log('  slowest ten:')
 slowest(frame.times)
