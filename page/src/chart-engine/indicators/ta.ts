@@ -123,12 +123,12 @@ function copyOf(s: SeriesLike): Float64Array {
  * so rounding never builds up.
  */
 export function sumOwn(s: Float64Array, len: unknown): Series {
-  return slidingSum(s, length(len), 1)
+  return slidingSum(s, s, length(len), 1)
 }
 
 export function smaOwn(s: Float64Array, len: unknown): Series {
   const n = length(len)
-  return slidingSum(s, n, n)
+  return slidingSum(s, s, n, n)
 }
 
 // A copy of the values an in-place calculation overwrites while it still reads them; one
@@ -142,32 +142,33 @@ function scratchCopy(s: Float64Array): Float64Array {
 }
 
 /**
- * sumOwn with each sum divided by `div` as it is written (division by 1 changes nothing).
- * `values`, when given, holds the same values as `s` and stays as it is.
+ * sumOwn with each sum divided by `div` as it is written (division by 1 changes nothing), from
+ * `src` into `out`: the same array (in place) or a new one of the same length.
  */
-function slidingSum(s: Float64Array, n: number, div: number, values?: Float64Array): Series {
-  const m = s.length
-  if (n > m) return s.fill(NaN)
-  // Once the window lies in the finite tail and the sum is taken again, the rest is stretches.
+function slidingSum(out: Float64Array, src: Float64Array, n: number, div: number): Series {
+  const m = src.length
+  if (n > m) return out.fill(NaN)
+  // Once the window lies in the finite tail and the sum is taken again, the rest is stretches
+  // (which read the values back, so in place they read a copy).
   let f = m
-  while (f > 0 && s[f - 1]! - s[f - 1]! === 0) f--
+  while (f > 0 && src[f - 1]! - src[f - 1]! === 0) f--
   const tail = f + n - 1
-  const original = m - tail > 4 * n ? (values ?? scratchCopy(s)) : null
+  const original = m - tail > 4 * n ? (out === src ? scratchCopy(src) : src) : null
   const ring = new Float64Array(n)
   let acc = 0
   let bad = 0
   let fresh = 0
   // The first n − 1 bars only fill the window.
   for (let i = 0; i < n - 1; i++) {
-    const x = s[i]!
+    const x = src[i]!
     ring[i] = x
     if (x - x === 0) acc += x
     else bad++
-    s[i] = NaN
+    out[i] = NaN
   }
   let slot = n - 1
   for (let i = n - 1; i < m; i++) {
-    const x = s[i]!
+    const x = src[i]!
     if (i >= n) {
       const y = ring[slot]!
       if (y - y === 0) acc -= y
@@ -178,21 +179,21 @@ function slidingSum(s: Float64Array, n: number, div: number, values?: Float64Arr
     if (x - x === 0) acc += x
     else bad++
     if (bad !== 0) {
-      s[i] = NaN
+      out[i] = NaN
       continue
     }
     if (++fresh >= n) {
       if (original !== null && i >= tail) {
-        stretches(s, original, n, div, i)
-        return s
+        stretches(out, original, n, div, i)
+        return out
       }
       fresh = 0
       acc = 0
       for (let j = 0; j < n; j++) acc += ring[j]!
     }
-    s[i] = acc / div
+    out[i] = acc / div
   }
-  return s
+  return out
 }
 
 /**
@@ -267,8 +268,12 @@ function stretches(out: Float64Array, src: Float64Array, n: number, div: number,
 
 /** The exponential family in place: seeded with the mean of the first n consecutive finite values. */
 export function emaAlphaOwn(s: Float64Array, len: unknown, alpha: number): Series {
-  const n = length(len)
-  const m = s.length
+  return emaInto(s, s, length(len), alpha)
+}
+
+/** The exponential family from `src` into `out` (the same array, or a new one as long). */
+function emaInto(out: Float64Array, src: Float64Array, n: number, alpha: number): Series {
+  const m = src.length
   const beta = 1 - alpha
   let i = 0
   let prev = NaN
@@ -276,8 +281,8 @@ export function emaAlphaOwn(s: Float64Array, len: unknown, alpha: number): Serie
   let count = 0
   let seed = 0
   for (; i < m; i++) {
-    const x = s[i]!
-    s[i] = NaN
+    const x = src[i]!
+    out[i] = NaN
     if (x - x !== 0) {
       count = 0
       seed = 0
@@ -286,19 +291,21 @@ export function emaAlphaOwn(s: Float64Array, len: unknown, alpha: number): Serie
     seed += x
     if (++count === n) {
       prev = seed / n
-      s[i++] = prev
+      out[i++] = prev
       break
     }
   }
-  // After seeding a gap gives NaN at its bar and leaves the running value for the next.
+  // After seeding a gap keeps its own value at its bar and leaves the running value for the next.
   for (; i < m; i++) {
-    const x = s[i]!
-    if (x - x === 0) {
-      prev = alpha * x + beta * prev
-      s[i] = prev
+    const x = src[i]!
+    if (x - x === 0) prev = alpha * x + beta * prev
+    else {
+      out[i] = x
+      continue
     }
+    out[i] = prev
   }
-  return s
+  return out
 }
 
 export function emaOwn(s: Float64Array, len: unknown): Series {
@@ -330,19 +337,27 @@ export function sma(src: SeriesLike, len: unknown): Series {
 /** slidingSum into a new array. */
 function slidingOf(src: SeriesLike, n: number, div: number): Series {
   const s = toF64(src)
-  return slidingSum(s.slice(), n, div, s)
+  return slidingSum(new Float64Array(s.length), s, n, div)
+}
+
+/** The exponential family into a new array. */
+function emaOf(src: SeriesLike, n: number, alpha: number): Series {
+  const s = toF64(src)
+  return emaInto(new Float64Array(s.length), s, n, alpha)
 }
 
 export function emaAlpha(src: SeriesLike, len: unknown, alpha: number): Series {
-  return emaAlphaOwn(copyOf(src), len, alpha)
+  return emaOf(src, length(len), alpha)
 }
 
 export function ema(s: SeriesLike, len: unknown): Series {
-  return emaOwn(copyOf(s), len)
+  const n = length(len)
+  return emaOf(s, n, 2 / (n + 1))
 }
 
 export function rma(s: SeriesLike, len: unknown): Series {
-  return rmaOwn(copyOf(s), len)
+  const n = length(len)
+  return emaOf(s, n, 1 / n)
 }
 
 /**
