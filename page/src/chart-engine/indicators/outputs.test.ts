@@ -259,6 +259,18 @@ function seriesDigests(): Record<string, string> {
     rolling: (n) => TA.rolling(a, n, (w) => w[0]! - w[w.length - 1]!),
     zigzag: (n) => TA.zigzag(x, 0.5, n),
   }
+  // Gaps only at the start (as after another calculation's warm-up), with a −0 and equal values.
+  const tailed = noisy(700, 21).map((y, i) => (i < 13 ? NaN : i === 40 ? -0 : y - y === 0 ? y : 100))
+  const onTail: Record<string, (n: number) => unknown> = {
+    sma: (n) => TA.sma(tailed, n),
+    sum: (n) => TA.sum(tailed, n),
+    ema: (n) => TA.ema(tailed, n),
+    rma: (n) => TA.rma(tailed, n),
+    roc: (n) => [TA.roc(tailed, n), TA.roc(tailed, -n), TA.roc(tailed, n + 0.5)],
+    change: (n) => [TA.change(tailed, n), TA.change(tailed, -n), TA.change(tailed, 701)],
+    shift: (n) => [TA.shift(tailed, n), TA.shift(tailed, -n), TA.shift(tailed, n + 0.5)],
+  }
+  for (const [name, f] of Object.entries(onTail)) calls[name + ' on a finite tail'] = f
   const once: Record<string, () => unknown> = {
     cum: () => TA.cum(a),
     fixnan: () => TA.fixnan(a),
@@ -314,4 +326,11 @@ const SERIES: Record<string, string> = {
   fixnan: '5a94bc7b8540bc49',
   swma: '88ae9e935b1e825f',
   tr: 'd82c06a53debfe34',
+  'change on a finite tail': 'ca1974d1c527b6af',
+  'ema on a finite tail': 'bda06e7770a4f797',
+  'rma on a finite tail': 'f623be00eff709d9',
+  'roc on a finite tail': 'e6d880f3a56a79ea',
+  'shift on a finite tail': 'eb155050d2c1a02e',
+  'sma on a finite tail': 'd576f4f7282d4076',
+  'sum on a finite tail': '133153ae0f985e2f',
 }
