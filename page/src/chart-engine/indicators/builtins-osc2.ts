@@ -1,7 +1,7 @@
 // Oscillators: rate of change, awesome and accelerator, TRIX, TSI, ultimate, price and detrended.
 
 import { IN, PL, type DefinitionInput } from './registry'
-import { emaOwn, sma, sumOwn } from './ta'
+import { emaOwn, sma, sum, sumOwn } from './ta'
 import type { BarData, Series } from './types'
 import {
   BLUE,
@@ -125,15 +125,14 @@ const defs: DefinitionInput[] = [
         bp[i] = x.c[i]! - lo
         range[i] = Math.max(x.h[i]!, pc) - lo
       }
-      const avg = (n: unknown, b: Series, r: Series) => {
-        sumOwn(b, n)
-        sumOwn(r, n)
+      // The fast and middle sums into new arrays, the slow ones in place.
+      const avg = (b: Series, r: Series) => {
         for (let i = 0; i < x.n; i++) b[i] = r[i] === 0 ? NaN : b[i]! / r[i]!
         return b
       }
-      const uo = avg(p.fast, bp.slice(), range.slice())
-      const m = avg(p.middle, bp.slice(), range.slice())
-      const s = avg(p.slow, bp, range)
+      const uo = avg(sum(bp, p.fast), sum(range, p.fast))
+      const m = avg(sum(bp, p.middle), sum(range, p.middle))
+      const s = avg(sumOwn(bp, p.slow), sumOwn(range, p.slow))
       for (let i = 0; i < x.n; i++) uo[i] = (100 * (4 * uo[i]! + 2 * m[i]! + s[i]!)) / 7
       return { uo }
     },
