@@ -150,15 +150,15 @@ const defs: DefinitionInput[] = [
     ],
     calc(x, p, ta) {
       const cci = ta.cci(x.c, p.len)
+      // Runs of bars above and below zero: six in a row (this bar and the five before) set it.
       const ci = new Float64Array(x.n)
+      let above = 0
+      let below = 0
       for (let i = 0; i < x.n; i++) {
-        let above = i >= 5
-        let below = i >= 5
-        for (let j = i - 5; j <= i && (above || below); j++) {
-          if (!(cci[j]! > 0)) above = false
-          if (!(cci[j]! < 0)) below = false
-        }
-        ci[i] = above ? 0 : below ? 1 : 2
+        const v = cci[i]!
+        above = v > 0 ? above + 1 : 0
+        below = v < 0 ? below + 1 : 0
+        ci[i] = above >= 6 ? 0 : below >= 6 ? 1 : 2
       }
       return { hist: cci, turbo: ta.cci(x.c, p.turbo), cci, ci: { hist: ci } }
     },
