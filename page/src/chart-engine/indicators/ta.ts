@@ -554,16 +554,12 @@ export function kama(src: SeriesLike, len: unknown, fast: number, slow: number):
 }
 
 /**
- * Least-squares fits of every window (x = 0 the oldest value): calls `emit(i, a, b, sse)` with
- * the intercept, the slope and (when `withSse`) the sum of squared residuals. The sums of y − K,
- * j·(y − K) and (y − K)² slide in O(1) and are taken again exactly once per window length.
+ * Least-squares fits of every window (x = 0 the oldest value) with intercept a and slope b:
+ * writes the line at each x of `ats` into the series of `outs` (the value itself where the window
+ * is flat) and, with `err`, the standard error from the sum of squared residuals. The sums of
+ * y − K, j·(y − K) and (y − K)² slide in O(1) and are taken again exactly once per window length.
  */
-function fits(
-  s: Float64Array,
-  n: number,
-  withSse: boolean,
-  emit: (i: number, a: number, b: number, sse: number, flat: boolean) => void,
-): void {
+function fits(s: Float64Array, n: number, outs: readonly Series[], ats: readonly number[], err: Series | null): void {
   const m = s.length
   const xm = (n - 1) / 2
   const sxx = (n * (n * n - 1)) / 12
@@ -612,12 +608,13 @@ function fits(
     }
     const b = sxx === 0 ? 0 : (sjy - xm * sy) / sxx
     const a = sy / n - b * xm + k
-    let sse = 0
-    if (withSse) {
-      sse = syy - (sy * sy) / n - b * b * sxx
+    const flat = same >= n
+    for (let q = 0; q < outs.length; q++) outs[q]![i] = flat ? s[i]! : a + b * ats[q]!
+    if (err !== null) {
+      let sse = syy - (sy * sy) / n - b * b * sxx
       if (!(sse > 0)) sse = 0
+      err[i] = flat ? 0 : Math.sqrt(sse / (n - 2))
     }
-    emit(i, a, b, sse, same >= n)
   }
 }
 
@@ -636,9 +633,7 @@ export function linregAt(src: SeriesLike, len: unknown, offs: readonly number[])
     return outs
   }
   const ats = offs.map((off) => n - 1 - off)
-  fits(s, n, false, (i, a, b, _sse, flat) => {
-    for (let k = 0; k < outs.length; k++) outs[k]![i] = flat ? s[i]! : a + b * ats[k]!
-  })
+  fits(s, n, outs, ats, null)
   return outs
 }
 
@@ -654,11 +649,7 @@ export function linregWithStderr(src: SeriesLike, len: unknown): [Series, Series
   const line = blank(s.length)
   const err = blank(s.length)
   if (n > s.length) return [line, err]
-  const at = n - 1
-  fits(s, n, true, (i, a, b, sse, flat) => {
-    line[i] = flat ? s[i]! : a + b * at
-    err[i] = flat ? 0 : Math.sqrt(sse / (n - 2))
-  })
+  fits(s, n, [line], [n - 1], err)
   return [line, err]
 }
 
