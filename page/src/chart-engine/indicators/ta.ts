@@ -145,15 +145,13 @@ function scratchCopy(s: Float64Array): Float64Array {
  * sumOwn with each sum divided by `div` as it is written (division by 1 changes nothing), from
  * `src` into `out`: the same array (in place) or a new one of the same length.
  */
-function slidingSum(out: Float64Array, src: Float64Array, n: number, div: number): Series {
+function slidingSum(out: Float64Array, src: Float64Array, n: number, div: number, stretched = true): Series {
   const m = src.length
   if (n > m) return out.fill(NaN)
-  // Once the window lies in the finite tail and the sum is taken again, the rest is stretches
-  // (which read the values back, so in place they read a copy).
-  let f = m
-  while (f > 0 && src[f - 1]! - src[f - 1]! === 0) f--
-  const tail = f + n - 1
-  const original = m - tail > 4 * n ? (out === src ? scratchCopy(src) : src) : null
+  // From the first bar where the sum is taken again the rest is tried as stretches (which read
+  // the values back, so in place they read a copy); a value that is not finite after it makes
+  // them give up, and the whole series is taken bar by bar instead.
+  const original = stretched && m > 4 * n ? (out === src ? scratchCopy(src) : src) : null
   const ring = new Float64Array(n)
   let acc = 0
   let bad = 0
@@ -183,9 +181,8 @@ function slidingSum(out: Float64Array, src: Float64Array, n: number, div: number
       continue
     }
     if (++fresh >= n) {
-      if (original !== null && i >= tail) {
-        stretches(out, original, n, div, i)
-        return out
+      if (original !== null) {
+        return stretches(out, original, n, div, i) ? out : slidingSum(out, original, n, div, false)
       }
       fresh = 0
       acc = 0
@@ -197,14 +194,14 @@ function slidingSum(out: Float64Array, src: Float64Array, n: number, div: number
 }
 
 /**
- * slidingSum from bar r on, where every window is finite and r is a bar where the sum is taken
- * again, from `src` (the original values) into `out`. From there on the sum is taken again every
- * n bars, from the window's ring in slot order (bar j in slot j mod n: the window's bars from the
- * first in slot 0 up to r, then the ones before it), and only slides in between; so the stretches
- * are independent, and four of them run side by side, each its own chain of the very same
- * additions in the very same order.
+ * slidingSum from bar r on, where r's window is finite and its sum is taken again, from `src`
+ * (the original values) into `out`, as long as every value after r is finite (false if not).
+ * From there on the sum is taken again every n bars, from the window's ring in slot order (bar j
+ * in slot j mod n: the window's bars from the first in slot 0 up to r, then the ones before it),
+ * and only slides in between; so the stretches are independent, and four of them run side by
+ * side, each its own chain of the very same additions in the very same order.
  */
-function stretches(out: Float64Array, src: Float64Array, n: number, div: number, r: number): void {
+function stretches(out: Float64Array, src: Float64Array, n: number, div: number, r: number): boolean {
   const m = src.length
   // The window of r starts at r − n + 1; slot 0 holds its bar r − n + 1 + d.
   const d = (n - ((r - n + 1) % n)) % n
@@ -250,6 +247,8 @@ function stretches(out: Float64Array, src: Float64Array, n: number, div: number,
       out[i2] = a2 / div
       out[i3] = a3 / div
     }
+    // A value that is not finite leaves its stretch's sum not finite to the end.
+    if (a0 - a0 + (a1 - a1) + (a2 - a2) + (a3 - a3) !== 0) return false
   }
   // The rest one stretch at a time (the last one may end early).
   for (; r < m; r += n) {
@@ -263,7 +262,9 @@ function stretches(out: Float64Array, src: Float64Array, n: number, div: number,
       a += src[i]!
       out[i] = a / div
     }
+    if (a - a !== 0) return false
   }
+  return true
 }
 
 /** The exponential family in place: seeded with the mean of the first n consecutive finite values. */
