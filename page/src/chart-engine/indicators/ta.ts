@@ -1024,8 +1024,9 @@ export function highest(src: SeriesLike, len: unknown): Series {
   const s = toF64(src)
   const n = length(len)
   const m = s.length
-  const out = blank(m)
-  if (n > m) return out
+  if (n > m) return blank(m)
+  // Every bar is written below: the warm-up and windows without a finite value as NaN.
+  const out = new Float64Array(m)
   // The running highest from the right of the previous and of the current block.
   let prev = new Float64Array(n)
   let cur = new Float64Array(n)
@@ -1041,7 +1042,10 @@ export function highest(src: SeriesLike, len: unknown): Series {
     for (let i = b; i < e; i++) {
       const x = s[i]!
       if (x - x === 0 && x >= g) g = x
-      if (i < n - 1) continue
+      if (i < n - 1) {
+        out[i] = NaN
+        continue
+      }
       let v = g
       // The window starts in the previous block unless it is this whole block.
       const a = i - n + 1
@@ -1049,7 +1053,7 @@ export function highest(src: SeriesLike, len: unknown): Series {
         const hv = prev[a - b + n]!
         if (hv > g) v = hv
       }
-      if (v !== -Infinity) out[i] = v
+      out[i] = v !== -Infinity ? v : NaN
     }
     const t = prev
     prev = cur
@@ -1062,8 +1066,9 @@ export function lowest(src: SeriesLike, len: unknown): Series {
   const s = toF64(src)
   const n = length(len)
   const m = s.length
-  const out = blank(m)
-  if (n > m) return out
+  if (n > m) return blank(m)
+  // Every bar is written below: the warm-up and windows without a finite value as NaN.
+  const out = new Float64Array(m)
   let prev = new Float64Array(n)
   let cur = new Float64Array(n)
   for (let b = 0; b < m; b += n) {
@@ -1078,14 +1083,17 @@ export function lowest(src: SeriesLike, len: unknown): Series {
     for (let i = b; i < e; i++) {
       const x = s[i]!
       if (x - x === 0 && x <= g) g = x
-      if (i < n - 1) continue
+      if (i < n - 1) {
+        out[i] = NaN
+        continue
+      }
       let v = g
       const a = i - n + 1
       if (a !== b) {
         const hv = prev[a - b + n]!
         if (hv < g) v = hv
       }
-      if (v !== Infinity) out[i] = v
+      out[i] = v !== Infinity ? v : NaN
     }
     const t = prev
     prev = cur
