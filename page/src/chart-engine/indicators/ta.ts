@@ -327,38 +327,38 @@ export function swmaOwn(s: Float64Array): Series {
 }
 
 export function sum(src: SeriesLike, len: unknown): Series {
-  return slidingOf(src, length(len), 1)
+  return slidingNew(src, length(len), 1)
 }
 
 export function sma(src: SeriesLike, len: unknown): Series {
   const n = length(len)
-  return slidingOf(src, n, n)
+  return slidingNew(src, n, n)
 }
 
 /** slidingSum into a new array. */
-function slidingOf(src: SeriesLike, n: number, div: number): Series {
+function slidingNew(src: SeriesLike, n: number, div: number): Series {
   const s = toF64(src)
   return slidingSum(new Float64Array(s.length), s, n, div)
 }
 
 /** The exponential family into a new array. */
-function emaOf(src: SeriesLike, n: number, alpha: number): Series {
+function emaNew(src: SeriesLike, n: number, alpha: number): Series {
   const s = toF64(src)
   return emaInto(new Float64Array(s.length), s, n, alpha)
 }
 
 export function emaAlpha(src: SeriesLike, len: unknown, alpha: number): Series {
-  return emaOf(src, length(len), alpha)
+  return emaNew(src, length(len), alpha)
 }
 
 export function ema(s: SeriesLike, len: unknown): Series {
   const n = length(len)
-  return emaOf(s, n, 2 / (n + 1))
+  return emaNew(s, n, 2 / (n + 1))
 }
 
 export function rma(s: SeriesLike, len: unknown): Series {
   const n = length(len)
-  return emaOf(s, n, 1 / n)
+  return emaNew(s, n, 1 / n)
 }
 
 /**
