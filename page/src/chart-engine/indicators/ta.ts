@@ -381,13 +381,19 @@ function weighted(src: SeriesLike, w: Float64Array, div: number): Series {
       let a1 = 0
       let a2 = 0
       let a3 = 0
+      let v0 = s[base]!
+      let v1 = s[base + 1]!
+      let v2 = s[base + 2]!
       for (let j = 0; j < n; j++) {
         const wj = w[j]!
-        const k = base + j
-        a0 += wj * s[k]!
-        a1 += wj * s[k + 1]!
-        a2 += wj * s[k + 2]!
-        a3 += wj * s[k + 3]!
+        const v3 = s[base + j + 3]!
+        a0 += wj * v0
+        a1 += wj * v1
+        a2 += wj * v2
+        a3 += wj * v3
+        v0 = v1
+        v1 = v2
+        v2 = v3
       }
       out[i] = a0 / div
       out[i + 1] = a1 / div
@@ -755,11 +761,19 @@ function deviation(s: Float64Array, n: number, avg: Series): Series {
       let d1 = 0
       let d2 = 0
       let d3 = 0
+      // Each value serves the four windows in turn: one new value read per step.
+      let v0 = s[i - n + 1]!
+      let v1 = s[i - n + 2]!
+      let v2 = s[i - n + 3]!
       for (let j = i - n + 1; j <= i; j++) {
-        d0 += Math.abs(s[j]! - mu0)
-        d1 += Math.abs(s[j + 1]! - mu1)
-        d2 += Math.abs(s[j + 2]! - mu2)
-        d3 += Math.abs(s[j + 3]! - mu3)
+        const v3 = s[j + 3]!
+        d0 += Math.abs(v0 - mu0)
+        d1 += Math.abs(v1 - mu1)
+        d2 += Math.abs(v2 - mu2)
+        d3 += Math.abs(v3 - mu3)
+        v0 = v1
+        v1 = v2
+        v2 = v3
       }
       out[i] = d0 / n
       out[i + 1] = d1 / n
