@@ -156,6 +156,12 @@ std::optional<Json> parse(std::string_view text, const ParseOptions& options, st
     }
     text.remove_prefix(3);
   }
+  // nlohmann takes a NUL byte for the end of the input and would ignore whatever follows it;
+  // JSON text never holds one (inside a string it must be escaped).
+  if (text.find('\0') != std::string_view::npos) {
+    if (error) *error = "NUL byte in the JSON text";
+    return std::nullopt;
+  }
   // Key sets of the objects being read, innermost last (only when duplicates are refused).
   std::vector<std::set<std::string>> keys;
   auto callback = [&](int depth, Json::parse_event_t event, Json& parsed) -> bool {

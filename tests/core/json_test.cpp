@@ -8,6 +8,8 @@
 namespace kv::json {
 namespace {
 
+using namespace std::string_view_literals;
+
 TEST(JsonParse, KeepsIntegersAndFloatsApart) {
   struct Case {
     const char* text;
@@ -31,9 +33,11 @@ TEST(JsonParse, KeepsIntegersAndFloatsApart) {
 }
 
 TEST(JsonParse, RefusesWhatIsNotOneJsonValue) {
-  const char* bad[] = {"",    "{",       "[1,]",     "{\"a\":1,}", "NaN", "Infinity", "1 2",
-                       "'x'", "\"\\x\"", "\"\xff\"", "01",         "+1",  "// c\n1",  "{\"a\" 1}"};
-  for (const char* text : bad) {
+  std::string_view bad[] = {"", "{", "[1,]", "{\"a\":1,}", "NaN", "Infinity", "1 2", "'x'", "\"\\x\"", "\"\xff\"", "01",
+                            "+1", "// c\n1", "{\"a\" 1}",
+                            // Nothing may follow the value, not even behind a NUL byte.
+                            "1\0"sv, "{\"a\":1}\0x"sv, "[\"a\0\"]"sv, "\0"sv};
+  for (std::string_view text : bad) {
     std::string error;
     EXPECT_FALSE(parse(text, {}, &error)) << text;
     EXPECT_FALSE(error.empty()) << text;

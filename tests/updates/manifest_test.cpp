@@ -37,6 +37,7 @@ TEST(ParseManifest, AcceptsExactlyTheTwoShapes) {
       {"{" + fields + "}x", false},
       {"\xEF\xBB\xBF{" + fields + "}", false},
       {"{" + fields + "}\f", false},
+      {"{" + fields + "}" + std::string(1, '\0') + "x", false},
       {"\"1.2.3\"", false},
       {"[1.2,\"/downloads/f\",42,\"" + kSha + "\",\"" + kSig + "\"]", false},
       {"[\"1.2.3\",\"/downloads/f\",42.0,\"" + kSha + "\",\"" + kSig + "\"]", false},
