@@ -551,6 +551,22 @@ def test_the_terminal_picker_answers_the_chosen_path_or_null(d, app, home):
         wait_until(lambda: choosers(app) == [], what="the chooser to go after " + what)
 
 
+def test_two_terminal_pickers_answer_each_on_its_own(d, app, home):
+    """Each call has its own chooser: closing the first one answers it while the second is still open."""
+    chosen = os.path.join(terminal_folder(home), "terminal64.exe")
+    seen = set()
+    start_pick(d, "first")
+    first = next_chooser(app, seen)
+    start_pick(d, "second")
+    second = next_chooser(app, seen)
+    press(first, "Escape")
+    assert wait_until(lambda: pick_answer(d, "first"), what="the first answer") == {"ok": True, "value": None}
+    assert choosers(app) == [second] and pick_answer(d, "second") is None
+    type_location(second, chosen)
+    assert confirm(second, lambda: pick_answer(d, "second")) == {"ok": True, "value": chosen}
+    wait_until(lambda: choosers(app) == [], what="the choosers to go")
+
+
 def test_tab_window_shares_storage_and_events(d, app, home):
     main = d.find("main")
     d.js("localStorage.setItem('kestrelvane.e2e.before', 'from main')")
@@ -858,16 +874,36 @@ def test_page_storage_survives_a_restart(home):
         app.kill()
 
 
+def test_the_program_ends_with_a_terminal_picker_open(home):
+    """The chooser has no owner: the main window still closes, and the program still ends on a
+    signal, while it is open; the call it left answers nothing."""
+    for how in ("the main window's close", "SIGTERM"):
+        app, d = started(home)
+        try:
+            start_pick(d, how)
+            wait_until(lambda: choosers(app), what="the chooser")
+            if how == "SIGTERM":
+                app.proc.send_signal(signal.SIGTERM)
+            else:
+                d.s("POST", "/execute/sync", {"script": "window.__KESTRELVANE_SHELL__.invoke('shell|window_close', {})",
+                                              "args": []})
+            assert app.wait() == 0, (how, app.stderr())
+        finally:
+            d.close()
+            app.kill()
+
+
 DRIVEN = [test_main_window, test_page_comes_from_the_embedded_assets, test_screenshot, test_command_round_trip,
           test_unknown_commands_reject, test_navigation_away_is_refused,
           test_external_links_open_in_the_system_handler, test_reveal_shows_a_folder_and_never_opens_a_file,
-          test_the_terminal_picker_answers_the_chosen_path_or_null,
+          test_the_terminal_picker_answers_the_chosen_path_or_null, test_two_terminal_pickers_answer_each_on_its_own,
           test_tab_window_shares_storage_and_events,
           test_tab_window_close_runs_its_handler_and_keeps_the_program, test_a_window_never_shown_closes_too,
           test_closing_the_main_window_exits_0_with_tab_windows_open]
 PLAIN = [test_single_instance_hand_off, test_tab_moves_into_a_window_of_its_own_and_back, test_page_storage_survives_a_restart,
          test_no_display_is_an_abnormal_end_but_the_wipe_touches_nothing, test_no_remote_inspection_without_automation,
-         test_the_wipe_asks_in_message_boxes, test_the_application_folders_are_the_users_alone]
+         test_the_wipe_asks_in_message_boxes, test_the_application_folders_are_the_users_alone,
+         test_the_program_ends_with_a_terminal_picker_open]
 
 
 def main():
