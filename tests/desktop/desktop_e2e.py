@@ -335,6 +335,65 @@ def press(window, keys):
     xdotool("key", keys)
 
 
+CHOOSER_ROLE = "GtkFileChooserDialog"
+
+
+def choosers(app):
+    """The program's file choosers on the screen, by X window."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.proc.pid), ""],
+                           capture_output=True, text=True).stdout.split()
+    return [w for w in found if CHOOSER_ROLE in subprocess.run(["xprop", "-id", w, "WM_WINDOW_ROLE"],
+                                                               capture_output=True, text=True).stdout]
+
+
+def start_pick(d, key):
+    """Calls pick_mt5_terminal from the page without waiting for it: the answer lands in
+    window.picks[key]."""
+    d.js("""const key = arguments[0]; window.picks = window.picks || {}; delete window.picks[key];
+            window.__KESTRELVANE_SHELL__.invoke('pick_mt5_terminal', {}).then(
+                (value) => { window.picks[key] = {ok: true, value}; },
+                (error) => { window.picks[key] = {ok: false, error}; });""", key)
+
+
+def pick_answer(d, key):
+    return d.js("return (window.picks || {})[arguments[0]] ?? null", key)
+
+
+def next_chooser(app, seen):
+    """The X window of the next file chooser (one not in `seen`, which it joins), once shown."""
+    window = wait_until(lambda: next((w for w in choosers(app) if w not in seen), None), what="a file chooser")
+    seen.add(window)
+    return window
+
+
+def type_location(window, text):
+    """Types `text` into the chooser's location field (Ctrl+L), over what it held."""
+    press(window, "ctrl+l")
+    xdotool("key", "ctrl+a")
+    xdotool("type", "--delay", "0", text)
+
+
+def confirm(window, answered):
+    """Presses Enter in the chooser until the call has answered: GTK passes over an Enter that
+    comes before it has read the folder the field names. Sent to the chooser's own window, so a
+    press after it has gone reaches nothing else."""
+    def once():
+        if not answered():
+            subprocess.run(["xdotool", "key", "--window", window, "Return"], capture_output=True)
+        return answered()
+    return wait_until(once, what="the chooser to answer")
+
+
+def terminal_folder(home):
+    """A folder with a terminal64.exe, the files a listing must leave out, and a folder inside (ASCII:
+    xdotool cannot type other letters into GTK under Xvfb)."""
+    folder = os.path.join(home.dir, "MT5 Demo 1")
+    os.makedirs(os.path.join(folder, "Config"), exist_ok=True)
+    for name in ("terminal64.exe", "aaa.exe", "terminal64.exe.log", "notes.txt"):
+        open(os.path.join(folder, name), "w").close()
+    return folder
+
+
 # ---------------------------------------------------------------------------------------------
 # Tests. Each is a function taking the fixture it needs; the runner counts them.
 
@@ -447,6 +506,65 @@ def test_screenshot(d, app, home):
     with open(os.path.join(SHOTS, "main-window.png"), "wb") as f:
         f.write(png)
     screen_shot("screen")
+
+
+def test_the_terminal_picker_answers_the_chosen_path_or_null(d, app, home):
+    folder = terminal_folder(home)
+    chosen = os.path.join(folder, "terminal64.exe")
+    upper = os.path.join(home.dir, "TERMINAL64.EXE")
+    open(upper, "w").close()
+    seen = set()
+    # What the user does in the chooser (typed paths, then keys) and what the command answers.
+    cases = [
+        ("a typed full path", [chosen], [], chosen),
+        ("the name in capitals", [upper], [], upper),
+        # The filter decides what is listed; a typed existing file is taken as it is, and the
+        # terminal path rule judges it later.
+        ("another existing file", [os.path.join(folder, "notes.txt")], [], os.path.join(folder, "notes.txt")),
+        # A file that does not exist, or a folder, is not an answer: the chooser stays until a file is.
+        ("a missing file first", [os.path.join(folder, "terminal32.exe"), chosen], [], chosen),
+        ("a folder first", [os.path.join(folder, "Config"), chosen], [], chosen),
+        ("Escape", [], ["Escape"], None),
+        ("the Cancel button", [], ["alt+c"], None),
+        ("a typed path, then Cancel", [chosen + "x"], ["alt+c"], None),
+    ]
+    for what, typed, keys, answer in cases:
+        start_pick(d, what)
+        window = next_chooser(app, seen)
+        if what == "Escape":
+            screen_shot("terminal-picker")
+        for text in typed[:-1]:
+            type_location(window, text)
+            press(window, "Return")
+        if keys:
+            if typed:
+                type_location(window, typed[-1])
+            for k in keys:
+                press(window, k)
+            got = wait_until(lambda: pick_answer(d, what), what="the answer to " + what)
+        else:
+            type_location(window, typed[-1])
+            got = confirm(window, lambda: pick_answer(d, what))
+        assert got == {"ok": True, "value": answer}, (what, got)
+        if answer is not None:
+            assert got["value"].encode() == answer.encode(), what
+        wait_until(lambda: choosers(app) == [], what="the chooser to go after " + what)
+
+
+def test_two_terminal_pickers_answer_each_on_its_own(d, app, home):
+    """Each call has its own chooser: closing the first one answers it while the second is still open."""
+    chosen = os.path.join(terminal_folder(home), "terminal64.exe")
+    seen = set()
+    start_pick(d, "first")
+    first = next_chooser(app, seen)
+    start_pick(d, "second")
+    second = next_chooser(app, seen)
+    press(first, "Escape")
+    assert wait_until(lambda: pick_answer(d, "first"), what="the first answer") == {"ok": True, "value": None}
+    assert choosers(app) == [second] and pick_answer(d, "second") is None
+    type_location(second, chosen)
+    assert confirm(second, lambda: pick_answer(d, "second")) == {"ok": True, "value": chosen}
+    wait_until(lambda: choosers(app) == [], what="the choosers to go")
 
 
 def test_tab_window_shares_storage_and_events(d, app, home):
@@ -756,15 +874,36 @@ def test_page_storage_survives_a_restart(home):
         app.kill()
 
 
+def test_the_program_ends_with_a_terminal_picker_open(home):
+    """The chooser has no owner: the main window still closes, and the program still ends on a
+    signal, while it is open; the call it left answers nothing."""
+    for how in ("the main window's close", "SIGTERM"):
+        app, d = started(home)
+        try:
+            start_pick(d, how)
+            wait_until(lambda: choosers(app), what="the chooser")
+            if how == "SIGTERM":
+                app.proc.send_signal(signal.SIGTERM)
+            else:
+                d.s("POST", "/execute/sync", {"script": "window.__KESTRELVANE_SHELL__.invoke('shell|window_close', {})",
+                                              "args": []})
+            assert app.wait() == 0, (how, app.stderr())
+        finally:
+            d.close()
+            app.kill()
+
+
 DRIVEN = [test_main_window, test_page_comes_from_the_embedded_assets, test_screenshot, test_command_round_trip,
           test_unknown_commands_reject, test_navigation_away_is_refused,
           test_external_links_open_in_the_system_handler, test_reveal_shows_a_folder_and_never_opens_a_file,
+          test_the_terminal_picker_answers_the_chosen_path_or_null, test_two_terminal_pickers_answer_each_on_its_own,
           test_tab_window_shares_storage_and_events,
           test_tab_window_close_runs_its_handler_and_keeps_the_program, test_a_window_never_shown_closes_too,
           test_closing_the_main_window_exits_0_with_tab_windows_open]
 PLAIN = [test_single_instance_hand_off, test_tab_moves_into_a_window_of_its_own_and_back, test_page_storage_survives_a_restart,
          test_no_display_is_an_abnormal_end_but_the_wipe_touches_nothing, test_no_remote_inspection_without_automation,
-         test_the_wipe_asks_in_message_boxes, test_the_application_folders_are_the_users_alone]
+         test_the_wipe_asks_in_message_boxes, test_the_application_folders_are_the_users_alone,
+         test_the_program_ends_with_a_terminal_picker_open]
 
 
 def main():

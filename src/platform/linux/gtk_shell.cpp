@@ -577,6 +577,8 @@ int GtkShell::run(const std::function<void(RunEvent)>& on_run_event) {
   for (auto& [label, w] : open)
     if (w->alive) gtk_widget_destroy(w->window);
   for (int i = 0; i < 1000 && g_main_context_pending(nullptr); ++i) g_main_context_iteration(nullptr, FALSE);
+  // A chooser opened by what just ran, too, answers its waiting call.
+  dialogs_.close_choosers();
   return exit_code_;
 }
 
