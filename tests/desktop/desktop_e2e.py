@@ -62,6 +62,9 @@ class Home:
             path = os.path.join(self.dir, sub)
             os.makedirs(path, mode=0o700, exist_ok=True)
             self.env[key] = path
+        # The accessibility bridge warns on stderr whenever its bus is slow to answer; the tests
+        # read the program's stderr, and nothing here uses accessibility.
+        self.env["NO_AT_BRIDGE"] = "1"
         opener = os.path.join(self.dir, "record-open")
         with open(opener, "w") as f:
             f.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % self.opened)
