@@ -77,8 +77,19 @@ function indicatorSettled(page, list, item) {
 }
 
 // Running transitions and animations (colours after a theme change, sliding thumbs) have ended.
+// A transition that a style change replaces is cancelled (its promise rejects); the one that takes
+// its place is awaited on the next round.
 function transitionsDone(page) {
-  return page.evaluate(() => Promise.all(document.getAnimations().filter((a) => a.effect?.getTiming().iterations !== Infinity).map((a) => a.finished)))
+  return page.evaluate(async () => {
+    for (let round = 0; round < 50; round++) {
+      const running = document
+        .getAnimations()
+        .filter((a) => a.playState === 'running' && a.effect?.getTiming().iterations !== Infinity)
+      if (running.length === 0) return
+      await Promise.all(running.map((a) => a.finished.catch(() => {})))
+    }
+    throw new Error('transitions keep starting')
+  })
 }
 
 async function openSettings(page) {
