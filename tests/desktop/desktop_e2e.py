@@ -310,16 +310,20 @@ def screen_shot(name):
 CLEANUP_CAPTION = "Kestrelvane - Clear local data"
 
 
-def next_box(seen):
-    """The X window of the wipe's next message box (one not in `seen`, which it joins), once it is
-    shown."""
-    def look():
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % CLEANUP_CAPTION],
-                               capture_output=True, text=True).stdout.split()
-        return next((w for w in found if w not in seen), None)
-    window = wait_until(look, what="a message box")
+def next_window(listed, seen, what):
+    """The first X window that `listed()` gives and `seen` does not hold (it joins `seen`), once
+    one is shown."""
+    window = wait_until(lambda: next((w for w in listed() if w not in seen), None), what=what)
     seen.add(window)
     return window
+
+
+def next_box(seen):
+    """The X window of the wipe's next message box."""
+    def boxes():
+        return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % CLEANUP_CAPTION],
+                              capture_output=True, text=True).stdout.split()
+    return next_window(boxes, seen, "a message box")
 
 
 def warning_pixels(window):
@@ -363,10 +367,8 @@ def pick_answer(d, key):
 
 
 def next_chooser(app, seen):
-    """The X window of the next file chooser (one not in `seen`, which it joins), once shown."""
-    window = wait_until(lambda: next((w for w in choosers(app) if w not in seen), None), what="a file chooser")
-    seen.add(window)
-    return window
+    """The X window of the program's next file chooser."""
+    return next_window(lambda: choosers(app), seen, "a file chooser")
 
 
 def type_location(window, text):
