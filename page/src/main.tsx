@@ -1,9 +1,9 @@
 import { StrictMode } from 'react'
 import { createRoot } from 'react-dom/client'
 import './index.css'
-import './frame/frame.css'
+import './app/app.css'
 import './settings/settings.css'
-import { AppRoot, pageEnvironment } from './frame/AppRoot'
+import { AppRoot, pageEnvironment } from './app/AppRoot'
 import { pageSettingsStore } from './settings/settingsStore'
 
 const root = document.getElementById('root')

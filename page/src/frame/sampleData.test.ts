@@ -11,7 +11,6 @@ import {
   mulberry32,
   orderSide,
   rangeStart,
-  roundCents,
   sampleInstrument,
   samplePosition,
   sampleSnapshotOf,
@@ -19,6 +18,7 @@ import {
   toAccountCurrency,
   topMovers,
 } from './sampleData'
+import { roundCents } from './money'
 
 const snap = (id: string) => sampleSnapshotOf(id)
 

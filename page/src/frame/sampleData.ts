@@ -1,10 +1,7 @@
 // Built-in sample data, shown when the page runs outside the host: three accounts with positions,
 // pending orders, closed trades, journal notes and thirty days of equity and balance history, all
 // fixed to one sample clock so every run shows the same figures.
-import { groupByKey, roundCents } from '../journal/analytics'
-
-export { computeAnalytics, groupByKey, roundCents, tradeRecords } from '../journal/analytics'
-export type { AnalyticsTrade, TradeAnalytics, TradeRecords, TradeRun, DailyPl } from '../journal/analytics'
+import { groupByKey, roundCents } from './money'
 
 export const MINUTE_MS = 60_000
 export const HOUR_MS = 60 * MINUTE_MS

@@ -1,9 +1,7 @@
 // Statistics of closed trades, for sample and live history alike.
+import { groupByKey, roundCents } from '../frame/money'
 
-/** round(x × 100) ÷ 100, halves toward positive infinity. */
-export function roundCents(x: number): number {
-  return Math.round(x * 100) / 100
-}
+export { groupByKey, roundCents }
 
 export interface AnalyticsTrade {
   id: string
@@ -61,17 +59,6 @@ export interface TradeAnalytics<T extends AnalyticsTrade = AnalyticsTrade> {
 
 const DAY_MS = 86_400_000
 
-/** Groups items by a key, groups and items in first-seen order. */
-export function groupByKey<T, K>(items: readonly T[], keyOf: (item: T) => K): Map<K, T[]> {
-  const groups = new Map<K, T[]>()
-  for (const item of items) {
-    const k = keyOf(item)
-    const g = groups.get(k)
-    if (g) g.push(item)
-    else groups.set(k, [item])
-  }
-  return groups
-}
 
 function groupStats(trades: readonly AnalyticsTrade[]): GroupStats {
   let total = 0

@@ -1,8 +1,9 @@
 // Browser tests of the chart engine on the sample chart: every chart type draws, the backing
 // store follows the device pixel ratio, and nothing trips the page's Content-Security-Policy.
 
-import { mkdirSync } from 'node:fs'
+import assert from 'node:assert/strict'
 import { join } from 'node:path'
+import { defineTests, shotDir } from './harness.mjs'
 
 const CHART_TYPES = [
   'bars',
@@ -64,13 +65,25 @@ async function openPage(browser, url, options) {
   return { page, problems }
 }
 
-export default function tests({ url, browser, outDir, check }) {
-  const shots = join(outDir, 'chart-engine')
-  mkdirSync(shots, { recursive: true })
-  return [
+// Each test collects its failed checks and reports them together.
+function checked(run) {
+  return async ({ browser, base }) => {
+    const failures = []
+    const check = (ok, message) => {
+      if (!ok) failures.push(message)
+    }
+    await run({ browser, url: base + '/', check })
+    assert.deepEqual(failures, [])
+  }
+}
+
+const shots = shotDir('chart-engine')
+
+export default defineTests((test) => {
+  for (const t of [
     {
       name: 'every chart type draws the sample chart',
-      async run() {
+      run: checked(async ({ browser, url, check }) => {
         const { page, problems } = await openPage(browser, url, { viewport: { width: 1200, height: 700 } })
         const blank = await page.evaluate(() => {
           const c = document.querySelector('[data-testid="chart-canvas"]')
@@ -88,11 +101,11 @@ export default function tests({ url, browser, outDir, check }) {
         }
         check(problems.length === 0, problems.join('; '))
         await page.close()
-      },
+      }),
     },
     {
       name: 'symbols and timeframes switch without errors',
-      async run() {
+      run: checked(async ({ browser, url, check }) => {
         const { page, problems } = await openPage(browser, url, { viewport: { width: 1000, height: 600 } })
         for (const [symbol, tf] of [
           ['XAUUSD', '5m'],
@@ -107,11 +120,11 @@ export default function tests({ url, browser, outDir, check }) {
         }
         check(problems.length === 0, problems.join('; '))
         await page.close()
-      },
+      }),
     },
     {
       name: 'the backing store follows a device pixel ratio of 2',
-      async run() {
+      run: checked(async ({ browser, url, check }) => {
         const { page, problems } = await openPage(browser, url, {
           viewport: { width: 900, height: 500 },
           deviceScaleFactor: 2,
@@ -138,11 +151,11 @@ export default function tests({ url, browser, outDir, check }) {
         await page.screenshot({ path: join(shots, 'dpr2.png') })
         check(problems.length === 0, problems.join('; '))
         await page.close()
-      },
+      }),
     },
     {
       name: 'wheel, drag and keys move the view',
-      async run() {
+      run: checked(async ({ browser, url, check }) => {
         const { page, problems } = await openPage(browser, url, { viewport: { width: 1000, height: 600 } })
         const canvas = await page.$('[data-testid="chart-canvas"]')
         const r = await canvas.boundingBox()
@@ -163,7 +176,8 @@ export default function tests({ url, browser, outDir, check }) {
         check(!reset.equals(panned), 'Alt+R resets the view')
         check(problems.length === 0, problems.join('; '))
         await page.close()
-      },
+      }),
     },
-  ]
-}
+  ])
+    test(t.name, t.run)
+})

@@ -2,9 +2,9 @@
 import type { CSSProperties } from 'react'
 import { COMMON_TEXT } from '../i18n/commonText'
 import { useDictionary } from '../i18n/context'
-import { Chip, Field, Select, accountSwatch } from './kit'
-import { NAV_TEXT } from './navText'
-import { SAMPLE_ACCOUNTS, sampleAccount } from './sampleData'
+import { Chip, Field, Select, accountSwatch } from '../frame/kit'
+import { NAV_TEXT } from '../frame/navText'
+import { SAMPLE_ACCOUNTS, sampleAccount } from '../frame/sampleData'
 
 export function SampleAccountBar({ accountId, onAccount }: { accountId: string; onAccount: (id: string) => void }) {
   const common = useDictionary(COMMON_TEXT)

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useState, useSyncExternalStore, type CSSProperties } from 'react'
 import { accentOf, type Settings, type Theme } from '../settings/settings'
 import { languageInfo } from '../i18n/languages'
-import { cx } from './kit'
+import { cx } from '../frame/kit'
 
 export type ResolvedTheme = 'dark' | 'light'
 

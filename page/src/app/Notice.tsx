@@ -1,6 +1,6 @@
 // Transient notices: shown, faded after 2.6 s and gone after 3 s.
 import { useEffect, useState, type ReactNode } from 'react'
-import { cx } from './kit'
+import { cx } from '../frame/kit'
 
 export const NOTICE_FADE_MS = 2600
 export const NOTICE_HIDE_MS = 3000

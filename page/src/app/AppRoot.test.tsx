@@ -6,8 +6,8 @@ import { TABS_KEY, TAB_HANDOFF_KEY, loadTabState, saveTabState, storedTabText, t
 import { TAB_ADOPT_EVENT, tabWindowUrl } from '../tabs/tabWindows'
 import type { TabState, TransferTab } from '../tabs/tabModel'
 import { AppRoot, EXIT_HINT_KEY, type FrameEnvironment } from './AppRoot'
-import { installFakeShell, type FakeHandler, type FakeShell } from './fakeShell'
-import { memoryStorage, type PageStorage } from './storage'
+import { installFakeShell, type FakeHandler, type FakeShell } from '../frame/fakeShell'
+import { memoryStorage, type PageStorage } from '../frame/storage'
 
 let fake: FakeShell | null = null
 afterEach(() => {

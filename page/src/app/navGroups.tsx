@@ -1,6 +1,6 @@
 // The sidebar's items, their groups and icons.
 import type { ReactNode } from 'react'
-import { Icon, type IconProps } from './kit'
+import { Icon, type IconProps } from '../frame/kit'
 
 /** The pages of the dashboard view. ("trading" is not a page: it turns the active tab into a trading tab.) */
 export type PageId = 'dashboard' | 'portfolio' | 'journal-analytics' | 'alerts' | 'account' | 'settings'

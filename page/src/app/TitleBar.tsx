@@ -1,7 +1,7 @@
 // The custom title bar that stands in for the window decorations inside the desktop shell.
 import { useCallback, useEffect, useRef, useState, type MouseEvent } from 'react'
-import { CrossIcon, Icon, cx } from './kit'
-import { currentWindow } from './shell'
+import { CrossIcon, Icon, cx } from '../frame/kit'
+import { currentWindow } from '../frame/shell'
 
 export const WINDOW_CONTROL_FAILED = 'Window control unavailable. Use Alt+F4 to close this window.'
 

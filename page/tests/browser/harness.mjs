@@ -1,0 +1,119 @@
+// What every browser test file shares: how tests are declared, the page helpers they use, and
+// where screenshots go. A test file is any tests/browser/*.spec.mjs; its default export is the
+// list that `defineTests` builds. Each test gets a fresh browser context of its own.
+import { mkdirSync } from 'node:fs'
+import { dirname, join } from 'node:path'
+import { fileURLToPath } from 'node:url'
+
+export const PAGE_DIR = join(dirname(fileURLToPath(import.meta.url)), '..', '..')
+export const DIST = join(PAGE_DIR, 'dist')
+export const SHOTS = join(PAGE_DIR, 'test-results')
+
+/**
+ * Declares a file's tests: `register(test)` calls `test(name, fn, options)` once per test.
+ * `fn({ page, context, browser, base, problems, shots })` runs in a fresh context at 1440x900
+ * unless `options.context` gives other context options; `options.serial` keeps a test from
+ * running beside others (for timing-sensitive or heavy ones).
+ */
+export function defineTests(register) {
+  const list = []
+  register((name, fn, options = {}) => list.push({ name, fn, options }))
+  return list
+}
+
+/** The folder for a test file's screenshots, created on first use. */
+export function shotDir(name) {
+  const dir = join(SHOTS, name)
+  mkdirSync(dir, { recursive: true })
+  return dir
+}
+
+/**
+ * Collects what a page reports as wrong: page errors, console errors, failed requests, HTTP
+ * errors and Content-Security-Policy violations. Tests assert the list is empty.
+ */
+export function watchProblems(page, problems = []) {
+  page.on('pageerror', (e) => problems.push('page error: ' + e.message))
+  page.on('console', (m) => {
+    if (m.type() === 'error') problems.push('console: ' + m.text())
+  })
+  page.on('requestfailed', (r) => problems.push('request failed: ' + r.url()))
+  page.on('response', (r) => {
+    if (r.status() >= 400) problems.push(`HTTP ${r.status()}: ${r.url()}`)
+  })
+  return problems
+}
+
+/** Reports CSP violations as console errors, so `watchProblems` sees them. Call before goto. */
+export function reportCspViolations(target) {
+  return target.addInitScript(() => {
+    document.addEventListener('securitypolicyviolation', (e) => {
+      console.error('csp violation: ' + e.violatedDirective + ' ' + e.blockedURI)
+    })
+  })
+}
+
+/** A new page in `context` with its problems watched. */
+export async function newPage(context, problems = []) {
+  const page = await context.newPage()
+  page.setDefaultTimeout(10000)
+  watchProblems(page, problems)
+  return { page, problems }
+}
+
+// ---- Page helpers ---------------------------------------------------------------------------
+
+export const frameRoot = (page) => page.locator('.kvd').first()
+export const nav = (page, name) => page.getByRole('navigation').getByRole('button', { name, exact: true })
+export const heading = (page) => page.getByRole('heading', { level: 1 }).locator('visible=true')
+
+/** Waits for `count` animation frames. */
+export function nextFrames(page, count = 3) {
+  return page.evaluate(
+    (n) =>
+      new Promise((done) => {
+        const step = (k) => (k === 0 ? done() : requestAnimationFrame(() => step(k - 1)))
+        step(n)
+      }),
+    count,
+  )
+}
+
+/**
+ * Running transitions and animations (colours after a theme change, sliding thumbs) have ended.
+ * A transition that a style change replaces is cancelled (its promise rejects); the one that
+ * takes its place is awaited on the next round.
+ */
+export function transitionsDone(page) {
+  return page.evaluate(async () => {
+    for (let round = 0; round < 50; round++) {
+      const running = document
+        .getAnimations()
+        .filter((a) => a.playState === 'running' && a.effect?.getTiming().iterations !== Infinity)
+      if (running.length === 0) return
+      await Promise.all(running.map((a) => a.finished.catch(() => {})))
+    }
+    throw new Error('transitions keep starting')
+  })
+}
+
+/** Sliding indicators settle after their transition; waits until the one asked for sits under its item. */
+export function indicatorSettled(page, list, item) {
+  return page.waitForFunction(
+    ([listSel, itemSel]) => {
+      const l = document.querySelector(listSel)
+      const i = l?.querySelector(itemSel)
+      if (!l || !i) return false
+      const pill = getComputedStyle(l, '::before')
+      const m = new DOMMatrixReadOnly(pill.transform)
+      return Math.abs(m.m42 - i.offsetTop) < 0.5 && Math.abs(parseFloat(pill.height) - i.offsetHeight) < 0.5
+    },
+    [list, item],
+  )
+}
+
+/** Opens the Settings page from the navigation (English labels). */
+export async function openSettings(page) {
+  await nav(page, 'Settings').click()
+  await heading(page).filter({ hasText: 'Settings' }).waitFor()
+}
