@@ -146,6 +146,33 @@ void write(std::string& out, const J& v) {
   }
 }
 
+// The deepest nesting of arrays and objects, counting brackets outside strings. For text that is
+// JSON up to some point, it is at least the parser's depth up to that point.
+std::size_t nesting_depth(std::string_view text) {
+  std::size_t depth = 0, deepest = 0;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    char c = *p++;
+    if (c == '"') {
+      // Skip the string: to the next quote that no backslash escapes.
+      for (;;) {
+        const char* q = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
+        if (!q) return deepest;
+        std::size_t backslashes = 0;
+        for (const char* b = q; b > p && b[-1] == '\\'; --b) ++backslashes;
+        p = q + 1;
+        if (backslashes % 2 == 0) break;
+      }
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
 }  // namespace
 
 std::optional<Json> parse(std::string_view text, const ParseOptions& options, std::string* error) {
@@ -160,6 +187,23 @@ std::optional<Json> parse(std::string_view text, const ParseOptions& options, st
   // JSON text never holds one (inside a string it must be escaped).
   if (text.find('\0') != std::string_view::npos) {
     if (error) *error = "NUL byte in the JSON text";
+    return std::nullopt;
+  }
+  try {
+    // nlohmann would skip a BOM itself; it was handled above, so refuse a second one.
+    if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) {
+      throw Refused("byte-order mark before the JSON value");
+    }
+    // Without limits to enforce on the way, the parser runs without a callback, which is much
+    // faster; the result is the same.
+    if (!options.reject_duplicate_keys && nesting_depth(text) <= options.max_depth) {
+      return Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/false);
+    }
+  } catch (const Refused& e) {
+    if (error) *error = e.what();
+    return std::nullopt;
+  } catch (const Json::exception& e) {
+    if (error) *error = e.what();
     return std::nullopt;
   }
   // Key sets of the objects being read, innermost last (only when duplicates are refused).
@@ -188,10 +232,6 @@ std::optional<Json> parse(std::string_view text, const ParseOptions& options, st
     return true;
   };
   try {
-    // nlohmann would skip a BOM itself; it was handled above, so refuse a second one.
-    if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) {
-      throw Refused("byte-order mark before the JSON value");
-    }
     return Json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/true,
                        /*ignore_comments=*/false);
   } catch (const Refused& e) {
