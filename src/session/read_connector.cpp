@@ -4,6 +4,7 @@
 #include "core/threads.hpp"
 #include "session/channel.hpp"
 #include "session/child_process.hpp"
+#include "session/handoff.hpp"
 #include "session/runner.hpp"
 #include "session/trace.hpp"
 
@@ -15,7 +16,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <future>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <variant>
@@ -36,7 +39,194 @@ struct LineEvent {
   Kind kind;
   std::string bytes;  // the line with its line feed, or the error code
 };
-using LineChannel = Channel<LineEvent>;
+
+// The unbounded queue from the stdout line reader to the worker. The worker's wait also watches
+// the connector's output, which wakes it together with the reader: the line is then due within
+// microseconds and the worker spins for it instead of waiting for a second wake-up.
+class LineQueue {
+ public:
+  enum class Wait { item, timeout, closed };
+
+  // False once the worker no longer receives; the line is then dropped.
+  bool send(LineEvent event) {
+    bool ring;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!receiving_) return false;
+      items_.push_back(std::move(event));
+      ready_.store(true, std::memory_order_release);
+      ring = parked_;
+    }
+    if (ring) bell_.ring();
+    return true;
+  }
+  // The reader has gone: the worker sees the end once the queue is empty.
+  void close_sending() {
+    bool ring;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      sending_ = false;
+      ready_.store(true, std::memory_order_release);
+      ring = parked_;
+    }
+    if (ring) bell_.ring();
+  }
+  // The worker has gone: what is queued is dropped and the reader stops.
+  void close_receiving() {
+    std::deque<LineEvent> dropped;
+    std::lock_guard<std::mutex> lock(mutex_);
+    receiving_ = false;
+    dropped.swap(items_);
+  }
+
+  // Waits at most `limit`. `watch` is the connector's output, or -1; it is set to -1 once it has
+  // woken this wait without a line close behind, so that a reply arriving in many pieces is
+  // waited for on the queue alone.
+  Wait receive_for(Clock::duration limit, std::optional<LineEvent>& out, int& watch) {
+    const auto until = Clock::now() + limit;
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!items_.empty()) {
+          out = std::move(items_.front());
+          items_.pop_front();
+          ready_.store(!items_.empty() || !sending_, std::memory_order_release);
+          return Wait::item;
+        }
+        if (!sending_) return Wait::closed;
+        parked_ = true;
+      }
+      const auto left = until - Clock::now();
+      Doorbell::Woke woke = left > Clock::duration::zero() ? bell_.wait(watch, left) : Doorbell::Woke::timeout;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        parked_ = false;
+        if (woke == Doorbell::Woke::timeout && items_.empty()) return sending_ ? Wait::timeout : Wait::closed;
+      }
+      if (woke == Doorbell::Woke::watched) {
+        spin_until([this] { return ready_.load(std::memory_order_acquire); }, kDueSpin);
+        watch = -1;
+      }
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::deque<LineEvent> items_;
+  bool sending_ = true;
+  bool receiving_ = true;
+  bool parked_ = false;
+  std::atomic<bool> ready_{false};  // a line or the end is waiting
+  Doorbell bell_;
+};
+
+// The reader's end of its queue: the queue's end is sent however the reader stops.
+class LineSender {
+ public:
+  explicit LineSender(std::shared_ptr<LineQueue> queue) : queue_(std::move(queue)) {}
+  LineSender(LineSender&&) noexcept = default;
+  LineSender& operator=(LineSender&&) = delete;
+  ~LineSender() {
+    if (queue_) queue_->close_sending();
+  }
+  bool send(LineEvent event) { return queue_->send(std::move(event)); }
+
+ private:
+  std::shared_ptr<LineQueue> queue_;
+};
+
+// Where the worker leaves a job's result for the thread that waits for it. The waiting thread
+// parks on its own bell; while the reply is awaited it also watches the connector's output, so
+// that it wakes with the reader and spins for the result instead of waiting for a wake-up after
+// the worker's checks.
+class ReplySlot {
+ public:
+  explicit ReplySlot(Doorbell& bell) : bell_(bell) {}
+
+  // The request has been written; its reply will come through `fd`.
+  void awaiting(int fd) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    watch_ = fd;
+    if (parked_) bell_.ring();
+  }
+  void settle(Result<Json> result) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    result_.emplace(std::move(result));
+    finish();
+  }
+  // The job went without a result.
+  void abandon() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!result_) finish();
+  }
+
+  // The result, or nothing when the job went without one.
+  std::optional<Result<Json>> wait() {
+    bool may_watch = true;
+    for (;;) {
+      int watch = -1;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (settled_.load(std::memory_order_relaxed)) return std::move(result_);
+        parked_ = true;
+        if (may_watch) watch = watch_;
+      }
+      Doorbell::Woke woke = bell_.wait(watch, std::chrono::nanoseconds(-1));
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        parked_ = false;
+      }
+      if (woke == Doorbell::Woke::watched) {
+        spin_until([this] { return settled_.load(std::memory_order_acquire); }, kDueSpin);
+        may_watch = false;
+      }
+    }
+  }
+
+ private:
+  // Rung under the lock: the waiter cannot leave, and its bell cannot go, while it is rung.
+  void finish() {
+    settled_.store(true, std::memory_order_release);
+    if (parked_) bell_.ring();
+  }
+
+  std::mutex mutex_;
+  Doorbell& bell_;
+  std::optional<Result<Json>> result_;
+  int watch_ = -1;
+  bool parked_ = false;
+  std::atomic<bool> settled_{false};
+};
+
+// A job's hold on its slot: a job dropped unanswered abandons it.
+class ReplyHandle {
+ public:
+  explicit ReplyHandle(std::shared_ptr<ReplySlot> slot) : slot_(std::move(slot)) {}
+  ReplyHandle(ReplyHandle&&) noexcept = default;
+  ReplyHandle& operator=(ReplyHandle&& other) noexcept {
+    if (slot_) slot_->abandon();
+    slot_ = std::move(other.slot_);
+    return *this;
+  }
+  ~ReplyHandle() {
+    if (slot_) slot_->abandon();
+  }
+  void awaiting(int fd) { slot_->awaiting(fd); }
+  // The result is dropped when nobody waits any more.
+  void settle(Result<Json> result) {
+    slot_->settle(std::move(result));
+    slot_.reset();
+  }
+
+ private:
+  std::shared_ptr<ReplySlot> slot_;
+};
+
+// The bell of the thread waiting for a read; it lives as long as that thread.
+Doorbell& reply_bell() {
+  thread_local Doorbell bell;
+  return bell;
+}
 
 struct ReadJob {
   Json request;
@@ -44,7 +234,7 @@ struct ReadJob {
   std::string op;
   Clock::time_point deadline;
   std::size_t output_limit;
-  std::promise<Result<Json>> reply;
+  ReplyHandle reply;
   Clock::time_point enqueued;
 };
 struct Shutdown {
@@ -63,7 +253,7 @@ using CommandBuilder = std::function<Result<ConnectorCommand>()>;
 
 // Cuts standard output into lines; the worker never reads the pipe itself, so a child that
 // writes much never stalls.
-void stdout_line_reader(UniqueFd pipe, LineChannel::Sender lines, const ChildEnded& ended) {
+void stdout_line_reader(UniqueFd pipe, LineSender lines, const ChildEnded& ended) {
   using Kind = LineEvent::Kind;
   std::string pending;
   char buffer[kPipeChunk];
@@ -119,10 +309,14 @@ struct ReadChild {
   std::optional<ChildProcess> process;
   ChildEnded ended = std::make_shared<std::atomic<bool>>(false);
   UniqueFd input;
-  std::optional<LineChannel::Receiver> lines;
+  std::shared_ptr<LineQueue> lines;
+  int output = -1;  // the reader's end of standard output, watched while a reply is awaited
   std::thread out_reader;
   std::thread err_drain;
   pid_t pid = -1;
+  ~ReadChild() {
+    if (lines) lines->close_receiving();
+  }
 };
 
 // The worker thread's side of one session: owns the connector child and serves the queue.
@@ -138,7 +332,7 @@ class ReadWorker {
         flags_->in_flight = true;
         Result<Json> result = serve(*job);
         flags_->in_flight = false;
-        job->reply.set_value(std::move(result));
+        job->reply.settle(std::move(result));
       } else {
         shutdown(std::get<Shutdown>(*command));
         break;
@@ -181,6 +375,7 @@ class ReadWorker {
       stop_child(true);
       return Error{written.error()};
     }
+    job.reply.awaiting(child_->output);
     ReplyLine reply = read_line(job.output_limit, job.deadline, job.op, job.request_id);
     if (reply.kind == ReplyLine::Kind::fatal) {
       stop_child(true);
@@ -226,15 +421,15 @@ class ReadWorker {
     if (!in) return Error{"connector_stdin_missing"};
     ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) | O_NONBLOCK);
 
-    auto [lines_in, lines_out] = LineChannel::make();
     child_.emplace();
     child_->pid = spawned->pid();
     child_->process.emplace(std::move(*spawned));
     child_->input = std::move(in);
-    child_->lines.emplace(std::move(lines_out));
+    child_->lines = std::make_shared<LineQueue>();
+    child_->output = out.get();
     try {
       child_->out_reader =
-          std::thread([fd = std::move(out), lines = std::move(lines_in), ended = child_->ended]() mutable {
+          std::thread([fd = std::move(out), lines = LineSender(child_->lines), ended = child_->ended]() mutable {
             core::set_thread_name("mt5-read-out");
             stdout_line_reader(std::move(fd), std::move(lines), ended);
           });
@@ -294,12 +489,13 @@ class ReadWorker {
   ReplyLine read_line(std::size_t limit, Clock::time_point deadline, std::string_view op,
                       const std::optional<std::string>& request_id) {
     auto fatal = [](std::string code) { return ReplyLine{ReplyLine::Kind::fatal, Json(), std::move(code)}; };
+    int watch = child_->output;
     for (;;) {
       const auto now = Clock::now();
       if (now >= deadline) return fatal("connector_timeout");
       std::optional<LineEvent> event;
-      auto waited = child_->lines->receive_for(std::min<Clock::duration>(kLineWaitSlice, deadline - now), event);
-      if (waited == LineChannel::Wait::item) {
+      auto waited = child_->lines->receive_for(std::min<Clock::duration>(kLineWaitSlice, deadline - now), event, watch);
+      if (waited == LineQueue::Wait::item) {
         switch (event->kind) {
           case LineEvent::Kind::error:
             return fatal(std::move(event->bytes));
@@ -309,9 +505,9 @@ class ReadWorker {
             return check_reply_line(event->bytes, limit, op, request_id);
         }
       }
-      if (waited == LineChannel::Wait::closed || flags_->abort_requested) return fatal("connector_failed");
+      if (waited == LineQueue::Wait::closed || flags_->abort_requested) return fatal("connector_failed");
       // A connector that ended is done writing, whoever else still holds its output.
-      if (waited == LineChannel::Wait::timeout && child_->process->poll() == ChildProcess::State::ended) {
+      if (waited == LineQueue::Wait::timeout && child_->process->poll() == ChildProcess::State::ended) {
         child_->ended->store(true);
       }
     }
@@ -454,24 +650,20 @@ Result<Json> SessionRegistry::read_connector_request(const std::string& terminal
   }
 
   if (options_.before_send) options_.before_send();
-  std::promise<Result<Json>> reply;
-  auto answered = reply.get_future();
+  auto slot = std::make_shared<ReplySlot>(reply_bell());
   const std::string queued_id = options_.after_send ? request_id : std::string();
   bool sent = sender.send(ReadJob{std::move(request), std::move(request_id), std::string(op), deadline, output_limit,
-                                  std::move(reply), enqueued});
+                                  ReplyHandle(slot), enqueued});
   sender.reset();
   if (!sent) {
     discard_read_worker(*handle, worker_id);
     return Error{"connector_failed"};
   }
   if (options_.after_send) options_.after_send(queued_id);
-  try {
-    return answered.get();
-  } catch (const std::future_error&) {
-    // The worker ended before it answered this job.
-    discard_read_worker(*handle, worker_id);
-    return Error{"connector_failed"};
-  }
+  if (auto result = slot->wait()) return std::move(*result);
+  // The worker ended before it answered this job.
+  discard_read_worker(*handle, worker_id);
+  return Error{"connector_failed"};
 }
 
 void SessionRegistry::stop_read_connector(const std::string& terminal_path) {
