@@ -1,0 +1,111 @@
+// The page side of the chart mount benchmark: our engine and the klinecharts library, each
+// mounted on a fresh full-window canvas and given the same bars, in turn.
+
+import { dispose, init } from 'klinecharts'
+import { ChartEngine } from '../page/src/chart-engine/engine/ChartEngine'
+import { chartContext } from '../page/src/chart-engine/feeds'
+
+interface Candle {
+  t: number
+  o: number
+  h: number
+  l: number
+  c: number
+  tickVolume: number
+  realVolume: number
+}
+
+function candles(n: number): Candle[] {
+  const out: Candle[] = []
+  let seed = 12345
+  const rnd = () => {
+    seed = (seed * 16807) % 2147483647
+    return seed / 2147483647
+  }
+  let c = 1.1
+  const t0 = Date.UTC(2026, 0, 1) - n * 60_000
+  for (let k = 0; k < n; k++) {
+    const o = c
+    c = o * (1 + (rnd() - 0.5) * 0.002)
+    out.push({
+      t: t0 + k * 60_000,
+      o,
+      h: Math.max(o, c) * (1 + rnd() * 0.0006),
+      l: Math.min(o, c) * (1 - rnd() * 0.0006),
+      c,
+      tickVolume: Math.round(rnd() * 500),
+      realVolume: 0,
+    })
+  }
+  return out
+}
+
+function frame(): Promise<number> {
+  return new Promise((done) => requestAnimationFrame(() => done(performance.now())))
+}
+
+function box(): HTMLDivElement {
+  const b = document.createElement('div')
+  b.style.cssText = 'position:fixed;inset:0;overflow:hidden;background:#15171e'
+  document.body.appendChild(b)
+  return b
+}
+
+export interface Mount {
+  mountMs: number
+  firstRenderMs: number
+}
+
+async function ours(data: Candle[]): Promise<Mount> {
+  const b = box()
+  const canvas = document.createElement('canvas')
+  canvas.style.cssText = 'position:absolute;left:0;top:0'
+  b.appendChild(canvas)
+  const context = chartContext({ key: 'bench|X|1m', symbol: 'X', interval: '1m', stepMs: 60_000, digits: 5 })
+  await frame()
+  const started = performance.now()
+  const engine = new ChartEngine()
+  engine.attach(canvas, b)
+  engine.setData(context, data, { bid: data[data.length - 1]!.c, ask: null })
+  const mountMs = performance.now() - started
+  // This frame callback runs after the one the engine asked for, so after its paint.
+  const firstRenderMs = (await frame()) - started
+  engine.dispose()
+  b.remove()
+  return { mountMs, firstRenderMs }
+}
+
+async function kline(data: { timestamp: number; open: number; high: number; low: number; close: number; volume: number }[]): Promise<Mount> {
+  const b = box()
+  await frame()
+  const started = performance.now()
+  const chart = init(b)!
+  chart.setSymbol({ ticker: 'X', pricePrecision: 5, volumePrecision: 0 })
+  chart.setPeriod({ span: 1, type: 'minute' })
+  chart.setDataLoader({ getBars: ({ callback }) => callback(data, false) })
+  const mountMs = performance.now() - started
+  const firstRenderMs = (await frame()) - started
+  dispose(b)
+  b.remove()
+  return { mountMs, firstRenderMs }
+}
+
+async function run(count: number, rounds: number) {
+  document.body.style.margin = '0'
+  const data = candles(count)
+  const theirs = data.map((d) => ({ timestamp: d.t, open: d.o, high: d.h, low: d.l, close: d.c, volume: d.tickVolume }))
+  const results: { ours: Mount[]; kline: Mount[] } = { ours: [], kline: [] }
+  for (let r = 0; r < rounds; r++) {
+    // Alternate which goes first, so neither always meets the other's garbage.
+    if (r % 2 === 0) {
+      results.ours.push(await ours(data))
+      results.kline.push(await kline(theirs))
+    } else {
+      results.kline.push(await kline(theirs))
+      results.ours.push(await ours(data))
+    }
+  }
+  return results
+}
+
+;(window as unknown as { runMountBench: typeof run }).runMountBench = run
