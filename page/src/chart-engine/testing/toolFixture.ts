@@ -2,19 +2,17 @@
 // mapping: x = 100 + 10·i, y = 500 − 2·p, a plot 800 by 500 pixels.
 
 import type { CoordinateFacade } from '../engine/ChartEngine'
-import type { ChartDrawing, ChartPoint, EngineBar } from '../engine/types'
+import type { ChartDrawing, ChartPoint, EngineBar, EngineState } from '../engine/types'
+import { createMemoryStorage } from '../scripts/host'
 import type { QZNamespace, ScriptEnv, ScriptStorage } from '../scripts/types'
 import { iconsProScript, iconsScript, propsScript, renderScript, toolsScript } from '../tools'
 
 export const TOOL_SCRIPTS = [iconsScript, iconsProScript, toolsScript, propsScript, renderScript] as const
 
 export function storageWith(entries: Record<string, string> = {}): ScriptStorage {
-  const map = new Map(Object.entries(entries))
-  return {
-    getItem: (k) => map.get(k) ?? null,
-    setItem: (k, v) => void map.set(k, String(v)),
-    removeItem: (k) => void map.delete(k),
-  }
+  const storage = createMemoryStorage()
+  for (const [k, v] of Object.entries(entries)) storage.setItem(k, v)
+  return storage
 }
 
 /** Bars 0..n−1: a slow wave around 100 with volume 10 + i. */
@@ -58,20 +56,8 @@ export function toolNamespace(storage: ScriptStorage = storageWith(), X: Coordin
   for (const s of TOOL_SCRIPTS) s.install(env)
   const QZ = env.window.QZ
   QZ.X = X
-  QZ.state = {
-    tool: null,
-    toolExtra: null,
-    magnet: false,
-    magnetMode: 1,
-    stay: false,
-    locked: false,
-    hideMode: 'drawings',
-    hidden: false,
-    drawings: [],
-    indicators: [],
-    selected: null,
-    interval: '1h',
-  }
+  // The dispatch reads only the interval of the engine's state.
+  QZ.state = { interval: '1h' } as EngineState
   return QZ
 }
 

@@ -5,13 +5,14 @@
 import type { CoordinateFacade } from '../engine/ChartEngine'
 import type { ChartDrawing, ChartPoint } from '../engine/types'
 import type { EngineScript, QZNamespace } from '../scripts/types'
-import { hitToolArea, measurer } from './areas'
+import { AREA_TOOLS, hitToolArea, measurer } from './areas'
 import { FREEHAND, type ToolRecord } from './catalogue'
 import type { PropSet } from './factory'
 import {
   channelOffset,
   FAR,
   forkStart,
+  hasGeometry,
   priceAt,
   regressionFit,
   regressionProps,
@@ -323,14 +324,14 @@ export const installDispatch: EngineScript = (env) => {
     if (d.type === 'LineToolAnchoredVWAP') return vwapSegments(d, X)
     const P = screen(X, d)
     if (d.type === 'LineToolAnchoredVolumeProfile') return [[[P[0]![0], -FAR], [P[0]![0], FAR]]]
-    if (P.length < 2) return null
+    if (P.length < 2 || !hasGeometry(d.type)) return null
     const strokes = toolGeometry({ d, P, p: propsOf(d), X, pointerX })
     return strokes ? strokeSegments(strokes) : null
   }
 
   QZ.hitArea = (d, q, ctx) => {
     const X = QZ.X
-    if (!X || !Array.isArray(d.pts) || d.pts.length === 0) return false
+    if (!X || !Array.isArray(d.pts) || d.pts.length === 0 || !AREA_TOOLS.has(d.type)) return false
     if (ctx) ctx.save()
     try {
       return hitToolArea(d, screen(X, d), propsOf(d), X, q, measurer(ctx))

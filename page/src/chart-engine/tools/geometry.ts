@@ -886,9 +886,11 @@ export const GEOMETRY: Readonly<Record<string, GeometryFn>> = {
 /** Tools drawn from a single point whose geometry is still defined. */
 export const ONE_POINT_GEOMETRY: ReadonlySet<string> = new Set(['LineToolAnchoredVWAP', 'LineToolAnchoredVolumeProfile'])
 
+export const hasGeometry = (type: string): boolean => Object.prototype.hasOwnProperty.call(GEOMETRY, type)
+
 /** The strokes of a drawing, or null where the tool has no geometry (or too few points for it). */
 export function toolGeometry(g: GeometryInput): Stroke[] | null {
-  const fn = Object.prototype.hasOwnProperty.call(GEOMETRY, g.d.type) ? GEOMETRY[g.d.type] : undefined
+  const fn = hasGeometry(g.d.type) ? GEOMETRY[g.d.type] : undefined
   if (!fn || g.P.length === 0) return null
   if (g.P.length < 2 && !ONE_POINT_GEOMETRY.has(g.d.type)) return null
   return fn(g)
