@@ -22,6 +22,8 @@ import { Sidebar } from './Sidebar'
 import { pageStorage, readText, writeText, type PageStorage } from '../frame/storage'
 import { createStore, useStore } from '../frame/store'
 import { TitleBar } from './TitleBar'
+import { useLiveAccounts, useTerminalProcessWatcher } from '../account'
+import { LiveAccountBar } from '../dashboard/LiveAccountBar'
 
 /** What a window's page knows about where it runs; read once when the page loads. */
 export interface FrameEnvironment {
@@ -48,6 +50,8 @@ export const EXIT_HINT_KEY = 'kvw.exitHint.seen.v1'
 export const SAMPLE_CHART_SYMBOL = 'EURUSD'
 
 export type JournalTab = 'journal' | 'analytics'
+
+const dropAlert = () => {}
 
 interface Slide {
   key: number
@@ -82,6 +86,9 @@ export function AppRoot({ env, settings }: AppRootProps) {
   // Page-wide hooks join here, in this order: update checks (only in the main window, on the
   // saved automaticUpdates), live accounts, trade history, the alert generator, the terminal
   // process watcher and chart alerts, with the alert store they report to.
+  // Until the alert store joins, the alerts of the accounts and of the watcher go nowhere.
+  const accounts = useLiveAccounts(live, storage, dropAlert)
+  useTerminalProcessWatcher(accounts.state, live, dropAlert)
 
   useEffect(() => settings.follow(), [settings])
 
@@ -203,8 +210,12 @@ export function AppRoot({ env, settings }: AppRootProps) {
     }
   }
 
-  // In live mode the live account bar takes the sample bar's place on the account pages.
-  const accountBar = !live && page !== 'settings' ? <SampleAccountBar accountId={sampleAccountId} onAccount={setSampleAccountId} /> : null
+  const accountBar =
+    page === 'settings' ? null : live ? (
+      <LiveAccountBar accounts={accounts} onConnect={() => navigate('account')} />
+    ) : (
+      <SampleAccountBar accountId={sampleAccountId} onAccount={setSampleAccountId} />
+    )
 
   return (
     <LocaleContext.Provider value={locale}>
