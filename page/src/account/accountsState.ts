@@ -1,6 +1,14 @@
 // One window's state of every connected terminal and every account read from them: the reducer
 // and the selectors the other parts read it through.
-import { isPositiveId, isStoredServerText, type LiveSession, type LiveSnapshot, type StoredAccount, type StoredAccountListing, type StoredAccountSource } from './client'
+import {
+  isPositiveId,
+  isStoredServerText,
+  type LiveSession,
+  type LiveSnapshot,
+  type StoredAccount,
+  type StoredAccountListing,
+  type StoredAccountSource,
+} from './client'
 import { terminalKey } from './terminalInput'
 
 /** An account's identity everywhere in the page: compact JSON of [lower-case terminal path, login, server]. */
@@ -278,7 +286,10 @@ export function accountRows(state: LiveAccountsState, terminal: LiveTerminal): A
     const key = accountKey(terminal.terminalPath, entry.login, entry.server)
     const row = rows.find((r) => r.key === key)
     if (row) row.stored = entry
-    else rows.push({ key, terminalKey: terminal.key, terminalPath: terminal.terminalPath, login: entry.login, server: entry.server, live: null, stored: entry, signedIn: false })
+    else {
+      const { login, server } = entry
+      rows.push({ key, terminalKey: terminal.key, terminalPath: terminal.terminalPath, login, server, live: null, stored: entry, signedIn: false })
+    }
   }
   for (const row of rows) row.signedIn = sameLogin(terminal.signedIn, row)
   return [...rows.filter((r) => r.signedIn), ...rows.filter((r) => !r.signedIn)]

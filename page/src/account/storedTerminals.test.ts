@@ -31,7 +31,12 @@ describe('the stored terminal list', () => {
   })
 
   it('reads nothing from a missing or failing storage', () => {
-    const failing: PageStorage = { ...memoryStorage(), getItem: () => { throw new Error('denied') } }
+    const failing: PageStorage = {
+      ...memoryStorage(),
+      getItem: () => {
+        throw new Error('denied')
+      },
+    }
     expect(readStoredTerminals(failing)).toEqual({ paths: [], active: null })
     expect(readStoredTerminals(null)).toEqual({ paths: [], active: null })
   })
@@ -49,7 +54,12 @@ describe('the stored terminal list', () => {
     expect(storage.getItem(LIVE_TERMINALS_KEY)).toBe(
       JSON.stringify({ paths: [...Array.from({ length: 9 }, (_, i) => path(i + 1)), 'E:\\terminal64.exe'], active: path(4) }),
     )
-    const full: PageStorage = { ...memoryStorage(), setItem: () => { throw new Error('full') } }
+    const full: PageStorage = {
+      ...memoryStorage(),
+      setItem: () => {
+        throw new Error('full')
+      },
+    }
     expect(() => writeStoredTerminals(full, initialLiveAccountsState())).not.toThrow()
   })
 })

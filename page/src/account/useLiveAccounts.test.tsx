@@ -7,6 +7,7 @@ import { errorCodeOf } from './errors'
 import { LOGIN, PATH, SERVER, sessionReply, snapshotReply, storedReply } from './fixtures'
 import { LIVE_TERMINALS_KEY } from './storedTerminals'
 import { SWITCH_LIMIT_MS, useLiveAccounts } from './useLiveAccounts'
+import { createWakeSource, type ChartSteps } from './sessionLoop'
 import { checkSessionReply } from './client'
 
 const PATH_B = 'D:\\Other\\terminal64.exe'
@@ -14,7 +15,7 @@ const EURO_KEY = accountKey(PATH, 5120342, SERVER)
 
 interface Host {
   fake: FakeShell
-  /** Paths whose discovery fails with this code. */
+  /** Paths whose discovery fails with this code ("read": every snapshot read). */
   failing: Map<string, string>
   /** Answers of switches, released by the test. */
   switches: Array<{ args: Record<string, unknown>; answer: (ok: boolean) => void }>
@@ -48,6 +49,7 @@ function installHost(): Host {
       case 'list_mt5_stored_accounts':
         return storedReply(path)
       case 'read_mt5_account_snapshot': {
+        if (failing.has('read')) throw failing.get('read')
         const { terminalPath } = args.context as { terminalPath: string }
         return snapshotReply(checkSessionReply(reply(terminalPath), terminalPath))
       }
@@ -214,4 +216,48 @@ describe('useLiveAccounts', () => {
     await settle()
     expect(h.sent('read_mt5_account_snapshot').length).toBe(reads + 1)
   })
+
+  it('hands the loop its chart steps and tells the joined parts about actions, loops and failed passes', async () => {
+    const h = installHost()
+    const wake = createWakeSource()
+    const seen: string[] = []
+    const chart: ChartSteps = {
+      refreshCharts: async (_s, target) => void seen.push('chart ' + target.kind + '@' + target.epoch),
+      runTickLoop: () => (seen.push('tick start'), () => seen.push('tick stop')),
+      setPositionSymbols: (_t, symbols) => void seen.push('symbols ' + symbols.join(',')),
+      waitForWake: (ms) => wake.wait(ms),
+      wake: () => (seen.push('wake'), wake.wake()),
+    }
+    const { result } = renderHook(() =>
+      useLiveAccounts(true, memoryStorage(), undefined, {
+        queue: createConnectQueue(),
+        chart,
+        onAction: (a) => seen.push('action ' + a.type),
+        onLoopChange: (t) => seen.push('loop ' + (t ? t.login + '@' + t.epoch : 'stopped')),
+        onPassFailed: (_t, code) => seen.push('failed pass ' + code),
+      }),
+    )
+    await act(() => result.current.connect(PATH))
+    await settle()
+    expect(seen).toEqual([
+      'action terminalAdded',
+      'action listed',
+      'action connected',
+      'loop 5120341@0',
+      'action refreshed',
+      'action snapshot',
+      'chart ready@0',
+      'symbols EURUSD',
+      'tick start',
+    ])
+    seen.length = 0
+    h.failing.set('read', 'terminal_disconnected')
+    act(() => result.current.requestRefresh())
+    await settle()
+    expect(seen).toEqual(['wake', 'tick stop', 'failed pass terminal_disconnected', 'action failed'])
+    seen.length = 0
+    act(() => result.current.remove(accountKey(PATH, LOGIN, SERVER)))
+    expect(seen).toEqual(['action remove', 'loop stopped'])
+  })
 })
+

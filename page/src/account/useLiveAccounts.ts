@@ -58,12 +58,15 @@ export function createLiveAccountsStore(
  *   chart work and pauses 3 s, cut short by `requestRefresh`.
  * - `onAction`: every action of the accounts store with the state after it (the levels tracker
  *   follows snapshots, switches and removals here).
+ * - `onLoopChange`: the loop started for a target, or stopped (null); the levels tracker is
+ *   created for the loop's key and epoch here.
  * - `onPassFailed`: a loop pass failed, quiet codes included (the levels tracker resets).
  * - `queue`: the connect queue; the window's own by default.
  */
 export interface LiveAccountsOptions {
   chart?: ChartSteps
   onAction?: (action: LiveAccountsAction, state: LiveAccountsState) => void
+  onLoopChange?: (target: LoopTarget | null) => void
   onPassFailed?: (target: LoopTarget, code: string) => void
   queue?: ConnectQueue
 }
@@ -89,10 +92,15 @@ export interface LiveAccounts {
 
 const ignoreAlert: AlertSink = () => {}
 
-export function useLiveAccounts(isLive: boolean, storage: PageStorage | null, alertSink: AlertSink = ignoreAlert, options: LiveAccountsOptions = {}): LiveAccounts {
+export function useLiveAccounts(
+  isLive: boolean,
+  storage: PageStorage | null,
+  alertSink: AlertSink = ignoreAlert,
+  options: LiveAccountsOptions = {},
+): LiveAccounts {
   const [setup] = useState(() => {
     const stored = isLive ? readStoredTerminals(storage) : { paths: [], active: null }
-    const hooks = { onAction: options.onAction, onPassFailed: options.onPassFailed }
+    const hooks = { onAction: options.onAction, onLoopChange: options.onLoopChange, onPassFailed: options.onPassFailed }
     return {
       stored,
       hooks,
@@ -170,7 +178,8 @@ export function useLiveAccounts(isLive: boolean, storage: PageStorage | null, al
   useEffect(() => {
     if (loopKey === null) return
     const target: LoopTarget = { key: loopKey, terminalPath: loopPath, login: loopLogin, server: loopServer, epoch: loopEpoch }
-    return runSessionLoop(
+    setup.hooks.onLoopChange?.(target)
+    const stop = runSessionLoop(
       target,
       {
         connect: discover,
@@ -183,6 +192,10 @@ export function useLiveAccounts(isLive: boolean, storage: PageStorage | null, al
       },
       { dispatch, onFailure: (code) => setup.hooks.onPassFailed?.(target, code) },
     )
+    return () => {
+      stop()
+      setup.hooks.onLoopChange?.(null)
+    }
   }, [loopKey, loopPath, loopLogin, loopServer, loopEpoch, chart, queue, discover, dispatch, setup])
 
   const connect = useCallback(

@@ -58,7 +58,8 @@ export function LiveAccountBar({ accounts, onConnect }: LiveAccountBarProps) {
   const rows = allAccountRows(state)
   const options = rows.map((row) => {
     const parts = [loc.ltr(accountLabel(row))]
-    if (row.live) parts.push(common.environmentShort[ENVIRONMENT[row.live.session.identity.accountEnvironment]], loc.ltr(row.live.session.identity.currency))
+    const identity = row.live?.session.identity
+    if (identity) parts.push(common.environmentShort[ENVIRONMENT[identity.accountEnvironment]], loc.ltr(identity.currency))
     else parts.push(live.storedProfile)
     return { value: row.key, label: parts.join(' · ') }
   })
