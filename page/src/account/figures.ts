@@ -128,24 +128,15 @@ export function priceMovePercent(position: Pick<LivePosition, 'side' | 'openPric
 export function orderTypeText(type: number, language: LanguageCode = 'en'): string {
   const common = COMMON_TEXT[language]
   const live = LIVE_ACCOUNT_TEXT[language].orderType
-  switch (type) {
-    case 0:
-      return common.side.buy
-    case 1:
-      return common.side.sell
-    case 2:
-      return common.orderType.buy_limit
-    case 3:
-      return common.orderType.sell_limit
-    case 4:
-      return common.orderType.buy_stop
-    case 5:
-      return common.orderType.sell_stop
-    case 6:
-      return live.buy_stop_limit
-    case 7:
-      return live.sell_stop_limit
-    default:
-      return live.close_by
-  }
+  const names = [
+    common.side.buy,
+    common.side.sell,
+    common.orderType.buy_limit,
+    common.orderType.sell_limit,
+    common.orderType.buy_stop,
+    common.orderType.sell_stop,
+    live.buy_stop_limit,
+    live.sell_stop_limit,
+  ]
+  return (Number.isInteger(type) ? names[type] : undefined) ?? live.close_by
 }
