@@ -1,3 +1,4 @@
+import { renderHook } from '@testing-library/react'
 import {
   IDLE_ALERT_ACCOUNTS,
   IDLE_ALERT_HISTORY,
@@ -5,6 +6,7 @@ import {
   connectionStatusOf,
   platformAlertGenerator,
   positionExitOf,
+  useAlertGenerator,
   type AlertAccountInput,
   type AlertAccountsInput,
   type AlertHistoryDeal,
@@ -305,5 +307,26 @@ describe('broker offset', () => {
     expect(activeBrokerOffset(s, { activeKey: JSON.stringify([PATH.toLowerCase(), 'Live']), offsetMs: H3 })).toBeNull()
     expect(activeBrokerOffset(s, { activeKey: key, offsetMs: null })).toBeNull()
     expect(activeBrokerOffset(s, null)).toBeNull()
+  })
+})
+
+describe('useAlertGenerator', () => {
+  afterEach(() => vi.useRealTimers())
+
+  it('runs on every change of either state with the active broker offset and hands over only what is new', () => {
+    vi.useFakeTimers()
+    vi.setSystemTime(T0)
+    const add = vi.fn()
+    const offset = { activeKey: JSON.stringify([PATH.toLowerCase(), 'Demo']), offsetMs: H3 }
+    const { rerender } = renderHook(
+      ({ accounts, history }) => useAlertGenerator(accounts, history, add, { brokerOffset: offset, connectionAlerts: true }),
+      { initialProps: { accounts: state(), history: IDLE_ALERT_HISTORY } },
+    )
+    rerender({ accounts: state(), history: ready(T0 + 1000, []) })
+    rerender({ accounts: state(), history: ready(T0 + 6000, [deal(2, T0 + 3000 + H3)]) })
+    expect(add).toHaveBeenCalledTimes(1)
+    expect(add.mock.calls[0]![0]).toMatchObject([{ id: 'deal:2', at: T0 + 3000 }])
+    rerender({ accounts: state(account({ error: 'terminal_disconnected' })), history: ready(T0 + 6000, [deal(2, T0 + 3000 + H3)]) })
+    expect(add.mock.calls[1]![0]).toMatchObject([{ kind: 'disconnected', at: T0 }])
   })
 })
