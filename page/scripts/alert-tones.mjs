@@ -2,25 +2,16 @@
 // channel, 48,000 Hz, 16 bits. Pure arithmetic on fixed parameters, so every run writes the same
 // bytes; no recorded sound goes into them.
 //   node scripts/alert-tones.mjs
-import { mkdirSync, writeFileSync } from 'node:fs'
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { dirname, join } from 'node:path'
 import { fileURLToPath, pathToFileURL } from 'node:url'
 
+const HERE = dirname(fileURLToPath(import.meta.url))
+
 export const SAMPLE_RATE = 48000
 
-/** Seconds per tone; each file holds exactly this many seconds of samples. */
-export const TONE_SECONDS = {
-  bell: 0.65,
-  chime: 0.56,
-  pulse: 0.254,
-  glass: 0.59,
-  marimba: 0.398,
-  sonar: 0.485,
-  harp: 0.53,
-  beacon: 0.363,
-  celesta: 0.482,
-  ripple: 0.471,
-}
+/** Seconds per tone, as the page knows them; each file holds exactly this many seconds of samples. */
+export const TONE_SECONDS = JSON.parse(readFileSync(join(HERE, '..', 'src', 'alerts', 'toneSeconds.json'), 'utf8'))
 
 const TAU = 2 * Math.PI
 /** Loudest sample as a share of full scale: headroom against clipping in any player. */
@@ -156,7 +147,7 @@ export function encodeWav(samples) {
 
 export const toneFile = (name) => encodeWav(renderTone(name))
 
-export const TONE_FOLDER = join(dirname(fileURLToPath(import.meta.url)), '..', 'public', 'audio', 'chart-alerts')
+export const TONE_FOLDER = join(HERE, '..', 'public', 'audio', 'chart-alerts')
 
 if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) {
   mkdirSync(TONE_FOLDER, { recursive: true })

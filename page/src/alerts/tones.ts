@@ -1,4 +1,6 @@
 // The chart alert tones, in menu order, and the files that hold them.
+// The lengths are shared with the script that makes the files.
+import toneSeconds from './toneSeconds.json'
 
 export const ALERT_TONES = ['bell', 'chime', 'pulse', 'glass', 'marimba', 'sonar', 'harp', 'beacon', 'celesta', 'ripple', 'silent'] as const
 
@@ -6,18 +8,7 @@ export type AlertTone = (typeof ALERT_TONES)[number]
 export type SoundingTone = Exclude<AlertTone, 'silent'>
 
 /** Each sounding tone's length in seconds (the files hold exactly this many samples at 48 kHz). */
-export const TONE_SECONDS: Readonly<Record<SoundingTone, number>> = {
-  bell: 0.65,
-  chime: 0.56,
-  pulse: 0.254,
-  glass: 0.59,
-  marimba: 0.398,
-  sonar: 0.485,
-  harp: 0.53,
-  beacon: 0.363,
-  celesta: 0.482,
-  ripple: 0.471,
-}
+export const TONE_SECONDS: Readonly<Record<SoundingTone, number>> = toneSeconds
 
 export function isAlertTone(value: unknown): value is AlertTone {
   return typeof value === 'string' && (ALERT_TONES as readonly string[]).includes(value)

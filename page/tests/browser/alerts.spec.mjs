@@ -1,20 +1,11 @@
 // Browser tests of the alerts in sample mode: the ten tone files served with the built page and
 // decodable by the browser, and a sample page that stores no alert.
 import assert from 'node:assert/strict'
-import { defineTests, frameRoot, nav } from './harness.mjs'
+import { readFileSync } from 'node:fs'
+import { join } from 'node:path'
+import { PAGE_DIR, defineTests, frameRoot, nav } from './harness.mjs'
 
-const TONES = {
-  bell: 0.65,
-  chime: 0.56,
-  pulse: 0.254,
-  glass: 0.59,
-  marimba: 0.398,
-  sonar: 0.485,
-  harp: 0.53,
-  beacon: 0.363,
-  celesta: 0.482,
-  ripple: 0.471,
-}
+const TONES = JSON.parse(readFileSync(join(PAGE_DIR, 'src', 'alerts', 'toneSeconds.json'), 'utf8'))
 
 export default defineTests((test) => {
   test('serves the ten alert tones, which the browser decodes at their lengths, and stores no alert', async ({ page, base, problems }) => {
