@@ -22,6 +22,8 @@ import { Sidebar } from './Sidebar'
 import { pageStorage, readText, writeText, type PageStorage } from '../frame/storage'
 import { createStore, useStore } from '../frame/store'
 import { TitleBar } from './TitleBar'
+import { UpdateNotice } from '../updates/UpdateNotice'
+import { useUpdates } from '../updates/useUpdates'
 
 /** What a window's page knows about where it runs; read once when the page loads. */
 export interface FrameEnvironment {
@@ -82,6 +84,7 @@ export function AppRoot({ env, settings }: AppRootProps) {
   // Page-wide hooks join here, in this order: update checks (only in the main window, on the
   // saved automaticUpdates), live accounts, trade history, the alert generator, the terminal
   // process watcher and chart alerts, with the alert store they report to.
+  const updates = useUpdates(settingsState.saved.automaticUpdates && !tabWindow)
 
   useEffect(() => settings.follow(), [settings])
 
@@ -178,8 +181,7 @@ export function AppRoot({ env, settings }: AppRootProps) {
       case 'settings':
         return (
           <SettingsPage
-            // The update state of the update checks takes this place once they exist.
-            updates={null}
+            updates={updates}
             titleId={titleId}
             state={settingsState}
             section={section}
@@ -262,7 +264,7 @@ export function AppRoot({ env, settings }: AppRootProps) {
                 </div>
               ))}
           </div>
-          {/* The update notice card joins here, in the main window only. */}
+          {tabWindow ? null : <UpdateNotice updates={updates} />}
         </div>
       </PreviewContext.Provider>
     </LocaleContext.Provider>
