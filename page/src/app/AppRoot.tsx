@@ -23,6 +23,8 @@ import { pageStorage, readText, writeText, type PageStorage } from '../frame/sto
 import { createStore, useStore } from '../frame/store'
 import { TitleBar } from './TitleBar'
 import { IDLE_ALERT_ACCOUNTS, IDLE_ALERT_HISTORY, playAlertSound, unlockAudio, useAlertGenerator, useAlertStore } from '../alerts/index'
+import { UpdateNotice } from '../updates/UpdateNotice'
+import { useUpdates } from '../updates/useUpdates'
 
 /** What a window's page knows about where it runs; read once when the page loads. */
 export interface FrameEnvironment {
@@ -83,6 +85,7 @@ export function AppRoot({ env, settings }: AppRootProps) {
   // Page-wide hooks join here, in this order: update checks (only in the main window, on the
   // saved automaticUpdates), live accounts, trade history, the alert generator, the terminal
   // process watcher and chart alerts, with the alert store they report to.
+  const updates = useUpdates(settingsState.saved.automaticUpdates && !tabWindow)
   // Every alert this window adds first plays its sound with the settings in force.
   const alerts = useAlertStore(storage, (alert) => void playAlertSound(alert.kind, draft, alert.chartSound))
   // The live accounts take `alerts.addOne` as their sink, the process watcher `alerts.add`. Until
@@ -190,8 +193,7 @@ export function AppRoot({ env, settings }: AppRootProps) {
       case 'settings':
         return (
           <SettingsPage
-            // The update state of the update checks takes this place once they exist.
-            updates={null}
+            updates={updates}
             titleId={titleId}
             state={settingsState}
             section={section}
@@ -274,7 +276,7 @@ export function AppRoot({ env, settings }: AppRootProps) {
                 </div>
               ))}
           </div>
-          {/* The update notice card joins here, in the main window only. */}
+          {tabWindow ? null : <UpdateNotice updates={updates} />}
         </div>
       </PreviewContext.Provider>
     </LocaleContext.Provider>
