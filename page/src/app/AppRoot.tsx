@@ -22,6 +22,7 @@ import { Sidebar } from './Sidebar'
 import { pageStorage, readText, writeText, type PageStorage } from '../frame/storage'
 import { createStore, useStore } from '../frame/store'
 import { TitleBar } from './TitleBar'
+import { IDLE_ALERT_ACCOUNTS, IDLE_ALERT_HISTORY, playAlertSound, unlockAudio, useAlertGenerator, useAlertStore } from '../alerts/index'
 import { UpdateNotice } from '../updates/UpdateNotice'
 import { useUpdates } from '../updates/useUpdates'
 
@@ -85,6 +86,17 @@ export function AppRoot({ env, settings }: AppRootProps) {
   // saved automaticUpdates), live accounts, trade history, the alert generator, the terminal
   // process watcher and chart alerts, with the alert store they report to.
   const updates = useUpdates(settingsState.saved.automaticUpdates && !tabWindow)
+  // Every alert this window adds first plays its sound with the settings in force.
+  const alerts = useAlertStore(storage, (alert) => void playAlertSound(alert.kind, draft, alert.chartSound))
+  // The live accounts take `alerts.addOne` as their sink, the process watcher `alerts.add`. Until
+  // the accounts state, the trade history and the broker offset store are given here, the
+  // generator runs on their idle states and raises nothing.
+  useAlertGenerator(IDLE_ALERT_ACCOUNTS, IDLE_ALERT_HISTORY, alerts.add, { brokerOffset: null, connectionAlerts: !tabWindow })
+  // The active account's alerts (the accounts state's active key in live mode, none otherwise),
+  // for the Dashboard and the Alerts page.
+  const activeAlerts = alerts.list(null)
+  const soundUnlocked = live && draft.priceAlertNotices && draft.priceAlertSound && draft.alertVolume > 0
+  useEffect(() => (soundUnlocked ? unlockAudio(document) : undefined), [soundUnlocked])
 
   useEffect(() => settings.follow(), [settings])
 
