@@ -110,7 +110,6 @@ export {
   readObservation,
   useTerminalProcessWatcher,
   type AlertBatchSink,
-  type RaisedAlert,
   type TerminalProcessAlert,
 } from './processWatcher'
 export { LIVE_ACCOUNT_TEXT, type LiveAccountText } from './accountText'

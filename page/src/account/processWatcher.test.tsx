@@ -77,8 +77,8 @@ describe('the process watcher', () => {
     await vi.advanceTimersByTimeAsync(4000)
     expect(w.batches).toEqual([
       [
-        { accountKey: 'acc', id: 'terminal-stopped:1:100', category: 'connection', kind: 'terminal-stopped', at: 1000, detail: '', read: false },
-        { accountKey: 'acc', id: 'terminal-started:2:200', category: 'connection', kind: 'terminal-started', at: 1000, detail: '', read: false },
+        { accountKey: 'acc', id: 'terminal-stopped:1:100', category: 'connection', kind: 'terminal-stopped', at: 1000, detail: '' },
+        { accountKey: 'acc', id: 'terminal-started:2:200', category: 'connection', kind: 'terminal-started', at: 1000, detail: '' },
       ],
     ])
     w.stop()

@@ -3,6 +3,7 @@
 import { useEffect, useRef } from 'react'
 import { invoke } from '../frame/host'
 import { isRecord } from '../frame/check'
+import type { NewPlatformAlert } from '../alerts'
 import { activeAccount, type LiveAccountsState } from './accountsState'
 
 /** The next observation starts this long after the previous one ended. */
@@ -23,18 +24,7 @@ export function readObservation(reply: unknown): ProcessObservation | null {
   return { status: 'running', instance: pid + ':' + created }
 }
 
-/** A platform alert as the account parts raise it; the alert store keeps it, unread. */
-export interface RaisedAlert {
-  accountKey: string
-  id: string
-  category: 'connection' | 'orders'
-  kind: string
-  at: number
-  detail: string
-  read: false
-}
-
-export interface TerminalProcessAlert extends RaisedAlert {
+export type TerminalProcessAlert = NewPlatformAlert & {
   kind: 'terminal-started' | 'terminal-stopped'
   category: 'connection'
 }
@@ -51,7 +41,6 @@ export function processAlerts(accountKey: string, previous: ProcessObservation, 
     kind,
     at,
     detail: '',
-    read: false,
   })
   const out: TerminalProcessAlert[] = []
   const before = previous.status === 'running' ? previous.instance : null

@@ -18,7 +18,7 @@ import {
 import { discoverTerminal, listStoredAccounts, readAccountSnapshot, switchAccount, type LiveSession } from './client'
 import { connectQueue, type ConnectQueue } from './connectQueue'
 import { TerminalError, errorCodeOf } from './errors'
-import type { RaisedAlert } from './processWatcher'
+import type { NewPlatformAlert } from '../alerts'
 import { idleChartSteps, runSessionLoop, type ChartSteps, type LoopTarget } from './sessionLoop'
 import { readStoredTerminals, writeStoredTerminals } from './storedTerminals'
 import { checkTerminalInput, normalizeTerminalInput, terminalKey } from './terminalInput'
@@ -27,7 +27,7 @@ import { checkTerminalInput, normalizeTerminalInput, terminalKey } from './termi
 export const SWITCH_LIMIT_MS = 150_000
 
 /** Takes one platform alert (the alert store's single add). */
-export type AlertSink = (alert: RaisedAlert) => void
+export type AlertSink = (alert: NewPlatformAlert) => void
 
 /** The accounts state with its reducer behind it: the one store of a window's accounts. */
 export interface LiveAccountsStore {

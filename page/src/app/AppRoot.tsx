@@ -24,6 +24,9 @@ import { createStore, useStore } from '../frame/store'
 import { TitleBar } from './TitleBar'
 import { useLiveAccounts, useTerminalProcessWatcher } from '../account'
 import { LiveAccountBar } from '../dashboard/LiveAccountBar'
+import { IDLE_ALERT_HISTORY, playAlertSound, unlockAudio, useAlertGenerator, useAlertStore } from '../alerts/index'
+import { UpdateNotice } from '../updates/UpdateNotice'
+import { useUpdates } from '../updates/useUpdates'
 
 /** What a window's page knows about where it runs; read once when the page loads. */
 export interface FrameEnvironment {
@@ -50,8 +53,6 @@ export const EXIT_HINT_KEY = 'kvw.exitHint.seen.v1'
 export const SAMPLE_CHART_SYMBOL = 'EURUSD'
 
 export type JournalTab = 'journal' | 'analytics'
-
-const dropAlert = () => {}
 
 interface Slide {
   key: number
@@ -86,9 +87,18 @@ export function AppRoot({ env, settings }: AppRootProps) {
   // Page-wide hooks join here, in this order: update checks (only in the main window, on the
   // saved automaticUpdates), live accounts, trade history, the alert generator, the terminal
   // process watcher and chart alerts, with the alert store they report to.
-  // Until the alert store joins, the alerts of the accounts and of the watcher go nowhere.
-  const accounts = useLiveAccounts(live, storage, dropAlert)
-  useTerminalProcessWatcher(accounts.state, live, dropAlert)
+  const updates = useUpdates(settingsState.saved.automaticUpdates && !tabWindow)
+  // Every alert this window adds first plays its sound with the settings in force.
+  const alerts = useAlertStore(storage, (alert) => void playAlertSound(alert.kind, draft, alert.chartSound))
+  const accounts = useLiveAccounts(live, storage, alerts.addOne)
+  // Until the trade history and the broker offset store are given here, the generator runs on
+  // the idle history and raises connection and order alerts from the snapshots only.
+  useAlertGenerator(accounts.state, IDLE_ALERT_HISTORY, alerts.add, { brokerOffset: null, connectionAlerts: !tabWindow })
+  useTerminalProcessWatcher(accounts.state, live, alerts.add)
+  // The active account's alerts (none outside the host), for the Dashboard and the Alerts page.
+  const activeAlerts = alerts.list(live ? accounts.state.activeKey : null)
+  const soundUnlocked = live && draft.priceAlertNotices && draft.priceAlertSound && draft.alertVolume > 0
+  useEffect(() => (soundUnlocked ? unlockAudio(document) : undefined), [soundUnlocked])
 
   useEffect(() => settings.follow(), [settings])
 
@@ -185,8 +195,7 @@ export function AppRoot({ env, settings }: AppRootProps) {
       case 'settings':
         return (
           <SettingsPage
-            // The update state of the update checks takes this place once they exist.
-            updates={null}
+            updates={updates}
             titleId={titleId}
             state={settingsState}
             section={section}
@@ -273,7 +282,7 @@ export function AppRoot({ env, settings }: AppRootProps) {
                 </div>
               ))}
           </div>
-          {/* The update notice card joins here, in the main window only. */}
+          {tabWindow ? null : <UpdateNotice updates={updates} />}
         </div>
       </PreviewContext.Provider>
     </LocaleContext.Provider>
