@@ -74,6 +74,21 @@ export default defineTests((test) => {
       // It starts again: connected with no user action.
       await term.start()
       await page.locator('.kvd-live-account-bar').getByText('MT5 · Connected').waitFor({ timeout: 15000 })
+      // The watcher saw the old run end and a new one begin: one alert each, for this account.
+      const mainKey = JSON.stringify([term.path.toLowerCase(), SIM.MAIN_LOGIN, SIM.DEMO])
+      const processAlerts = () =>
+        page.evaluate(() =>
+          Object.keys(localStorage)
+            .filter((k) => k.startsWith('kestrelvane.alerts.v1:'))
+            .map((k) => JSON.parse(localStorage.getItem(k)))
+            .filter((a) => a.kind.startsWith('terminal-'))
+            .map((a) => [a.accountKey, a.kind, a.id.split(':')[0]]),
+        )
+      await page.waitForFunction(() => Object.keys(localStorage).some((k) => k.includes('terminal-started:')), null, { timeout: 10000 })
+      assert.deepEqual((await processAlerts()).sort(), [
+        [mainKey, 'terminal-started', 'terminal-started'],
+        [mainKey, 'terminal-stopped', 'terminal-stopped'],
+      ])
 
       // A stored account chosen in the bar: the switch is seen through, slowed so its state shows.
       term.control({ terminal: { delayMs: { login: 1500 } } })
