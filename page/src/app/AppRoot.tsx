@@ -22,7 +22,9 @@ import { Sidebar } from './Sidebar'
 import { pageStorage, readText, writeText, type PageStorage } from '../frame/storage'
 import { createStore, useStore } from '../frame/store'
 import { TitleBar } from './TitleBar'
-import { IDLE_ALERT_ACCOUNTS, IDLE_ALERT_HISTORY, playAlertSound, unlockAudio, useAlertGenerator, useAlertStore } from '../alerts/index'
+import { useLiveAccounts, useTerminalProcessWatcher } from '../account'
+import { LiveAccountBar } from '../dashboard/LiveAccountBar'
+import { IDLE_ALERT_HISTORY, playAlertSound, unlockAudio, useAlertGenerator, useAlertStore } from '../alerts/index'
 import { UpdateNotice } from '../updates/UpdateNotice'
 import { useUpdates } from '../updates/useUpdates'
 
@@ -88,13 +90,13 @@ export function AppRoot({ env, settings }: AppRootProps) {
   const updates = useUpdates(settingsState.saved.automaticUpdates && !tabWindow)
   // Every alert this window adds first plays its sound with the settings in force.
   const alerts = useAlertStore(storage, (alert) => void playAlertSound(alert.kind, draft, alert.chartSound))
-  // The live accounts take `alerts.addOne` as their sink, the process watcher `alerts.add`. Until
-  // the accounts state, the trade history and the broker offset store are given here, the
-  // generator runs on their idle states and raises nothing.
-  useAlertGenerator(IDLE_ALERT_ACCOUNTS, IDLE_ALERT_HISTORY, alerts.add, { brokerOffset: null, connectionAlerts: !tabWindow })
-  // The active account's alerts (the accounts state's active key in live mode, none otherwise),
-  // for the Dashboard and the Alerts page.
-  const activeAlerts = alerts.list(null)
+  const accounts = useLiveAccounts(live, storage, alerts.addOne)
+  // Until the trade history and the broker offset store are given here, the generator runs on
+  // the idle history and raises connection and order alerts from the snapshots only.
+  useAlertGenerator(accounts.state, IDLE_ALERT_HISTORY, alerts.add, { brokerOffset: null, connectionAlerts: !tabWindow })
+  useTerminalProcessWatcher(accounts.state, live, alerts.add)
+  // The active account's alerts (none outside the host), for the Dashboard and the Alerts page.
+  const activeAlerts = alerts.list(live ? accounts.state.activeKey : null)
   const soundUnlocked = live && draft.priceAlertNotices && draft.priceAlertSound && draft.alertVolume > 0
   useEffect(() => (soundUnlocked ? unlockAudio(document) : undefined), [soundUnlocked])
 
@@ -217,8 +219,12 @@ export function AppRoot({ env, settings }: AppRootProps) {
     }
   }
 
-  // In live mode the live account bar takes the sample bar's place on the account pages.
-  const accountBar = !live && page !== 'settings' ? <SampleAccountBar accountId={sampleAccountId} onAccount={setSampleAccountId} /> : null
+  const accountBar =
+    page === 'settings' ? null : live ? (
+      <LiveAccountBar accounts={accounts} onConnect={() => navigate('account')} />
+    ) : (
+      <SampleAccountBar accountId={sampleAccountId} onAccount={setSampleAccountId} />
+    )
 
   return (
     <LocaleContext.Provider value={locale}>
