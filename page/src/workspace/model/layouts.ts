@@ -143,7 +143,7 @@ export function normalizeSizes(layout: LayoutId, sizes: unknown): number[] {
   const list: unknown[] = Array.isArray(sizes) ? sizes : []
   const split = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? round6(clampFraction(v)) : 0.5)
   const strip = (values: unknown[], fallback: readonly number[]) =>
-    validStrip(values) ? values.map(round6) : [...fallback]
+    values.length === fallback.length && validStrip(values) ? values.map(round6) : [...fallback]
   if (family === 'two') return [split(list[0]), split(list[1])]
   if (family === 'big3') return [split(list[0]), ...strip(list.slice(1, 3), FAMILY_DEFAULTS.big3.slice(1))]
   const n = sizeCount(family)
