@@ -22,6 +22,9 @@ import { Sidebar } from './Sidebar'
 import { pageStorage, readText, writeText, type PageStorage } from '../frame/storage'
 import { createStore, useStore } from '../frame/store'
 import { TitleBar } from './TitleBar'
+import { IDLE_ALERT_ACCOUNTS, IDLE_ALERT_HISTORY, playAlertSound, unlockAudio, useAlertGenerator, useAlertStore } from '../alerts/index'
+import { UpdateNotice } from '../updates/UpdateNotice'
+import { useUpdates } from '../updates/useUpdates'
 import { pruneWorkspaces } from '../workspace/persistence'
 
 /** What a window's page knows about where it runs; read once when the page loads. */
@@ -83,6 +86,18 @@ export function AppRoot({ env, settings }: AppRootProps) {
   // Page-wide hooks join here, in this order: update checks (only in the main window, on the
   // saved automaticUpdates), live accounts, trade history, the alert generator, the terminal
   // process watcher and chart alerts, with the alert store they report to.
+  const updates = useUpdates(settingsState.saved.automaticUpdates && !tabWindow)
+  // Every alert this window adds first plays its sound with the settings in force.
+  const alerts = useAlertStore(storage, (alert) => void playAlertSound(alert.kind, draft, alert.chartSound))
+  // The live accounts take `alerts.addOne` as their sink, the process watcher `alerts.add`. Until
+  // the accounts state, the trade history and the broker offset store are given here, the
+  // generator runs on their idle states and raises nothing.
+  useAlertGenerator(IDLE_ALERT_ACCOUNTS, IDLE_ALERT_HISTORY, alerts.add, { brokerOffset: null, connectionAlerts: !tabWindow })
+  // The active account's alerts (the accounts state's active key in live mode, none otherwise),
+  // for the Dashboard and the Alerts page.
+  const activeAlerts = alerts.list(null)
+  const soundUnlocked = live && draft.priceAlertNotices && draft.priceAlertSound && draft.alertVolume > 0
+  useEffect(() => (soundUnlocked ? unlockAudio(document) : undefined), [soundUnlocked])
 
   useEffect(() => settings.follow(), [settings])
 
@@ -183,8 +198,7 @@ export function AppRoot({ env, settings }: AppRootProps) {
       case 'settings':
         return (
           <SettingsPage
-            // The update state of the update checks takes this place once they exist.
-            updates={null}
+            updates={updates}
             titleId={titleId}
             state={settingsState}
             section={section}
@@ -267,7 +281,7 @@ export function AppRoot({ env, settings }: AppRootProps) {
                 </div>
               ))}
           </div>
-          {/* The update notice card joins here, in the main window only. */}
+          {tabWindow ? null : <UpdateNotice updates={updates} />}
         </div>
       </PreviewContext.Provider>
     </LocaleContext.Provider>
