@@ -1,6 +1,6 @@
 // Every change of a workspace's layout state. An action whose condition fails returns the very
 // state it was given, so callers can tell "no change" by identity.
-import { parseTimeframe } from '../../chart-engine'
+import { parseTimeframe } from '../../chart-engine/index'
 import {
   clampFraction,
   isLayoutId,

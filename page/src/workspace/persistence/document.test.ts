@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { sanitizeChartState, type ChartState } from '../../chart-engine'
+import { sanitizeChartState, type ChartState } from '../../chart-engine/index'
 import type { WorkspaceLayoutState } from '../model'
 import { parseWorkspaceText, readWorkspaceDocument, workspaceDocument } from './document'
 

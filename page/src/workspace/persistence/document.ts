@@ -7,7 +7,7 @@ import {
   sanitizeChartSettings,
   sanitizeChartState,
   type ChartState,
-} from '../../chart-engine'
+} from '../../chart-engine/index'
 import {
   DEFAULT_TF,
   MAX_PANE_NUMBER,

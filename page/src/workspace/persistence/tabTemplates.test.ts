@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest'
-import { sanitizeChartState } from '../../chart-engine'
+import { sanitizeChartState } from '../../chart-engine/index'
 import { memoryStorage } from '../../frame/storage'
 import { DEFAULT_RISK_SETTINGS, sanitizeRiskSettings } from '../../trading/risk'
 import { defaultWorkspace, type WorkspaceLayoutState } from '../model'
