@@ -103,16 +103,19 @@ function Divider({ divider, container, onResize, endKey, label }: DividerProps) 
     const hidden = () => {
       if (doc.visibilityState === 'hidden') stop()
     }
+    const listeners: [EventTarget, string, EventListener][] = [
+      [win, 'pointermove', move as EventListener],
+      [win, 'pointerup', up as EventListener],
+      [win, 'pointercancel', up as EventListener],
+      [win, 'blur', () => stop()],
+      [doc, 'visibilitychange', hidden],
+      [el, 'lostpointercapture', () => stop()],
+    ]
     const stop = () => {
       if (stopRef.current !== stop) return
       stopRef.current = null
       if (dragOwner === owner) dragOwner = null
-      win.removeEventListener('pointermove', move)
-      win.removeEventListener('pointerup', up)
-      win.removeEventListener('pointercancel', up)
-      win.removeEventListener('blur', stop)
-      doc.removeEventListener('visibilitychange', hidden)
-      el.removeEventListener('lostpointercapture', stop)
+      for (const [target, type, fn] of listeners) target.removeEventListener(type, fn)
       try {
         if (el.hasPointerCapture?.(pointerId)) el.releasePointerCapture(pointerId)
       } catch {
@@ -121,14 +124,9 @@ function Divider({ divider, container, onResize, endKey, label }: DividerProps) 
       setDragging(false)
     }
     stopRef.current = stop
-    win.addEventListener('pointermove', move)
-    win.addEventListener('pointerup', up)
-    win.addEventListener('pointercancel', up)
-    win.addEventListener('blur', stop)
-    doc.addEventListener('visibilitychange', hidden)
+    for (const [target, type, fn] of listeners) target.addEventListener(type, fn)
     try {
       el.setPointerCapture?.(pointerId)
-      el.addEventListener('lostpointercapture', stop)
     } catch {
       // without capture the window still hears the moves
     }

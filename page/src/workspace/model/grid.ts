@@ -68,58 +68,21 @@ export function layoutGrid(state: WorkspaceLayoutState, compact: boolean): Layou
   const layout = state.layout
   switch (layout) {
     case '2v':
-      return {
-        columns: split(a),
-        rows: WHOLE,
-        panes: place([area(1, 1, 2, 2), area(1, 3, 2, 4)]),
-        dividers: [div(0, 'vertical', area(1, 2, 2, 3), a)],
-      }
     case '2h':
-      return {
-        columns: WHOLE,
-        rows: split(a),
-        panes: place([area(1, 1, 2, 2), area(3, 1, 4, 2)]),
-        dividers: [div(0, 'horizontal', area(2, 1, 3, 2), a)],
-      }
     case '3':
-      return {
-        columns: split(a),
-        rows: split(b),
-        panes: place([area(1, 1, 4, 2), area(1, 3, 2, 4), area(3, 3, 4, 4)]),
-        dividers: [div(0, 'vertical', area(1, 2, 4, 3), a), div(1, 'horizontal', area(2, 3, 3, 4), b)],
-      }
     case '3r':
-      return {
-        columns: split(a),
-        rows: split(b),
-        panes: place([area(1, 1, 2, 2), area(3, 1, 4, 2), area(1, 3, 4, 4)]),
-        dividers: [div(0, 'vertical', area(1, 2, 4, 3), a), div(1, 'horizontal', area(2, 1, 3, 2), b)],
-      }
     case '3b':
-      return {
-        columns: split(b),
-        rows: split(a),
-        panes: place([area(1, 1, 2, 2), area(1, 3, 2, 4), area(3, 1, 4, 4)]),
-        dividers: [div(0, 'horizontal', area(2, 1, 3, 4), a), div(1, 'vertical', area(1, 2, 2, 3), b)],
-      }
     case '3t':
+    case '4g': {
+      const t = SPLITS[layout]
+      const value = (k: 'a' | 'b') => (k === 'a' ? a : b)
       return {
-        columns: split(b),
-        rows: split(a),
-        panes: place([area(1, 1, 2, 4), area(3, 1, 4, 2), area(3, 3, 4, 4)]),
-        dividers: [div(0, 'horizontal', area(2, 1, 3, 4), a), div(1, 'vertical', area(3, 2, 4, 3), b)],
+        columns: t.columns ? split(value(t.columns)) : WHOLE,
+        rows: t.rows ? split(value(t.rows)) : WHOLE,
+        panes: place(t.panes.map((p) => area(...p))),
+        dividers: t.dividers.map(([index, orientation, at, k]) => div(index, orientation, area(...at), value(k))),
       }
-    case '4g':
-      return {
-        columns: split(a),
-        rows: split(b),
-        panes: place([area(1, 1, 2, 2), area(1, 3, 2, 4), area(3, 1, 4, 2), area(3, 3, 4, 4)]),
-        dividers: [
-          div(0, 'vertical', area(1, 2, 4, 3), a),
-          div(1, 'horizontal', area(2, 1, 3, 2), b),
-          div(1, 'horizontal', area(2, 3, 3, 4), b),
-        ],
-      }
+    }
     case '4l':
     case '4r':
     case '4t':
@@ -209,6 +172,52 @@ function big3(layout: '4l' | '4r' | '4t' | '4b', ids: string[], a: number, s: nu
 
 /** The panes container is narrow enough to stack a three-column layout. */
 export const COMPACT_WIDTH = 720
+
+type Area = readonly [number, number, number, number]
+
+interface SplitLayout {
+  /** Which split fraction each axis takes; null for a single track. */
+  readonly columns: 'a' | 'b' | null
+  readonly rows: 'a' | 'b' | null
+  readonly panes: readonly Area[]
+  readonly dividers: readonly (readonly [number, DividerOrientation, Area, 'a' | 'b'])[]
+}
+
+/** The layouts of the `two` size family: a split on one or both axes. */
+const SPLITS: Readonly<Record<'2v' | '2h' | '3' | '3r' | '3b' | '3t' | '4g', SplitLayout>> = {
+  '2v': { columns: 'a', rows: null, panes: [[1, 1, 2, 2], [1, 3, 2, 4]], dividers: [[0, 'vertical', [1, 2, 2, 3], 'a']] },
+  '2h': { columns: null, rows: 'a', panes: [[1, 1, 2, 2], [3, 1, 4, 2]], dividers: [[0, 'horizontal', [2, 1, 3, 2], 'a']] },
+  '3': {
+    columns: 'a',
+    rows: 'b',
+    panes: [[1, 1, 4, 2], [1, 3, 2, 4], [3, 3, 4, 4]],
+    dividers: [[0, 'vertical', [1, 2, 4, 3], 'a'], [1, 'horizontal', [2, 3, 3, 4], 'b']],
+  },
+  '3r': {
+    columns: 'a',
+    rows: 'b',
+    panes: [[1, 1, 2, 2], [3, 1, 4, 2], [1, 3, 4, 4]],
+    dividers: [[0, 'vertical', [1, 2, 4, 3], 'a'], [1, 'horizontal', [2, 1, 3, 2], 'b']],
+  },
+  '3b': {
+    columns: 'b',
+    rows: 'a',
+    panes: [[1, 1, 2, 2], [1, 3, 2, 4], [3, 1, 4, 4]],
+    dividers: [[0, 'horizontal', [2, 1, 3, 4], 'a'], [1, 'vertical', [1, 2, 2, 3], 'b']],
+  },
+  '3t': {
+    columns: 'b',
+    rows: 'a',
+    panes: [[1, 1, 2, 4], [3, 1, 4, 2], [3, 3, 4, 4]],
+    dividers: [[0, 'horizontal', [2, 1, 3, 4], 'a'], [1, 'vertical', [3, 2, 4, 3], 'b']],
+  },
+  '4g': {
+    columns: 'a',
+    rows: 'b',
+    panes: [[1, 1, 2, 2], [1, 3, 2, 4], [3, 1, 4, 2], [3, 3, 4, 4]],
+    dividers: [[0, 'vertical', [1, 2, 4, 3], 'a'], [1, 'horizontal', [2, 1, 3, 2], 'b'], [1, 'horizontal', [2, 3, 3, 4], 'b']],
+  },
+}
 
 /** Whether the layout shows compact in a container of the measured width (0: not measured). */
 export function isCompact(layout: LayoutId, width: number): boolean {
