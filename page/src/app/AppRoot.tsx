@@ -8,7 +8,7 @@ import type { SettingsSection } from '../settings/settings'
 import { useSettingsState, type SettingsStore } from '../settings/settingsStore'
 import { TabStrip, dashboardPanelId, tabButtonId, tabPanelId, tabsLeftOf } from '../tabs/TabStrip'
 import { activeTab, tabsReducer, type TabAction, type TabState } from '../tabs/tabModel'
-import { clearTabHandoff, loadTabState, markTabHandoff, removeWindowTabs, saveTabState, storedByOtherWindow, tabStorageKey } from '../tabs/tabStorage'
+import { clearTabHandoff, collectLiveTabIds, loadTabState, markTabHandoff, removeWindowTabs, saveTabState, storedByOtherWindow, tabStorageKey } from '../tabs/tabStorage'
 import { closeCurrentWindow, listenForAdoptedTabs, onCloseRequested } from '../tabs/tabWindows'
 import { useTabDragOut } from '../tabs/useTabDragOut'
 import { currentWindowLabel, isLiveShell, isTabWindow } from '../frame/host'
@@ -27,6 +27,7 @@ import { LiveAccountBar } from '../dashboard/LiveAccountBar'
 import { IDLE_ALERT_HISTORY, playAlertSound, unlockAudio, useAlertGenerator, useAlertStore } from '../alerts/index'
 import { UpdateNotice } from '../updates/UpdateNotice'
 import { useUpdates } from '../updates/useUpdates'
+import { pruneWorkspaces } from '../workspace/persistence'
 
 /** What a window's page knows about where it runs; read once when the page loads. */
 export interface FrameEnvironment {
@@ -145,7 +146,11 @@ export function AppRoot({ env, settings }: AppRootProps) {
   }, [tabs, storage, windowLabel])
 
   // At mount and whenever this window's tab ids change, the stored workspaces of tabs no window
-  // knows any more are pruned (with collectLiveTabIds) once the trading workspace stores them.
+  // knows any more are pruned; this window's own tabs always count as live.
+  const tabIds = tabs.tabs.map((t) => t.id).join(' ')
+  useEffect(() => {
+    pruneWorkspaces(storage, collectLiveTabIds(storage), { own: tabIds.split(' ') })
+  }, [storage, tabIds])
 
   useEffect(
     () => listenForAdoptedTabs((tab, x) => onTabAction({ type: 'adopt', tab, at: tabsLeftOf(stripId, x) })),
