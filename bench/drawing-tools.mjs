@@ -4,34 +4,12 @@
 //
 // Run from the repository root: node bench/drawing-tools.mjs   (needs page/node_modules)
 
-import { createRequire } from 'node:module'
-import { mkdtempSync, rmSync } from 'node:fs'
-import { tmpdir } from 'node:os'
-import { join, dirname } from 'node:path'
-import { fileURLToPath, pathToFileURL } from 'node:url'
 import { performance } from 'node:perf_hooks'
+import { loadPageModules } from './page-modules.mjs'
 
-const root = join(dirname(fileURLToPath(import.meta.url)), '..')
-const require = createRequire(join(root, 'page', 'package.json'))
-const esbuild = require('esbuild')
-
-const out = mkdtempSync(join(tmpdir(), 'kv-tools-bench-'))
-const bundle = join(out, 'tools.mjs')
-await esbuild.build({
-  stdin: {
-    contents: `export * from './src/chart-engine/tools/index.ts'\nexport * from './src/chart-engine/testing/toolFixture.ts'\nexport { buildGlyph } from './src/chart-engine/tools/glyph.ts'\nexport { GLYPHS } from './src/chart-engine/tools/glyphs.ts'`,
-    resolveDir: join(root, 'page'),
-    loader: 'ts',
-  },
-  bundle: true,
-  format: 'esm',
-  platform: 'node',
-  target: 'node20',
-  outfile: bundle,
-  logLevel: 'warning',
-})
-const T = await import(pathToFileURL(bundle).href)
-rmSync(out, { recursive: true, force: true })
+const T = await loadPageModules(
+  `export * from './src/chart-engine/tools/index.ts'\nexport * from './src/chart-engine/testing/toolFixture.ts'\nexport { buildGlyph } from './src/chart-engine/tools/glyph.ts'\nexport { GLYPHS } from './src/chart-engine/tools/glyphs.ts'`,
+)
 
 function time(label, n, fn) {
   for (let k = 0; k < Math.min(n, 50); k++) fn(k)
