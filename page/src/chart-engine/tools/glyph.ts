@@ -26,14 +26,14 @@ export interface PathData {
   readonly subpaths: readonly (readonly GPt[])[]
 }
 
-export type Part =
+export type GlyphPart =
   | { readonly kind: 'straight'; readonly pts: readonly GPt[]; readonly closed: boolean; readonly tone: Tone }
   | { readonly kind: 'curve'; readonly path: PathData; readonly tone: Tone; readonly fill?: 'strong' }
   | { readonly kind: 'area'; readonly path: PathData }
   | { readonly kind: 'dot'; readonly c: GPt; readonly r: number }
 
 export interface GlyphData {
-  readonly parts: readonly Part[]
+  readonly parts: readonly GlyphPart[]
   readonly anchors?: readonly GPt[]
 }
 
@@ -139,20 +139,20 @@ export class Path {
 
 // Constructors of the glyph data ------------------------------------------------------------------
 
-export const line = (a: GPt, b: GPt, tone: Tone = 'main'): Part => ({ kind: 'straight', pts: [a, b], closed: false, tone })
-export const poly = (pts: readonly GPt[], tone: Tone = 'main'): Part => ({ kind: 'straight', pts, closed: false, tone })
-export const closed = (pts: readonly GPt[], tone: Tone = 'main'): Part => ({ kind: 'straight', pts, closed: true, tone })
-export const curve = (path: Path, tone: Tone = 'main'): Part => ({ kind: 'curve', path: path.done(), tone })
-export const strong = (path: Path): Part => ({ kind: 'curve', path: path.done(), tone: 'main', fill: 'strong' })
-export const area = (path: Path): Part => ({ kind: 'area', path: path.done() })
-export const areaPoly = (pts: readonly GPt[]): Part => {
+export const line = (a: GPt, b: GPt, tone: Tone = 'main'): GlyphPart => ({ kind: 'straight', pts: [a, b], closed: false, tone })
+export const poly = (pts: readonly GPt[], tone: Tone = 'main'): GlyphPart => ({ kind: 'straight', pts, closed: false, tone })
+export const closed = (pts: readonly GPt[], tone: Tone = 'main'): GlyphPart => ({ kind: 'straight', pts, closed: true, tone })
+export const curve = (path: Path, tone: Tone = 'main'): GlyphPart => ({ kind: 'curve', path: path.done(), tone })
+export const strong = (path: Path): GlyphPart => ({ kind: 'curve', path: path.done(), tone: 'main', fill: 'strong' })
+export const area = (path: Path): GlyphPart => ({ kind: 'area', path: path.done() })
+export const areaPoly = (pts: readonly GPt[]): GlyphPart => {
   const p = new Path().M(pts[0]![0], pts[0]![1])
   for (const q of pts.slice(1)) p.L(q[0], q[1])
   return area(p.Z())
 }
-export const dot = (c: GPt, r = DOT_R): Part => ({ kind: 'dot', c, r })
+export const dot = (c: GPt, r = DOT_R): GlyphPart => ({ kind: 'dot', c, r })
 
-export const circle = (cx: number, cy: number, r: number, tone: Tone = 'main'): Part =>
+export const circle = (cx: number, cy: number, r: number, tone: Tone = 'main'): GlyphPart =>
   curve(new Path().M(cx + r, cy).A(cx, cy, r, 0, 360), tone)
 function ellipseData(cx: number, cy: number, rx: number, ry: number): PathData {
   const pts: GPt[] = []
@@ -163,13 +163,13 @@ function ellipseData(cx: number, cy: number, rx: number, ry: number): PathData {
   const arcTo = (x: number): string => `A${num(rx)} ${num(ry)} 0 0 1 ${xy([x, cy])}`
   return { d: 'M' + xy([cx + rx, cy]) + arcTo(cx - rx) + arcTo(cx + rx), subpaths: [pts] }
 }
-export const ellipse = (cx: number, cy: number, rx: number, ry: number, tone: Tone = 'main'): Part => ({
+export const ellipse = (cx: number, cy: number, rx: number, ry: number, tone: Tone = 'main'): GlyphPart => ({
   kind: 'curve',
   tone,
   path: ellipseData(cx, cy, rx, ry),
 })
-export const ellipseArea = (cx: number, cy: number, rx: number, ry: number): Part => ({ kind: 'area', path: ellipseData(cx, cy, rx, ry) })
-export const arc = (cx: number, cy: number, r: number, a0: number, a1: number, tone: Tone = 'main'): Part => {
+export const ellipseArea = (cx: number, cy: number, rx: number, ry: number): GlyphPart => ({ kind: 'area', path: ellipseData(cx, cy, rx, ry) })
+export const arc = (cx: number, cy: number, r: number, a0: number, a1: number, tone: Tone = 'main'): GlyphPart => {
   const rad = (a0 * Math.PI) / 180
   return curve(new Path().M(cx + r * Math.cos(rad), cy + r * Math.sin(rad)).A(cx, cy, r, a0, a1), tone)
 }
@@ -187,8 +187,8 @@ export const roundRect = (x: number, y: number, w: number, h: number, r: number)
     .Z()
 
 /** A small candle: wicks above and below a body 3.2 wide with rounded corners, centred on x. */
-export function candle(x: number, top: number, bodyTop: number, bodyBottom: number, bottom: number, tone: Tone = 'main'): Part[] {
-  const out: Part[] = []
+export function candle(x: number, top: number, bodyTop: number, bodyBottom: number, bottom: number, tone: Tone = 'main'): GlyphPart[] {
+  const out: GlyphPart[] = []
   if (bodyTop - top > MIN_PIECE) out.push(line([x, top], [x, bodyTop], tone))
   if (bottom - bodyBottom > MIN_PIECE) out.push(line([x, bodyBottom], [x, bottom], tone))
   out.push(curve(roundRect(x - 1.6, bodyTop, 3.2, bodyBottom - bodyTop, 0.9), tone))

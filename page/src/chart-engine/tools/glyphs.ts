@@ -19,14 +19,14 @@ import {
   strong,
   type GlyphData,
   type GPt,
-  type Part,
+  type GlyphPart,
 } from './glyph'
 
 const lerp = (a: GPt, b: GPt, t: number): GPt => [a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t]
-const g = (parts: Part[], anchors: GPt[] = []): GlyphData => ({ parts, anchors })
+const g = (parts: GlyphPart[], anchors: GPt[] = []): GlyphData => ({ parts, anchors })
 
 /** Two strokes from the tip of a line back along it: an open arrow head. */
-function head(from: GPt, tip: GPt, len = 4.2, spread = 0.5): Part {
+function head(from: GPt, tip: GPt, len = 4.2, spread = 0.5): GlyphPart {
   const a = Math.atan2(tip[1] - from[1], tip[0] - from[0])
   const side = (s: number): GPt => [tip[0] - len * Math.cos(a + s), tip[1] - len * Math.sin(a + s)]
   return poly([side(spread), tip, side(-spread)])
@@ -52,7 +52,7 @@ function star(cx: number, cy: number, outer: number, inner: number): GPt[] {
   return pts
 }
 
-const text = (x0: number, x1: number, y: number): Part => line([x0, y], [x1, y], 'sec')
+const text = (x0: number, x1: number, y: number): GlyphPart => line([x0, y], [x1, y], 'sec')
 
 /** A rotated rectangle around the axis a-b: anchors at both ends of the axis and in the middle of a long side. */
 function rotatedRect(a: GPt, b: GPt, hw: number): GlyphData {
@@ -67,7 +67,7 @@ function rotatedRect(a: GPt, b: GPt, hw: number): GlyphData {
 const pencilBody = (): Path => new Path().M(5, 23).L(6.2, 18.2).L(17.5, 6.9).A(19.3, 8.7, 2.55, -135, 45).L(9.8, 21.8).Z()
 
 /** A circular arrow turning back on itself. */
-function resetParts(): Part[] {
+function resetParts(): GlyphPart[] {
   const c: GPt = [14.5, 14.5]
   const r = 8.5
   const at = (deg: number): GPt => [c[0] + r * Math.cos((deg * Math.PI) / 180), c[1] + r * Math.sin((deg * Math.PI) / 180)]
@@ -94,7 +94,7 @@ const lines: Record<string, GlyphData> = {
 
 // Channels and pitchforks -------------------------------------------------------------------------
 
-const fork = (start: GPt, p0: GPt, p1: GPt, p2: GPt, extra: Part[] = []): GlyphData => {
+const fork = (start: GPt, p0: GPt, p1: GPt, p2: GPt, extra: GlyphPart[] = []): GlyphData => {
   const m = lerp(p1, p2, 0.5)
   const dir: GPt = [m[0] - start[0], m[1] - start[1]]
   const k = (24.5 - m[0]) / dir[0]
@@ -363,7 +363,8 @@ const patterns: Record<string, GlyphData> = {
 // Forecasting, volume and measurers -------------------------------------------------------------------
 
 const position = (long: boolean): GlyphData => {
-  const [win, loss] = long ? ([5, 14] as const) : ([14, 23] as const)
+  // The profit zone lies above the entry for a long position and below it for a short one.
+  const win = long ? 5 : 14
   const [lossTop, lossBottom] = long ? ([14, 20] as const) : ([8, 14] as const)
   return g(
     [
@@ -503,11 +504,6 @@ const shapes: Record<string, GlyphData> = {
 
 // Text and content -------------------------------------------------------------------------------------------
 
-const pinMark = (cx: number, cy: number, r: number): Part[] => [
-  area(new Path().M(cx - r, cy).A(cx, cy, r, 180, 360).L(cx, cy + r * 1.9).Z()),
-  curve(new Path().M(cx - r, cy).A(cx, cy, r, 180, 360).L(cx, cy + r * 1.9).Z()),
-]
-
 const annotation: Record<string, GlyphData> = {
   text: g([line([8, 6.5], [20, 6.5]), line([14, 6.5], [14, 21.5]), line([11.5, 21.5], [16.5, 21.5])]),
   anchtext: g(
@@ -590,14 +586,14 @@ const annotation: Record<string, GlyphData> = {
 
 // Rail options ---------------------------------------------------------------------------------------
 
-function rulerParts(): Part[] {
+function rulerParts(): GlyphPart[] {
   const a: GPt = [3.5, 18.5]
   const b: GPt = [18.5, 3.5]
   const n: GPt = [Math.SQRT1_2, Math.SQRT1_2]
   const depth = 6.5
   const c: GPt = [b[0] + n[0] * depth, b[1] + n[1] * depth]
   const d: GPt = [a[0] + n[0] * depth, a[1] + n[1] * depth]
-  const out: Part[] = [closed([a, b, c, d])]
+  const out: GlyphPart[] = [closed([a, b, c, d])]
   for (let k = 1; k <= 5; k++) {
     const p = lerp(a, b, k / 6)
     const len = k % 2 === 0 ? 3.2 : 2
@@ -609,7 +605,7 @@ function rulerParts(): Part[] {
 const magnetOutline = (): Path =>
   new Path().M(6, 5).L(11, 5).L(11, 14).A(14, 14, 3, 180, 0).L(17, 14).L(17, 5).L(22, 5).L(22, 14).A(14, 14, 8, 0, 180).Z()
 
-const lockBody = (): Part[] => [curve(roundRect(7, 13, 14, 11, 2)), dot([14, 18.5], 1.5)]
+const lockBody = (): GlyphPart[] => [curve(roundRect(7, 13, 14, 11, 2)), dot([14, 18.5], 1.5)]
 
 const options: Record<string, GlyphData> = {
   ruler: g(rulerParts()),
