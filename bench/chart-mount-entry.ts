@@ -4,6 +4,7 @@
 import { dispose, init } from 'klinecharts'
 import { ChartEngine } from '../page/src/chart-engine/engine/ChartEngine'
 import { chartContext } from '../page/src/chart-engine/feeds'
+import type { CandleInput } from '../page/src/chart-engine/engine/types'
 
 interface Candle {
   t: number
@@ -56,7 +57,7 @@ export interface Mount {
   firstRenderMs: number
 }
 
-async function ours(data: Candle[]): Promise<Mount> {
+async function ours(data: readonly CandleInput[]): Promise<Mount> {
   const b = box()
   const canvas = document.createElement('canvas')
   canvas.style.cssText = 'position:absolute;left:0;top:0'
@@ -92,17 +93,21 @@ async function kline(data: { timestamp: number; open: number; high: number; low:
 
 async function run(count: number, rounds: number) {
   document.body.style.margin = '0'
-  const data = candles(count)
-  const theirs = data.map((d) => ({ timestamp: d.t, open: d.o, high: d.h, low: d.l, close: d.c, volume: d.tickVolume }))
-  const results: { ours: Mount[]; kline: Mount[] } = { ours: [], kline: [] }
+  const host = candles(count)
+  // The same candles as engine bars, which the engine takes as they are.
+  const bars = host.map((d) => ({ t: d.t, o: d.o, h: d.h, l: d.l, c: d.c, v: d.tickVolume }))
+  const theirs = host.map((d) => ({ timestamp: d.t, open: d.o, high: d.h, low: d.l, close: d.c, volume: d.tickVolume }))
+  const results: { bars: Mount[]; host: Mount[]; kline: Mount[] } = { bars: [], host: [], kline: [] }
+  const steps: [Mount[], () => Promise<Mount>][] = [
+    [results.bars, () => ours(bars)],
+    [results.host, () => ours(host)],
+    [results.kline, () => kline(theirs)],
+  ]
   for (let r = 0; r < rounds; r++) {
-    // Alternate which goes first, so neither always meets the other's garbage.
-    if (r % 2 === 0) {
-      results.ours.push(await ours(data))
-      results.kline.push(await kline(theirs))
-    } else {
-      results.kline.push(await kline(theirs))
-      results.ours.push(await ours(data))
+    // A different one goes first each round, so none always meets another's garbage.
+    for (let k = 0; k < steps.length; k++) {
+      const [list, step] = steps[(k + r) % steps.length]!
+      list.push(await step())
     }
   }
   return results
