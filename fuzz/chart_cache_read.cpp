@@ -71,8 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Both readers on the same bytes, the fast one with and without spare room after them.
   using Status = cc::CacheAnswerText::Status;
   const std::string exact(bytes);
-  std::string roomy = exact;
-  roomy.reserve(exact.size() + cc::kReadPadding);
+  const std::string roomy = [&] {
+    std::string s = exact;
+    s.reserve(exact.size() + cc::kReadPadding);
+    return s;
+  }();
   const cc::CacheAnswerText general = cc::read_cache_answer_general(exact, *cc::parse_cache_key(key()));
   KV_FUZZ_CHECK(general.status != Status::general, "the general reader defers");
   for (const std::string* input : {&exact, &roomy}) {
