@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace kv::json {
 namespace {
@@ -82,6 +84,84 @@ TEST(JsonParse, DepthIsBounded) {
   EXPECT_FALSE(parse(too_deep));
   std::string huge(200000, '[');
   EXPECT_FALSE(parse(huge));
+}
+
+// The same value, kind for kind (nlohmann's == takes 1 and 1u, and 1 and 1.0, for equal).
+bool same_kinds(const Json& a, const Json& b) {
+  if (a.type() != b.type()) return false;
+  if (a.is_object()) {
+    if (a.size() != b.size()) return false;
+    for (auto it = a.begin(); it != a.end(); ++it) {
+      auto other = b.find(it.key());
+      if (other == b.end() || !same_kinds(*it, *other)) return false;
+    }
+    return true;
+  }
+  if (a.is_array()) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (!same_kinds(a[i], b[i])) return false;
+    }
+    return true;
+  }
+  if (a.is_number_float()) {
+    const double x = a.get<double>(), y = b.get<double>();
+    return x == y && std::signbit(x) == std::signbit(y);
+  }
+  return a == b;
+}
+
+TEST(JsonParse, ReadsWhatNlohmannReads) {
+  std::string deep(127, '[');
+  deep += "{\"a\":-1}" + std::string(127, ']');
+  const char* texts[] = {
+      "0",
+      "-0",
+      "[-0]",
+      "{\"a\":-0,\"b\":\"x-0\"}",
+      "-1",
+      "9223372036854775807",
+      "9223372036854775808",
+      "18446744073709551615",
+      "18446744073709551616",
+      "-9223372036854775808",
+      "-9223372036854775809",
+      "99999999999999999999999",
+      "1e-400",
+      "-1e-400",
+      "5e-324",
+      "1.7976931348623157e308",
+      "0.1",
+      "-0.0",
+      "1E2",
+      "1.5e+3",
+      "1.0000000000000002",
+      "true",
+      "false",
+      "null",
+      "\"\"",
+      "\"a\\u0000b\"",
+      "\"\\ud83d\\ude00 \\u00e9\"",
+      "\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"",
+      "\"Br\u00f6ker \u0645\"",
+      "[]",
+      "{}",
+      " [ 1 , 2.5 , \"x\" , null ] ",
+      "{\"a\":1,\"a\":{\"b\":2},\"a\":[3]}",
+      "{\"k\":{\"k\":{\"k\":[1,[2,[3]]]}}}",
+      R"({"requestId":"r-1","op":"tick","ok":true,"tick":{"bid":1.06748,"ask":1.06758,"timeMsc":1798365376793},"connector":{"serveMs":2.85}})",
+  };
+  std::vector<std::string> all(std::begin(texts), std::end(texts));
+  all.push_back(deep);
+  // Past the size each thread keeps a parser for.
+  std::string large = "[";
+  for (int i = 0; i < 5000; ++i) large += (i ? ",[" : "[") + std::to_string(i) + ",-" + std::to_string(i) + ".5,\"s\"]";
+  all.push_back(large + "]");
+  for (const std::string& text : all) {
+    auto ours = parse(text);
+    ASSERT_TRUE(ours) << text;
+    EXPECT_TRUE(same_kinds(*ours, Json::parse(text))) << text;
+  }
 }
 
 TEST(JsonDump, CompactWithKeysInByteOrder) {
