@@ -27,9 +27,10 @@ class Doorbell {
 };
 
 // How long a thread that saw the pipe become readable spins before it parks again.
-inline constexpr std::chrono::microseconds kDueSpin{40};
+inline constexpr std::chrono::microseconds kDueSpin{60};
 
-// Spins until `ready()` or `budget` has passed; true when ready.
+// Spins until `ready()` or `budget` has passed; true when ready. It never yields: on a busy
+// machine a yield can hand the processor to another program for a whole time slice.
 template <class Ready>
 bool spin_until(Ready&& ready, std::chrono::nanoseconds budget) {
   const auto until = std::chrono::steady_clock::now() + budget;

@@ -136,19 +136,15 @@ class LineSender {
 };
 
 // Where the worker leaves a job's result for the thread that waits for it. The waiting thread
-// parks on its own bell; while the reply is awaited it also watches the connector's output, so
-// that it wakes with the reader and spins for the result instead of waiting for a wake-up after
-// the worker's checks.
+// parks on its own bell and also watches the connector's output (as the worker last named it),
+// so that once its request is written it wakes with the reader and spins for the result instead
+// of waiting for a wake-up after the worker's checks.
 class ReplySlot {
  public:
-  explicit ReplySlot(Doorbell& bell) : bell_(bell) {}
+  ReplySlot(Doorbell& bell, int output) : bell_(bell), watch_(output) {}
 
-  // The request has been written; its reply will come through `fd`.
-  void awaiting(int fd) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    watch_ = fd;
-    if (parked_) bell_.ring();
-  }
+  // The request has been written: its reply is what the output brings next.
+  void written() { written_.store(true, std::memory_order_release); }
   void settle(Result<Json> result) {
     std::lock_guard<std::mutex> lock(mutex_);
     result_.emplace(std::move(result));
@@ -162,14 +158,12 @@ class ReplySlot {
 
   // The result, or nothing when the job went without one.
   std::optional<Result<Json>> wait() {
-    bool may_watch = true;
+    int watch = watch_;
     for (;;) {
-      int watch = -1;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (settled_.load(std::memory_order_relaxed)) return std::move(result_);
         parked_ = true;
-        if (may_watch) watch = watch_;
       }
       Doorbell::Woke woke = bell_.wait(watch, std::chrono::nanoseconds(-1));
       {
@@ -177,8 +171,11 @@ class ReplySlot {
         parked_ = false;
       }
       if (woke == Doorbell::Woke::watched) {
-        spin_until([this] { return settled_.load(std::memory_order_acquire); }, kDueSpin);
-        may_watch = false;
+        // Output for an earlier job, or the reply arriving in pieces: from now on the bell alone.
+        if (written_.load(std::memory_order_acquire)) {
+          spin_until([this] { return settled_.load(std::memory_order_acquire); }, kDueSpin);
+        }
+        watch = -1;
       }
     }
   }
@@ -192,9 +189,10 @@ class ReplySlot {
 
   std::mutex mutex_;
   Doorbell& bell_;
+  const int watch_;
   std::optional<Result<Json>> result_;
-  int watch_ = -1;
   bool parked_ = false;
+  std::atomic<bool> written_{false};
   std::atomic<bool> settled_{false};
 };
 
@@ -211,7 +209,7 @@ class ReplyHandle {
   ~ReplyHandle() {
     if (slot_) slot_->abandon();
   }
-  void awaiting(int fd) { slot_->awaiting(fd); }
+  void written() { slot_->written(); }
   // The result is dropped when nobody waits any more.
   void settle(Result<Json> result) {
     slot_->settle(std::move(result));
@@ -247,6 +245,7 @@ using CommandChannel = Channel<SessionCommand>;
 struct WorkerFlags {
   std::atomic<bool> in_flight{false};
   std::atomic<bool> abort_requested{false};  // set by a stop that finds a job in flight; never cleared
+  std::atomic<int> output{-1};               // the running connector's output, for waiting threads to watch
 };
 
 using CommandBuilder = std::function<Result<ConnectorCommand>()>;
@@ -375,7 +374,7 @@ class ReadWorker {
       stop_child(true);
       return Error{written.error()};
     }
-    job.reply.awaiting(child_->output);
+    job.reply.written();
     ReplyLine reply = read_line(job.output_limit, job.deadline, job.op, job.request_id);
     if (reply.kind == ReplyLine::Kind::fatal) {
       stop_child(true);
@@ -427,6 +426,7 @@ class ReadWorker {
     child_->input = std::move(in);
     child_->lines = std::make_shared<LineQueue>();
     child_->output = out.get();
+    flags_->output.store(child_->output, std::memory_order_relaxed);
     try {
       child_->out_reader =
           std::thread([fd = std::move(out), lines = LineSender(child_->lines), ended = child_->ended]() mutable {
@@ -448,6 +448,7 @@ class ReadWorker {
   void stop_child(bool trace) {
     if (!child_) return;
     ReadChild& c = *child_;
+    flags_->output.store(-1, std::memory_order_relaxed);
     c.input.reset();
     c.process->kill();
     c.process->wait();
@@ -637,6 +638,7 @@ Result<Json> SessionRegistry::read_connector_request(const std::string& terminal
 
   CommandChannel::Sender sender;
   std::uint64_t worker_id = 0;
+  int output = -1;
   {
     auto slot = handle->worker.lock();
     if (!slot) return Error{"session_lock_failed"};
@@ -647,10 +649,11 @@ Result<Json> SessionRegistry::read_connector_request(const std::string& terminal
     }
     sender = (**slot)->commands;
     worker_id = (**slot)->id;
+    output = (**slot)->flags->output.load(std::memory_order_relaxed);
   }
 
   if (options_.before_send) options_.before_send();
-  auto slot = std::make_shared<ReplySlot>(reply_bell());
+  auto slot = std::make_shared<ReplySlot>(reply_bell(), output);
   const std::string queued_id = options_.after_send ? request_id : std::string();
   bool sent = sender.send(ReadJob{std::move(request), std::move(request_id), std::string(op), deadline, output_limit,
                                   ReplyHandle(slot), enqueued});
