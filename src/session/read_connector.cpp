@@ -239,7 +239,12 @@ struct Shutdown {
   std::chrono::milliseconds timeout;
   std::promise<void> reply;
 };
-using SessionCommand = std::variant<ReadJob, Shutdown>;
+// A request for this terminal is on its way: the worker waits for it awake for a moment.
+struct Expect {};
+using SessionCommand = std::variant<ReadJob, Shutdown, Expect>;
+
+// How long a worker told to expect a request spins for it before it parks again.
+constexpr std::chrono::microseconds kExpectSpin{150};
 using CommandChannel = Channel<SessionCommand>;
 
 struct WorkerFlags {
@@ -327,6 +332,10 @@ class ReadWorker {
   void run(CommandChannel::Receiver commands) {
     block_sigpipe();
     while (auto command = commands.receive()) {
+      if (std::holds_alternative<Expect>(*command)) {
+        spin_until([&commands] { return commands.has_items(); }, kExpectSpin);
+        continue;
+      }
       if (auto* job = std::get_if<ReadJob>(&*command)) {
         flags_->in_flight = true;
         Result<Json> result = serve(*job);
@@ -667,6 +676,24 @@ Result<Json> SessionRegistry::read_connector_request(const std::string& terminal
   // The worker ended before it answered this job.
   discard_read_worker(*handle, worker_id);
   return Error{"connector_failed"};
+}
+
+void SessionRegistry::expect_request(const std::string& terminal_path) {
+  std::shared_ptr<SessionHandle> handle;
+  {
+    auto sessions = sessions_.lock();
+    if (!sessions) return;
+    auto it = (*sessions)->find(terminal_path);
+    if (it == (*sessions)->end()) return;
+    handle = it->second;
+  }
+  CommandChannel::Sender sender;
+  {
+    auto slot = handle->worker.lock();
+    if (!slot || !**slot) return;
+    sender = (**slot)->commands;
+  }
+  sender.send(Expect{});
 }
 
 void SessionRegistry::stop_read_connector(const std::string& terminal_path) {

@@ -122,6 +122,8 @@ Result<MarketReadBody> begin_market_read(const SessionServices& s, const Json& c
   const std::string* path = text_of(member(context, "terminalPath"));
   if (!path) return Error{"account_context_invalid"};
   if (auto sentence = validate_terminal_path(*path)) return Error{*sentence};
+  // The body reaches the connector's worker after a hand-off to the blocking pool.
+  s.registry->expect_request(*path);
   return MarketReadBody([&s, context, invocation = std::move(invocation), shape = std::move(shape),
                          admission = std::move(admission)]() -> Result<Json> {
     auto reply = [&]() -> Result<Json> {
