@@ -3,7 +3,10 @@
 // can also watch the connector's output pipe. Whoever hands something over rings the bell only
 // while somebody is parked, and a thread that sees the pipe become readable knows that what it
 // waits for is due within microseconds: it spins briefly instead of parking again.
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 
 namespace kv::session {
 
@@ -26,13 +29,11 @@ class Doorbell {
   int fd_ = -1;  // without one (descriptors exhausted), waits sleep in short slices instead
 };
 
-// How long a thread that saw the pipe become readable spins before it parks again.
-inline constexpr std::chrono::microseconds kDueSpin{60};
-
 // Spins until `ready()` or `budget` has passed; true when ready. It never yields: on a busy
 // machine a yield can hand the processor to another program for a whole time slice.
 template <class Ready>
 bool spin_until(Ready&& ready, std::chrono::nanoseconds budget) {
+  if (budget <= std::chrono::nanoseconds::zero()) return ready();
   const auto until = std::chrono::steady_clock::now() + budget;
   for (unsigned k = 0;; ++k) {
     if (ready()) return true;
@@ -41,6 +42,36 @@ bool spin_until(Ready&& ready, std::chrono::nanoseconds budget) {
     __builtin_ia32_pause();
 #endif
   }
+}
+
+// How long to spin at one hand-off: twice the typical time the other side takes, as long as that
+// is short, and not at all while it is not. On a busy machine, where the other side waits for a
+// processor itself, spinning in vain would only take processor time from it; the typical time is
+// learned from when the other side really handed over, so spinning resumes once it is quick again.
+class SpinPolicy {
+ public:
+  explicit SpinPolicy(std::chrono::nanoseconds longest) : longest_(longest.count()), typical_(longest.count() / 4) {}
+
+  std::chrono::nanoseconds budget() const {
+    const std::int64_t t = typical_.load(std::memory_order_relaxed);
+    return std::chrono::nanoseconds(2 * t <= longest_ ? 2 * t : 0);
+  }
+  // The other side handed over `took` after the wait began (negative: before it).
+  void observe(std::chrono::nanoseconds took) {
+    const std::int64_t t = typical_.load(std::memory_order_relaxed);
+    const std::int64_t sample = std::clamp<std::int64_t>(took.count(), 0, 4 * longest_);
+    typical_.store(t + (sample - t) / 8, std::memory_order_relaxed);
+  }
+
+ private:
+  const std::int64_t longest_;
+  std::atomic<std::int64_t> typical_;
+};
+
+// A monotonic instant in nanoseconds, for hand-off times kept in atomics.
+inline std::int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 }  // namespace kv::session

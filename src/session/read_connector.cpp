@@ -54,6 +54,7 @@ class LineQueue {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!receiving_) return false;
       items_.push_back(std::move(event));
+      pushed_ns_.store(now_ns(), std::memory_order_relaxed);
       ready_.store(true, std::memory_order_release);
       ring = parked_;
     }
@@ -84,6 +85,7 @@ class LineQueue {
   // waited for on the queue alone.
   Wait receive_for(Clock::duration limit, std::optional<LineEvent>& out, int& watch) {
     const auto until = Clock::now() + limit;
+    std::int64_t woke_ns = 0;
     for (;;) {
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -91,6 +93,8 @@ class LineQueue {
           out = std::move(items_.front());
           items_.pop_front();
           ready_.store(!items_.empty() || !sending_, std::memory_order_release);
+          if (woke_ns != 0)
+            spin_.observe(std::chrono::nanoseconds(pushed_ns_.load(std::memory_order_relaxed) - woke_ns));
           return Wait::item;
         }
         if (!sending_) return Wait::closed;
@@ -104,7 +108,8 @@ class LineQueue {
         if (woke == Doorbell::Woke::timeout && items_.empty()) return sending_ ? Wait::timeout : Wait::closed;
       }
       if (woke == Doorbell::Woke::watched) {
-        spin_until([this] { return ready_.load(std::memory_order_acquire); }, kDueSpin);
+        woke_ns = now_ns();
+        spin_until([this] { return ready_.load(std::memory_order_acquire); }, spin_.budget());
         watch = -1;
       }
     }
@@ -117,6 +122,8 @@ class LineQueue {
   bool receiving_ = true;
   bool parked_ = false;
   std::atomic<bool> ready_{false};  // a line or the end is waiting
+  std::atomic<std::int64_t> pushed_ns_{0};
+  SpinPolicy spin_{std::chrono::microseconds(100)};
   Doorbell bell_;
 };
 
@@ -141,7 +148,7 @@ class LineSender {
 // of waiting for a wake-up after the worker's checks.
 class ReplySlot {
  public:
-  ReplySlot(Doorbell& bell, int output) : bell_(bell), watch_(output) {}
+  ReplySlot(Doorbell& bell, int output, SpinPolicy& spin) : bell_(bell), watch_(output), spin_(spin) {}
 
   // The request has been written: its reply is what the output brings next.
   void written() { written_.store(true, std::memory_order_release); }
@@ -159,10 +166,14 @@ class ReplySlot {
   // The result, or nothing when the job went without one.
   std::optional<Result<Json>> wait() {
     int watch = watch_;
+    std::int64_t woke_ns = 0;
     for (;;) {
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (settled_.load(std::memory_order_relaxed)) return std::move(result_);
+        if (settled_.load(std::memory_order_relaxed)) {
+          if (woke_ns != 0) spin_.observe(std::chrono::nanoseconds(settled_ns_ - woke_ns));
+          return std::move(result_);
+        }
         parked_ = true;
       }
       Doorbell::Woke woke = bell_.wait(watch, std::chrono::nanoseconds(-1));
@@ -173,7 +184,8 @@ class ReplySlot {
       if (woke == Doorbell::Woke::watched) {
         // Output for an earlier job, or the reply arriving in pieces: from now on the bell alone.
         if (written_.load(std::memory_order_acquire)) {
-          spin_until([this] { return settled_.load(std::memory_order_acquire); }, kDueSpin);
+          woke_ns = now_ns();
+          spin_until([this] { return settled_.load(std::memory_order_acquire); }, spin_.budget());
         }
         watch = -1;
       }
@@ -183,6 +195,7 @@ class ReplySlot {
  private:
   // Rung under the lock: the waiter cannot leave, and its bell cannot go, while it is rung.
   void finish() {
+    settled_ns_ = now_ns();
     settled_.store(true, std::memory_order_release);
     if (parked_) bell_.ring();
   }
@@ -190,6 +203,8 @@ class ReplySlot {
   std::mutex mutex_;
   Doorbell& bell_;
   const int watch_;
+  SpinPolicy& spin_;
+  std::int64_t settled_ns_ = 0;  // under the lock
   std::optional<Result<Json>> result_;
   bool parked_ = false;
   std::atomic<bool> written_{false};
@@ -243,14 +258,14 @@ struct Shutdown {
 struct Expect {};
 using SessionCommand = std::variant<ReadJob, Shutdown, Expect>;
 
-// How long a worker told to expect a request spins for it before it parks again.
-constexpr std::chrono::microseconds kExpectSpin{150};
 using CommandChannel = Channel<SessionCommand>;
 
 struct WorkerFlags {
   std::atomic<bool> in_flight{false};
   std::atomic<bool> abort_requested{false};  // set by a stop that finds a job in flight; never cleared
   std::atomic<int> output{-1};               // the running connector's output, for waiting threads to watch
+  SpinPolicy answer_spin{std::chrono::microseconds(150)};  // a waiting thread, for the worker's answer
+  SpinPolicy expect_spin{std::chrono::microseconds(200)};  // the worker, for an announced request
 };
 
 using CommandBuilder = std::function<Result<ConnectorCommand>()>;
@@ -331,12 +346,19 @@ class ReadWorker {
 
   void run(CommandChannel::Receiver commands) {
     block_sigpipe();
+    std::int64_t expected_ns = 0;
     while (auto command = commands.receive()) {
       if (std::holds_alternative<Expect>(*command)) {
-        spin_until([&commands] { return commands.has_items(); }, kExpectSpin);
+        if (expected_ns == 0) expected_ns = now_ns();
+        spin_until([&commands] { return commands.has_items(); }, flags_->expect_spin.budget());
         continue;
       }
       if (auto* job = std::get_if<ReadJob>(&*command)) {
+        if (expected_ns != 0) {
+          const auto built = std::chrono::duration_cast<std::chrono::nanoseconds>(job->enqueued.time_since_epoch());
+          flags_->expect_spin.observe(std::chrono::nanoseconds(built.count() - expected_ns));
+          expected_ns = 0;
+        }
         flags_->in_flight = true;
         Result<Json> result = serve(*job);
         flags_->in_flight = false;
@@ -648,6 +670,7 @@ Result<Json> SessionRegistry::read_connector_request(const std::string& terminal
   CommandChannel::Sender sender;
   std::uint64_t worker_id = 0;
   int output = -1;
+  std::shared_ptr<WorkerFlags> flags;
   {
     auto slot = handle->worker.lock();
     if (!slot) return Error{"session_lock_failed"};
@@ -658,11 +681,12 @@ Result<Json> SessionRegistry::read_connector_request(const std::string& terminal
     }
     sender = (**slot)->commands;
     worker_id = (**slot)->id;
-    output = (**slot)->flags->output.load(std::memory_order_relaxed);
+    flags = (**slot)->flags;
+    output = flags->output.load(std::memory_order_relaxed);
   }
 
   if (options_.before_send) options_.before_send();
-  auto slot = std::make_shared<ReplySlot>(reply_bell(), output);
+  auto slot = std::make_shared<ReplySlot>(reply_bell(), output, flags->answer_spin);
   const std::string queued_id = options_.after_send ? request_id : std::string();
   bool sent = sender.send(ReadJob{std::move(request), std::move(request_id), std::string(op), deadline, output_limit,
                                   ReplyHandle(slot), enqueued});
