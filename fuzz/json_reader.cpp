@@ -22,29 +22,6 @@ std::size_t depth_of(const Json& v) {
   return 0;
 }
 
-// The same value, kind for kind, -0.0 apart from 0.0.
-bool same_kinds(const Json& a, const Json& b) {
-  if (a.type() != b.type()) return false;
-  if (a.is_object()) {
-    if (a.size() != b.size()) return false;
-    for (auto it = a.begin(); it != a.end(); ++it) {
-      auto other = b.find(it.key());
-      if (other == b.end() || !same_kinds(*it, *other)) return false;
-    }
-    return true;
-  }
-  if (a.is_array()) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if (!same_kinds(a[i], b[i])) return false;
-    }
-    return true;
-  }
-  if (a.is_number_float())
-    return a.get<double>() == b.get<double>() && std::signbit(a.get<double>()) == std::signbit(b.get<double>());
-  return a == b;
-}
-
 // nlohmann's parser alone, under the policy's byte-order-mark, NUL and depth rules.
 std::optional<Json> reference(std::string_view text, const kv::json::ParseOptions& options) {
   const bool bom = text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0;
@@ -78,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto expected = reference(text, options);
     KV_FUZZ_CHECK(value.has_value() == expected.has_value(),
                   value ? "read what nlohmann refuses" : "refused: " + error);
-    KV_FUZZ_CHECK(!value || same_kinds(*value, *expected), "read otherwise than nlohmann: " + kv::json::dump(*value));
+    KV_FUZZ_CHECK(!value || kv::json::identical(*value, *expected),
+                  "read otherwise than nlohmann: " + kv::json::dump(*value));
   }
   if (!value) {
     KV_FUZZ_CHECK(!error.empty(), "a refusal without a reason");

@@ -86,31 +86,6 @@ TEST(JsonParse, DepthIsBounded) {
   EXPECT_FALSE(parse(huge));
 }
 
-// The same value, kind for kind (nlohmann's == takes 1 and 1u, and 1 and 1.0, for equal).
-bool same_kinds(const Json& a, const Json& b) {
-  if (a.type() != b.type()) return false;
-  if (a.is_object()) {
-    if (a.size() != b.size()) return false;
-    for (auto it = a.begin(); it != a.end(); ++it) {
-      auto other = b.find(it.key());
-      if (other == b.end() || !same_kinds(*it, *other)) return false;
-    }
-    return true;
-  }
-  if (a.is_array()) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if (!same_kinds(a[i], b[i])) return false;
-    }
-    return true;
-  }
-  if (a.is_number_float()) {
-    const double x = a.get<double>(), y = b.get<double>();
-    return x == y && std::signbit(x) == std::signbit(y);
-  }
-  return a == b;
-}
-
 TEST(JsonParse, ReadsWhatNlohmannReads) {
   std::string deep(127, '[');
   deep += "{\"a\":-1}" + std::string(127, ']');
@@ -160,7 +135,7 @@ TEST(JsonParse, ReadsWhatNlohmannReads) {
   for (const std::string& text : all) {
     auto ours = parse(text);
     ASSERT_TRUE(ours) << text;
-    EXPECT_TRUE(same_kinds(*ours, Json::parse(text))) << text;
+    EXPECT_TRUE(identical(*ours, Json::parse(text))) << text;
   }
 }
 
@@ -247,22 +222,24 @@ TEST(JsonEqual, StrictAsJsonValues) {
     const char* a;
     const char* b;
     bool equal;
-  } cases[] = {{"5", "5", true},
-               {"5", "5.0", false},
-               {"5.0", "5.0", true},
-               {"-0", "0", true},
-               {"0.0", "-0.0", true},
-               {"18446744073709551615", "18446744073709551615", true},
-               {"-1", "18446744073709551615", false},
-               {"\"a\"", "\"a\"", true},
-               {"{\"a\":1,\"b\":2}", "{\"b\":2,\"a\":1}", true},
-               {"{\"a\":1}", "{\"a\":1.0}", false},
-               {"{\"a\":1}", "{\"a\":1,\"b\":null}", false},
-               {"[1,2]", "[2,1]", false},
-               {"null", "false", false},
-               {"[]", "{}", false}};
+    bool identical;  // held the same way as well
+  } cases[] = {{"5", "5", true, true},
+               {"5", "5.0", false, false},
+               {"5.0", "5.0", true, true},
+               {"-0", "0", true, false},
+               {"0.0", "-0.0", true, false},
+               {"18446744073709551615", "18446744073709551615", true, true},
+               {"-1", "18446744073709551615", false, false},
+               {"\"a\"", "\"a\"", true, true},
+               {"{\"a\":1,\"b\":2}", "{\"b\":2,\"a\":1}", true, true},
+               {"{\"a\":1}", "{\"a\":1.0}", false, false},
+               {"{\"a\":1}", "{\"a\":1,\"b\":null}", false, false},
+               {"[1,2]", "[2,1]", false, false},
+               {"null", "false", false, false},
+               {"[]", "{}", false, false}};
   for (const auto& c : cases) {
     EXPECT_EQ(strict_equal(*parse(c.a), *parse(c.b)), c.equal) << c.a << " vs " << c.b;
+    EXPECT_EQ(identical(*parse(c.a), *parse(c.b)), c.identical) << c.a << " vs " << c.b;
   }
 }
 
