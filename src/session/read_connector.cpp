@@ -702,15 +702,16 @@ Result<Json> SessionRegistry::read_connector_request(const std::string& terminal
   return Error{"connector_failed"};
 }
 
+std::shared_ptr<SessionHandle> SessionRegistry::find_session(const std::string& terminal_path) {
+  auto sessions = sessions_.lock();
+  if (!sessions) return nullptr;
+  auto it = (*sessions)->find(terminal_path);
+  return it == (*sessions)->end() ? nullptr : it->second;
+}
+
 void SessionRegistry::expect_request(const std::string& terminal_path) {
-  std::shared_ptr<SessionHandle> handle;
-  {
-    auto sessions = sessions_.lock();
-    if (!sessions) return;
-    auto it = (*sessions)->find(terminal_path);
-    if (it == (*sessions)->end()) return;
-    handle = it->second;
-  }
+  auto handle = find_session(terminal_path);
+  if (!handle) return;
   CommandChannel::Sender sender;
   {
     auto slot = handle->worker.lock();
@@ -721,15 +722,7 @@ void SessionRegistry::expect_request(const std::string& terminal_path) {
 }
 
 void SessionRegistry::stop_read_connector(const std::string& terminal_path) {
-  std::shared_ptr<SessionHandle> handle;
-  {
-    auto sessions = sessions_.lock();
-    if (!sessions) return;
-    auto it = (*sessions)->find(terminal_path);
-    if (it == (*sessions)->end()) return;
-    handle = it->second;
-  }
-  stop_session_handle(*handle, options_);
+  if (auto handle = find_session(terminal_path)) stop_session_handle(*handle, options_);
 }
 
 void SessionRegistry::stop_all() {

@@ -69,6 +69,9 @@ class SessionRegistry {
   void fail_lock();
 
  private:
+  // The registered session of a terminal path; nothing without one or with a failed lock.
+  std::shared_ptr<SessionHandle> find_session(const std::string& terminal_path);
+
   RegistryOptions options_;
   core::StickyMutex<std::map<std::string, std::shared_ptr<SessionHandle>>> sessions_;
 };
