@@ -5,41 +5,7 @@ import { dispose, init } from 'klinecharts'
 import { ChartEngine } from '../page/src/chart-engine/engine/ChartEngine'
 import { chartContext } from '../page/src/chart-engine/feeds'
 import type { CandleInput } from '../page/src/chart-engine/engine/types'
-
-interface Candle {
-  t: number
-  o: number
-  h: number
-  l: number
-  c: number
-  tickVolume: number
-  realVolume: number
-}
-
-function candles(n: number): Candle[] {
-  const out: Candle[] = []
-  let seed = 12345
-  const rnd = () => {
-    seed = (seed * 16807) % 2147483647
-    return seed / 2147483647
-  }
-  let c = 1.1
-  const t0 = Date.UTC(2026, 0, 1) - n * 60_000
-  for (let k = 0; k < n; k++) {
-    const o = c
-    c = o * (1 + (rnd() - 0.5) * 0.002)
-    out.push({
-      t: t0 + k * 60_000,
-      o,
-      h: Math.max(o, c) * (1 + rnd() * 0.0006),
-      l: Math.min(o, c) * (1 - rnd() * 0.0006),
-      c,
-      tickVolume: Math.round(rnd() * 500),
-      realVolume: 0,
-    })
-  }
-  return out
-}
+import { benchCandles } from './chart-candles'
 
 function frame(): Promise<number> {
   return new Promise((done) => requestAnimationFrame(() => done(performance.now())))
@@ -93,7 +59,7 @@ async function kline(data: { timestamp: number; open: number; high: number; low:
 
 async function run(count: number, rounds: number) {
   document.body.style.margin = '0'
-  const host = candles(count)
+  const host = benchCandles(count).map((d) => ({ ...d, realVolume: 0 }))
   // The same candles as engine bars, which the engine takes as they are.
   const bars = host.map((d) => ({ t: d.t, o: d.o, h: d.h, l: d.l, c: d.c, v: d.tickVolume }))
   const theirs = host.map((d) => ({ timestamp: d.t, open: d.o, high: d.h, low: d.l, close: d.c, volume: d.tickVolume }))

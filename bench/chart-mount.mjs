@@ -10,29 +10,9 @@
 // Run: node bench/chart-mount.mjs   (after `npm ci` in page/; BENCH_BARS=10000,200000 and
 // BENCH_ROUNDS=9 change the sizes and the rounds)
 
-import { createRequire } from 'node:module'
-import { join, resolve } from 'node:path'
-import { fileURLToPath } from 'node:url'
+import { launchChromium, serveBench } from './browser-bench.mjs'
 
-const here = resolve(fileURLToPath(new URL('.', import.meta.url)))
-const pageDir = resolve(here, '../page')
-const { serveFolder, launchChromium } = await import(join(pageDir, 'tests/browser/serve.mjs'))
-const esbuild = createRequire(join(pageDir, 'package.json'))('esbuild')
-
-const bundle = await esbuild.build({
-  entryPoints: [join(here, 'chart-mount-entry.ts')],
-  bundle: true,
-  write: false,
-  format: 'iife',
-  target: 'es2022',
-  minify: true,
-  nodePaths: [join(pageDir, 'node_modules')],
-})
-const html = '<!doctype html><html><head><meta charset="utf-8"></head><body><script src="/bench.js"></script></body></html>'
-const server = await serveFolder(here, {
-  '/': { type: 'text/html; charset=utf-8', body: html },
-  '/bench.js': { type: 'text/javascript; charset=utf-8', body: bundle.outputFiles[0].text },
-})
+const server = await serveBench('chart-mount-entry.ts')
 
 const median = (values) => {
   const v = [...values].sort((a, b) => a - b)

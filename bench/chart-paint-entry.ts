@@ -3,6 +3,7 @@
 
 import { ChartEngine } from '../page/src/chart-engine/engine/ChartEngine'
 import { chartContext } from '../page/src/chart-engine/feeds'
+import { benchCandles } from './chart-candles'
 
 interface Series {
   engine: number[]
@@ -11,30 +12,6 @@ interface Series {
 
 function frame(): Promise<number> {
   return new Promise((done) => requestAnimationFrame((t) => done(t)))
-}
-
-function bars(n: number) {
-  const out: { t: number; o: number; h: number; l: number; c: number; tickVolume: number }[] = []
-  let seed = 12345
-  const rnd = () => {
-    seed = (seed * 16807) % 2147483647
-    return seed / 2147483647
-  }
-  let c = 1.1
-  const t0 = Date.UTC(2026, 0, 1) - n * 60_000
-  for (let k = 0; k < n; k++) {
-    const o = c
-    c = o * (1 + (rnd() - 0.5) * 0.002)
-    out.push({
-      t: t0 + k * 60_000,
-      o,
-      h: Math.max(o, c) * (1 + rnd() * 0.0006),
-      l: Math.min(o, c) * (1 - rnd() * 0.0006),
-      c,
-      tickVolume: Math.round(rnd() * 500),
-    })
-  }
-  return out
 }
 
 async function sequence(
@@ -73,7 +50,7 @@ async function run(count: number) {
   document.body.appendChild(box)
   const engine = new ChartEngine()
   engine.attach(canvas, box)
-  const data = bars(count)
+  const data = benchCandles(count)
   const context = chartContext({ key: 'bench|X|1m', symbol: 'X', interval: '1m', stepMs: 60_000, digits: 5 })
   await frame()
   const started = performance.now()
