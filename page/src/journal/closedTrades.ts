@@ -1,5 +1,6 @@
 // Closed trades rebuilt from the deals, the balance deal by deal, and risk multiples from the
 // entry orders' stop-losses.
+import { priceDecimals } from '../account'
 import { roundCents, tradeStatus, type TradeStatus } from '../frame/money'
 import type { Side } from '../frame/sampleData'
 import { byTimeThenTicket, type HistoryDeal, type TradeHistory } from './history'
@@ -58,14 +59,6 @@ export function inDealOrder(deals: readonly HistoryDeal[]): readonly HistoryDeal
     if (byTimeThenTicket(deals[i - 1]!, deals[i]!) > 0) return [...deals].sort(byTimeThenTicket)
   }
   return deals
-}
-
-/** Decimals of a number's shortest writing; exponent forms count as none. */
-function decimalsOf(value: number): number {
-  const text = String(value)
-  if (text.includes('e')) return 0
-  const dot = text.indexOf('.')
-  return dot < 0 ? 0 : text.length - dot - 1
 }
 
 const dealSide = (deal: HistoryDeal): Side => (deal.type === 0 ? 'buy' : 'sell')
@@ -134,7 +127,7 @@ export function buildClosedTrades(deals: readonly HistoryDeal[]): ClosedTrade[] 
       status: tradeStatus(profit),
       durationMs: matched ? Math.max(0, deal.time - matched.openedAt) : null,
       openComment: matched ? matched.comment : null,
-      digits: Math.min(6, Math.max(decimalsOf(average ?? deal.price), decimalsOf(deal.price))),
+      digits: priceDecimals(average ?? deal.price, deal.price),
     })
 
     if (matched && average !== null) {

@@ -2,6 +2,7 @@
 // the account snapshot command, every record checked before anything else sees it.
 import { invoke } from '../frame/host'
 import { isFiniteNumber, isRecord } from '../frame/check'
+import { TerminalError, connectQueue, errorCodeOf, isCount, isPositiveId as isId } from '../account'
 
 /** One checked deal, under the page's own field names. */
 export interface HistoryDeal {
@@ -116,32 +117,7 @@ const DAY_SEC = 86_400
 const STALE_RETRIES = 3
 const STALE_RETRY_MS = 400
 
-/** A failed read: the message is the error code. */
-export class HistoryError extends Error {
-  constructor(readonly code: string) {
-    super(code)
-    this.name = 'HistoryError'
-  }
-}
-
-/** The code of a rejection: a non-empty string itself, else a non-empty error message, else "connector_failed". */
-export function historyErrorCode(failure: unknown): string {
-  if (typeof failure === 'string' && failure !== '') return failure
-  if (typeof failure === 'object' && failure !== null) {
-    let message: unknown
-    try {
-      message = (failure as { message?: unknown }).message
-    } catch {
-      message = undefined
-    }
-    if (typeof message === 'string' && message !== '') return message
-  }
-  return 'connector_failed'
-}
-
 export const snapshotHistoryCall: SnapshotCall = (request) => invoke('read_mt5_account_snapshot', { ...request })
-
-const runNow: Schedule = (task) => task()
 
 export interface HistoryWindow {
   fromTimeSec: number
@@ -170,8 +146,6 @@ function hasExactly(o: Record<string, unknown>, keys: readonly string[]): boolea
   return Object.keys(o).length === keys.length && keys.every((k) => hasOwn(o, k))
 }
 
-const isId = (v: unknown): v is number => typeof v === 'number' && Number.isSafeInteger(v) && v > 0
-const isCount = (v: unknown): v is number => typeof v === 'number' && Number.isSafeInteger(v) && v >= 0
 const isVolume = (v: unknown): v is number => isFiniteNumber(v) && v >= 0
 const CONTROL = /[\u0000-\u001f]/
 const isRecordText = (v: unknown): v is string => typeof v === 'string' && v.length <= 128 && !CONTROL.test(v)
@@ -227,7 +201,7 @@ export interface HistoryPage {
 }
 
 const invalid = (): never => {
-  throw new HistoryError('history_invalid')
+  throw new TerminalError('history_invalid')
 }
 
 function checkSection<T>(section: unknown, request: HistoryPageRequest, checkItem: (v: unknown) => T | null): { items: T[]; hasMore: boolean } {
@@ -249,8 +223,8 @@ function checkSection<T>(section: unknown, request: HistoryPageRequest, checkIte
 export function checkHistoryAnswer(answer: unknown, identity: HistoryIdentity, request: HistoryPageRequest): HistoryPage {
   if (!isRecord(answer) || answer.ok !== true || answer.tradingAllowed !== false || !isRecord(answer.context) || !isRecord(answer.account)) return invalid()
   const context = answer.context
-  if (context.login !== identity.login || context.terminalPath !== identity.terminalPath) throw new HistoryError('account_identity_mismatch')
-  if (hasOwn(context, 'server') && context.server !== undefined && context.server !== identity.server) throw new HistoryError('account_identity_mismatch')
+  if (context.login !== identity.login || context.terminalPath !== identity.terminalPath) throw new TerminalError('account_identity_mismatch')
+  if (hasOwn(context, 'server') && context.server !== undefined && context.server !== identity.server) throw new TerminalError('account_identity_mismatch')
   const account = answer.account
   if (!isFiniteNumber(account.balance) || account.currency !== identity.currency || !isId(answer.receiptTimeMsc)) return invalid()
   if (answer.positions !== null || answer.activeOrders !== null) return invalid()
@@ -271,16 +245,17 @@ const bySetupThenTicket = (a: HistoryOrder, b: HistoryOrder) => a.setupAt - b.se
 
 /**
  * Reads the active account's history: one window around now (`recentOnly`) or up to 130 windows
- * of 30 days, newest first. Rejects with a `HistoryError` whose code is "history_cancelled" (the
+ * of 30 days, newest first, each page in turn with the window's other terminal reads (the
+ * connect queue unless `schedule` says otherwise). Rejects with a `TerminalError` whose code is "history_cancelled" (the
  * account went or changed: never shown), "history_too_large", "history_invalid",
  * "account_identity_mismatch" or a code of the snapshot command.
  */
 export async function readTradeHistory(
   getSession: () => HistorySession | null,
-  { now, recentOnly, call = snapshotHistoryCall, schedule = runNow }: ReadTradeHistoryOptions,
+  { now, recentOnly, call = snapshotHistoryCall, schedule = connectQueue }: ReadTradeHistoryOptions,
 ): Promise<TradeHistory> {
   const started = getSession()
-  if (!started) throw new HistoryError('history_cancelled')
+  if (!started) throw new TerminalError('history_cancelled')
   const identity: HistoryIdentity = {
     terminalPath: started.identity.terminalPath,
     login: started.identity.login,
@@ -289,7 +264,7 @@ export async function readTradeHistory(
   }
   const session = (): HistorySession => {
     const s = getSession()
-    if (!s || !sameIdentity(s.identity, identity)) throw new HistoryError('history_cancelled')
+    if (!s || !sameIdentity(s.identity, identity)) throw new TerminalError('history_cancelled')
     return s
   }
 
@@ -308,9 +283,9 @@ export async function readTradeHistory(
           return checkHistoryAnswer(answer, identity, request)
         })
       } catch (failure) {
-        if (failure instanceof HistoryError) throw failure
-        const code = historyErrorCode(failure)
-        if (code !== 'account_context_stale' || attempt >= STALE_RETRIES) throw new HistoryError(code)
+        if (failure instanceof TerminalError) throw failure
+        const code = errorCodeOf(failure)
+        if (code !== 'account_context_stale' || attempt >= STALE_RETRIES) throw new TerminalError(code)
         await pause(STALE_RETRY_MS)
       }
     }
@@ -326,7 +301,7 @@ export async function readTradeHistory(
     oldest = window
     let held = false
     for (let offset = 0; ; offset += HISTORY_PAGE_LIMIT) {
-      if (offset > HISTORY_MAX_OFFSET) throw new HistoryError('history_too_large')
+      if (offset > HISTORY_MAX_OFFSET) throw new TerminalError('history_too_large')
       const page = await requestPage({ ...window, offset, limit: HISTORY_PAGE_LIMIT })
       first ??= page
       for (const d of page.deals) deals.set(d.ticket, d)

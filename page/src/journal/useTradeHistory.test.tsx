@@ -1,6 +1,6 @@
 import { act, renderHook } from '@testing-library/react'
 import { IDENTITY, NOW, SESSION, answerFor, deal } from './fixtures'
-import type { SnapshotCall, SnapshotHistoryRequest } from './history'
+import type { Schedule, SnapshotCall, SnapshotHistoryRequest } from './history'
 import type { HistoryLiveAccount, HistoryLiveState } from './historyState'
 import { useTradeHistory, type TradeHistoryOptions } from './useTradeHistory'
 
@@ -28,11 +28,13 @@ function pendingTerminal() {
 }
 
 const flush = () => act(async () => {})
+// Each test's reads in a queue of their own, so a read a test leaves unanswered holds up no other.
+const direct: Schedule = (task) => task()
 
 function setup(initial: { state?: HistoryLiveState; enabled?: boolean; options?: TradeHistoryOptions } = {}) {
   const terminal = pendingTerminal()
   const hook = renderHook(
-    ({ state, enabled, options }: { state: HistoryLiveState; enabled: boolean; options: TradeHistoryOptions }) => useTradeHistory(state, enabled, { call: terminal.call, ...options }),
+    ({ state, enabled, options }: { state: HistoryLiveState; enabled: boolean; options: TradeHistoryOptions }) => useTradeHistory(state, enabled, { call: terminal.call, schedule: direct, ...options }),
     { initialProps: { state: initial.state ?? live(), enabled: initial.enabled ?? true, options: initial.options ?? { recentOnly: true } } },
   )
   return { ...terminal, hook, status: () => hook.result.current.state.status }

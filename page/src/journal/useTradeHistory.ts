@@ -1,7 +1,8 @@
 // The page's one trade history: read for the active account, dropped when the account, its epoch
 // or the mode changes, and read again from scratch after each result while refreshing is on.
 import { useCallback, useEffect, useReducer, useRef, useState } from 'react'
-import { HistoryError, historyErrorCode, readTradeHistory, type Schedule, type SnapshotCall } from './history'
+import { errorCodeOf } from '../account'
+import { readTradeHistory, type Schedule, type SnapshotCall } from './history'
 import {
   IDLE_HISTORY,
   historyLoadReducer,
@@ -17,7 +18,7 @@ export const HISTORY_REFRESH_MS = 5000
 
 export interface TradeHistoryOptions {
   call?: SnapshotCall
-  /** Runs each page request in turn with the window's other terminal reads. */
+  /** Runs each page request in turn with the window's other terminal reads (the connect queue by default). */
   schedule?: Schedule
   /** Read again this long after each result. */
   refreshMs?: number
@@ -76,7 +77,7 @@ export function useTradeHistory(live: HistoryLiveState, enabled: boolean, option
       },
       (failure: unknown) => {
         if (!alive) return
-        const code = failure instanceof HistoryError ? failure.code : historyErrorCode(failure)
+        const code = errorCodeOf(failure)
         if (code === 'history_cancelled') {
           dispatch({ type: 'cancelled', request, token: fallbackToken })
           return
