@@ -4,34 +4,12 @@
 //
 // Run from the repository root: node bench/journal.mjs   (needs page/node_modules)
 
-import { createRequire } from 'node:module'
-import { mkdtempSync, rmSync } from 'node:fs'
-import { tmpdir } from 'node:os'
-import { join, dirname } from 'node:path'
-import { fileURLToPath, pathToFileURL } from 'node:url'
 import { performance } from 'node:perf_hooks'
+import { importPageModules } from './pageModules.mjs'
 
-const root = join(dirname(fileURLToPath(import.meta.url)), '..')
-const require = createRequire(join(root, 'page', 'package.json'))
-const esbuild = require('esbuild')
-
-const out = mkdtempSync(join(tmpdir(), 'kv-journal-bench-'))
-const bundle = join(out, 'journal.mjs')
-await esbuild.build({
-  stdin: {
-    contents: `export { buildClosedTrades, buildJournalView, computeAnalytics, dealReport } from './src/journal/index.ts'`,
-    resolveDir: join(root, 'page'),
-    loader: 'ts',
-  },
-  bundle: true,
-  format: 'esm',
-  platform: 'node',
-  target: 'node20',
-  outfile: bundle,
-  logLevel: 'warning',
-})
-const { buildClosedTrades, buildJournalView, computeAnalytics, dealReport } = await import(pathToFileURL(bundle).href)
-rmSync(out, { recursive: true, force: true })
+const { buildClosedTrades, buildJournalView, computeAnalytics, dealReport } = await importPageModules(
+  `export { buildClosedTrades, buildJournalView, computeAnalytics, dealReport } from './src/journal/index.ts'`,
+)
 
 const POSITIONS = 50_000
 const SYMBOLS = ['EURUSD', 'GBPUSD', 'USDJPY', 'XAUUSD', 'US500', 'BTCUSD', 'EURJPY', 'AUDUSD']
