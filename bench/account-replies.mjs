@@ -5,9 +5,9 @@
 // Run from the repository root: node bench/account-replies.mjs   (needs page/node_modules)
 
 import { performance } from 'node:perf_hooks'
-import { importPageModules } from './pageModules.mjs'
+import { loadPageModules } from './page-modules.mjs'
 
-const account = await importPageModules(
+const account = await loadPageModules(
   `export * from './src/account/client.ts'; export * from './src/account/accountsState.ts'; export * as fixtures from './src/account/fixtures.ts'`,
 )
 const { checkSnapshotReply, checkStoredAccounts, liveAccountsReducer, initialLiveAccountsState, fixtures } = account

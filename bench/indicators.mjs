@@ -5,9 +5,9 @@
 // Run from the repository root: node bench/indicators.mjs   (needs page/node_modules)
 
 import { performance } from 'node:perf_hooks'
-import { importPageModules } from './pageModules.mjs'
+import { loadPageModules } from './page-modules.mjs'
 
-const { INDICATOR_SCRIPTS } = await importPageModules(
+const { INDICATOR_SCRIPTS } = await loadPageModules(
   `export { INDICATOR_SCRIPTS } from './src/chart-engine/indicators/index.ts'`,
 )
 

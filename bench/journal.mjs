@@ -5,9 +5,9 @@
 // Run from the repository root: node bench/journal.mjs   (needs page/node_modules)
 
 import { performance } from 'node:perf_hooks'
-import { importPageModules } from './pageModules.mjs'
+import { loadPageModules } from './page-modules.mjs'
 
-const { buildClosedTrades, buildJournalView, computeAnalytics, dealReport } = await importPageModules(
+const { buildClosedTrades, buildJournalView, computeAnalytics, dealReport } = await loadPageModules(
   `export { buildClosedTrades, buildJournalView, computeAnalytics, dealReport } from './src/journal/index.ts'`,
 )
 

@@ -1,5 +1,6 @@
-// Loads page modules into a Node benchmark: the given export lines are bundled with esbuild from
-// page/node_modules (TypeScript as it is, no type check) and imported.
+// Loads page source modules into a Node benchmark: bundles the given export lines with esbuild
+// from page/node_modules into a temporary file and imports it.
+
 import { createRequire } from 'node:module'
 import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
@@ -7,14 +8,14 @@ import { join, dirname } from 'node:path'
 import { fileURLToPath, pathToFileURL } from 'node:url'
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..')
-const require = createRequire(join(root, 'page', 'package.json'))
 
-/** `contents` is module text whose relative imports start in page/ ("./src/..."). */
-export async function importPageModules(contents) {
+/** The namespace of a module whose source is `contents`, resolved from page/. */
+export async function loadPageModules(contents) {
+  const require = createRequire(join(root, 'page', 'package.json'))
   const esbuild = require('esbuild')
   const out = mkdtempSync(join(tmpdir(), 'kv-bench-'))
-  const bundle = join(out, 'bundle.mjs')
   try {
+    const bundle = join(out, 'bundle.mjs')
     await esbuild.build({
       stdin: { contents, resolveDir: join(root, 'page'), loader: 'ts' },
       bundle: true,
