@@ -120,6 +120,7 @@ export default defineTests((test) => {
     await dialog.waitFor()
     assert.equal(await focused(page), 'Style')
     const head = dialog.locator('.kvw-head')
+    await transitionsDone(page)
     const start = await box(dialog)
     await dragBy(page, head, 2, 0)
     assert.deepEqual(await box(dialog), start, 'a 2 px drag moves nothing')
@@ -227,13 +228,19 @@ export default defineTests((test) => {
     await transitionsDone(page)
     await page.screenshot({ path: join(shots, 'en-glass-dropdown.png') })
 
-    // Reduce motion: nothing animates from script.
-    await open(page, '?still=1')
+    const alpha = (locator) => locator.evaluate((el) => Number(/\/ ([\d.]+)\)|, ([\d.]+)\)$/.exec(getComputedStyle(el).backgroundColor)?.slice(1).find(Boolean)))
+    const denseFill = await alpha(panel.locator('.kvw-glass-fill'))
+
+    // Reduce motion: nothing animates from script; a lower glass density shows more through.
+    await open(page, '?still=1&glass=30')
     await page.getByRole('button', { name: 'All timeframes' }).click()
     await page.locator('.kvw-glass-panel').waitFor()
     await page.getByRole('button', { name: 'Chart menu' }).click()
-    await page.getByRole('menu', { name: 'Chart menu' }).waitFor()
+    const menu = page.getByRole('menu', { name: 'Chart menu' })
+    await menu.waitFor()
     assert.equal(await page.evaluate(() => document.getAnimations().filter((a) => a.playState === 'running').length), 0)
+    assert.ok((await alpha(page.locator('.kvw-glass-fill'))) < denseFill, 'the glass follows its density')
+    assert.ok(Math.abs((await alpha(menu)) - (0.3 + 0.7 * 0.3)) < 0.01, 'and so does the menu')
     assert.deepEqual(problems, [])
   })
 

@@ -308,14 +308,19 @@ export function AnchoredPopover({
       stop()
       place()
     }
+    // The chart below never sees the pointer while a popover is dragged.
     const onMove = (ev: PointerEvent) => {
+      ev.stopPropagation()
       const at = tracker.move(ev.clientX, ev.clientY)
       if (!at) return
       dragged.current = at
       setDragging(true)
       place()
     }
-    const onUp = () => stop()
+    const onUp = (ev: PointerEvent) => {
+      ev.stopPropagation()
+      stop()
+    }
     const onCancel = () => putBack()
     const onKey = (ev: globalThis.KeyboardEvent) => {
       if (ev.key !== 'Escape') return
