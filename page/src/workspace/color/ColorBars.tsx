@@ -57,11 +57,31 @@ export function areaValueText(value: AreaValue): string {
   return Math.round(value.s * 100) + '% / ' + Math.round(value.v * 100) + '%'
 }
 
-function capture(e: PointerEvent<HTMLElement>) {
-  try {
-    e.currentTarget.setPointerCapture?.(e.pointerId)
-  } catch {
-    // A pointer that is already gone cannot be captured; the press still counts.
+/**
+ * Pointer handlers that report the pointer on every press and move until release, holding the
+ * pointer captured so a move off the control still counts.
+ */
+function usePointerSlide(at: (e: PointerEvent<HTMLDivElement>) => void) {
+  const pressed = useRef(false)
+  const release = () => {
+    pressed.current = false
+  }
+  return {
+    onPointerDown: (e: PointerEvent<HTMLDivElement>) => {
+      if (e.button !== 0) return
+      pressed.current = true
+      try {
+        e.currentTarget.setPointerCapture?.(e.pointerId)
+      } catch {
+        // A pointer that is already gone cannot be captured; the press still counts.
+      }
+      at(e)
+    },
+    onPointerMove: (e: PointerEvent<HTMLDivElement>) => {
+      if (pressed.current) at(e)
+    },
+    onPointerUp: release,
+    onPointerCancel: release,
   }
 }
 
@@ -85,11 +105,10 @@ export interface ColorBarProps {
 }
 
 export function ColorBar({ label, value, onChange, track, valueNow, valueMax = 100, valueText, className }: ColorBarProps) {
-  const pressed = useRef(false)
-  const at = (e: PointerEvent<HTMLDivElement>) => {
+  const slide = usePointerSlide((e) => {
     const r = e.currentTarget.getBoundingClientRect()
     onChange(fraction(r, e.clientX, 'width', r.left))
-  }
+  })
   const onKeyDown = (e: KeyboardEvent<HTMLDivElement>) => {
     const next = barKeyValue(e.key, e.shiftKey, value)
     if (next === null) return
@@ -110,17 +129,7 @@ export function ColorBar({ label, value, onChange, track, valueNow, valueMax = 1
       className={cx('kvw-bar', className)}
       style={{ '--kvw-track': track, '--kvw-at': value } as CSSProperties}
       onKeyDown={onKeyDown}
-      onPointerDown={(e) => {
-        if (e.button !== 0) return
-        pressed.current = true
-        capture(e)
-        at(e)
-      }}
-      onPointerMove={(e) => {
-        if (pressed.current) at(e)
-      }}
-      onPointerUp={() => (pressed.current = false)}
-      onPointerCancel={() => (pressed.current = false)}
+      {...slide}
     >
       <span className="kvw-bar-thumb" aria-hidden="true" />
     </div>
@@ -136,11 +145,10 @@ export interface ColorAreaProps {
 }
 
 export function ColorArea({ label, hue, value, onChange }: ColorAreaProps) {
-  const pressed = useRef(false)
-  const at = (e: PointerEvent<HTMLDivElement>) => {
+  const slide = usePointerSlide((e) => {
     const r = e.currentTarget.getBoundingClientRect()
     onChange({ s: fraction(r, e.clientX, 'width', r.left), v: unit(1 - fraction(r, e.clientY, 'height', r.top)) })
-  }
+  })
   const onKeyDown = (e: KeyboardEvent<HTMLDivElement>) => {
     const next = areaKeyValue(e.key, e.shiftKey, value)
     if (!next) return
@@ -157,17 +165,7 @@ export function ColorArea({ label, hue, value, onChange }: ColorAreaProps) {
       className="kvw-area"
       style={{ '--kvw-hue': hue, '--kvw-s': value.s, '--kvw-v': value.v } as CSSProperties}
       onKeyDown={onKeyDown}
-      onPointerDown={(e) => {
-        if (e.button !== 0) return
-        pressed.current = true
-        capture(e)
-        at(e)
-      }}
-      onPointerMove={(e) => {
-        if (pressed.current) at(e)
-      }}
-      onPointerUp={() => (pressed.current = false)}
-      onPointerCancel={() => (pressed.current = false)}
+      {...slide}
     >
       <span className="kvw-area-thumb" aria-hidden="true" />
     </div>

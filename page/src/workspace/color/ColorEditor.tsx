@@ -68,10 +68,22 @@ export function ColorEditor({ text, start, alpha, full, onAdd, onCancel }: Color
   }
 
   const invalidId = ids + '-invalid'
-  const fieldProps = (field: 'hex' | 'rgba') => ({
-    'aria-invalid': draft.invalid === field ? true : undefined,
-    'aria-describedby': draft.invalid === field ? invalidId : undefined,
-  })
+  const field = (name: 'hex' | 'rgba', label: string, maxLength: number, value: string) => (
+    <label className={cx('kvw-cp-field', name === 'rgba' && 'is-wide')}>
+      <span>{label}</span>
+      <input
+        type="text"
+        dir="ltr"
+        spellCheck={false}
+        autoComplete="off"
+        maxLength={maxLength}
+        value={value}
+        onChange={(e) => typed(name, e.target.value)}
+        aria-invalid={draft.invalid === name ? true : undefined}
+        aria-describedby={draft.invalid === name ? invalidId : undefined}
+      />
+    </label>
+  )
   return (
     <div className="kvw-cp-editor">
       <ColorArea
@@ -100,32 +112,8 @@ export function ColorEditor({ text, start, alpha, full, onAdd, onCancel }: Color
         />
       )}
       <div className="kvw-cp-fields">
-        <label className="kvw-cp-field">
-          <span>{text.hex}</span>
-          <input
-            type="text"
-            dir="ltr"
-            spellCheck={false}
-            autoComplete="off"
-            maxLength={9}
-            value={draft.hexText}
-            onChange={(e) => typed('hex', e.target.value)}
-            {...fieldProps('hex')}
-          />
-        </label>
-        <label className="kvw-cp-field is-wide">
-          <span>{text.rgba}</span>
-          <input
-            type="text"
-            dir="ltr"
-            spellCheck={false}
-            autoComplete="off"
-            maxLength={40}
-            value={draft.rgbaText}
-            onChange={(e) => typed('rgba', e.target.value)}
-            {...fieldProps('rgba')}
-          />
-        </label>
+        {field('hex', text.hex, 9, draft.hexText)}
+        {field('rgba', text.rgba, 40, draft.rgbaText)}
       </div>
       {draft.invalid && (
         <p id={invalidId} className="kvw-cp-error" role="alert">

@@ -35,6 +35,7 @@ import {
   isTextField,
   moveMenuFocus,
 } from './dom'
+import { followDrag } from './drag'
 import {
   dragTracker,
   placePopover,
@@ -155,7 +156,7 @@ export function AnchoredPopover({
   const ref = useRef<HTMLDivElement | null>(null)
   const last = useRef<{ left: number; top: number; above: boolean } | null>(null)
   const dragged = useRef<Point | null>(null)
-  const drag = useRef<{ before: Point | null; cancel: () => void } | null>(null)
+  const drag = useRef<{ cancel: () => void } | null>(null)
   const [dragging, setDragging] = useState(false)
   const [submenu, setSubmenu] = useState<string | null>(null)
 
@@ -295,45 +296,31 @@ export function AnchoredPopover({
     const start = last.current ? { x: last.current.left, y: last.current.top } : { x: 0, y: 0 }
     const tracker = dragTracker({ x: e.clientX, y: e.clientY }, start, dragBoundsOf(el))
     const before = dragged.current
-    const stop = () => {
-      window.removeEventListener('pointermove', onMove, true)
-      window.removeEventListener('pointerup', onUp, true)
-      window.removeEventListener('pointercancel', onCancel, true)
-      window.removeEventListener('keydown', onKey, true)
+    const end = () => {
       drag.current = null
       setDragging(false)
     }
-    const putBack = () => {
-      dragged.current = before
-      stop()
-      place()
+    const stop = followDrag(e.pointerId, {
+      move(x, y) {
+        const at = tracker.move(x, y)
+        if (!at) return
+        dragged.current = at
+        setDragging(true)
+        place()
+      },
+      drop: end,
+      putBack() {
+        dragged.current = before
+        end()
+        place()
+      },
+    })
+    drag.current = {
+      cancel: () => {
+        stop()
+        end()
+      },
     }
-    // The chart below never sees the pointer while a popover is dragged.
-    const onMove = (ev: PointerEvent) => {
-      ev.stopPropagation()
-      const at = tracker.move(ev.clientX, ev.clientY)
-      if (!at) return
-      dragged.current = at
-      setDragging(true)
-      place()
-    }
-    const onUp = (ev: PointerEvent) => {
-      ev.stopPropagation()
-      stop()
-    }
-    const onCancel = () => putBack()
-    const onKey = (ev: globalThis.KeyboardEvent) => {
-      if (ev.key !== 'Escape') return
-      // Escape during a drag only puts the popover back; it stays open.
-      ev.preventDefault()
-      ev.stopPropagation()
-      putBack()
-    }
-    drag.current = { before, cancel: stop }
-    window.addEventListener('pointermove', onMove, true)
-    window.addEventListener('pointerup', onUp, true)
-    window.addEventListener('pointercancel', onCancel, true)
-    window.addEventListener('keydown', onKey, true)
     e.preventDefault()
   }
 

@@ -5,7 +5,7 @@ import { useDictionary } from '../../i18n/context'
 import { ColorButton } from '../color/ColorPicker'
 import { colorCss, colorWithFallback } from '../color/model'
 import { KIT_TEXT } from './kitText'
-import type { LineStyle } from './rows'
+import { LineChoices, type LineStyle } from './rows'
 
 export interface LinePreview {
   readonly strokeWidth: number
@@ -53,47 +53,25 @@ export function LineControl({ label, color, fallback, width, style, alpha, disab
     <>
       <div className="kvw-cp-row">
         <span className="kvw-cp-row-label">{t.thickness}</span>
-        <div className="kvw-segments" role="group" aria-label={t.thickness}>
-          {THICKNESS.map((w) => (
-            <button
-              key={w}
-              type="button"
-              className="kvw-segment"
-              aria-pressed={width === w}
-              aria-label={t.pixels(w)}
-              title={t.pixels(w)}
-              onClick={() => onChange({ width: w })}
-            >
-              <svg viewBox="0 0 28 8" width="28" height="8" aria-hidden="true" focusable="false">
-                <line x1="3" y1="4" x2="25" y2="4" stroke="currentColor" strokeWidth={w} strokeLinecap="round" />
-              </svg>
-            </button>
-          ))}
-        </div>
+        <LineChoices
+          label={t.thickness}
+          value={width}
+          choices={THICKNESS.map((w) => ({ value: w, label: t.pixels(w), width: w }))}
+          onChange={(w) => onChange({ width: w })}
+        />
       </div>
       {style !== undefined && (
         <div className="kvw-cp-row">
           <span className="kvw-cp-row-label">{t.lineStyle}</span>
-          <div className="kvw-segments" role="group" aria-label={t.lineStyle}>
-            {PICKER_STYLES.map((s) => {
+          <LineChoices
+            label={t.lineStyle}
+            value={style}
+            choices={PICKER_STYLES.map((s) => {
               const p = linePreview(2, s)
-              return (
-                <button
-                  key={s}
-                  type="button"
-                  className="kvw-segment"
-                  aria-pressed={style === s}
-                  aria-label={names[s]}
-                  title={names[s]}
-                  onClick={() => onChange({ style: s })}
-                >
-                  <svg viewBox="0 0 28 8" width="28" height="8" aria-hidden="true" focusable="false">
-                    <line x1="3" y1="4" x2="25" y2="4" stroke="currentColor" strokeWidth={p.strokeWidth} strokeDasharray={p.dash} strokeLinecap={p.cap} />
-                  </svg>
-                </button>
-              )
+              return { value: s, label: names[s], width: p.strokeWidth, dash: p.dash, cap: p.cap }
             })}
-          </div>
+            onChange={(s) => onChange({ style: s })}
+          />
         </div>
       )}
     </>

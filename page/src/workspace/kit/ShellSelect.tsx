@@ -89,6 +89,49 @@ function DropList({
   )
 }
 
+interface DropDownProps {
+  label: string
+  disabled: boolean
+  className?: string
+  id?: string
+  /** What the button shows; `aria` names it when that is an icon. */
+  face: ReactNode
+  aria?: string
+  title?: string
+  /** The list's entries; `close` closes it, giving focus back to the button when asked. */
+  list: (close: (refocus: boolean) => void) => ReactNode
+}
+
+/** The button and its list, shared by the single and the multiple choice. */
+function DropDown({ label, disabled, className, id, face, aria, title, list }: DropDownProps) {
+  const button = useRef<HTMLButtonElement | null>(null)
+  const { place, close, buttonEvents } = useDropList(button, disabled)
+  return (
+    <>
+      <button
+        ref={button}
+        id={id}
+        type="button"
+        className={cx('kvw-select', className)}
+        aria-haspopup="menu"
+        aria-expanded={place !== null}
+        aria-label={aria}
+        title={title}
+        disabled={disabled}
+        {...buttonEvents}
+      >
+        {face}
+        <ChevronDownIcon className="kvw-select-chevron" />
+      </button>
+      {place && (
+        <DropList place={place} owner={button.current} label={label} onClose={() => close(false)}>
+          {list(close)}
+        </DropList>
+      )}
+    </>
+  )
+}
+
 export interface ShellSelectOption<V extends string> {
   readonly value: V
   readonly label: string
@@ -107,54 +150,42 @@ export interface ShellSelectProps<V extends string> {
 }
 
 export function ShellSelect<V extends string>({ value, options, label, disabled, onChange, className, id }: ShellSelectProps<V>) {
-  const button = useRef<HTMLButtonElement | null>(null)
-  const off = Boolean(disabled) || options.length === 0
-  const { place, close, buttonEvents } = useDropList(button, off)
   const chosen = options.find((o) => o.value === value)
-  return (
+  const face = chosen?.icon ? (
+    <span className="kvw-select-icon" aria-hidden="true">
+      {chosen.icon}
+    </span>
+  ) : (
     <>
-      <button
-        ref={button}
-        id={id}
-        type="button"
-        className={cx('kvw-select', className)}
-        aria-haspopup="menu"
-        aria-expanded={place !== null}
-        aria-label={chosen?.icon ? label + ': ' + chosen.label : undefined}
-        title={chosen?.icon ? chosen.label : undefined}
-        disabled={off}
-        {...buttonEvents}
-      >
-        {chosen?.icon ? (
-          <span className="kvw-select-icon" aria-hidden="true">
-            {chosen.icon}
-          </span>
-        ) : (
-          <>
-            <span className="kvw-sr">{label + ': '}</span>
-            <span className="kvw-select-text">{chosen?.label ?? ''}</span>
-          </>
-        )}
-        <ChevronDownIcon className="kvw-select-chevron" />
-      </button>
-      {place && (
-        <DropList place={place} owner={button.current} label={label} onClose={() => close(false)}>
-          {options.map((o) => (
-            <MenuItem
-              key={o.value}
-              radio
-              checked={o.value === value}
-              label={o.label}
-              glyph={o.icon}
-              onSelect={() => {
-                onChange(o.value)
-                close(true)
-              }}
-            />
-          ))}
-        </DropList>
-      )}
+      <span className="kvw-sr">{label + ': '}</span>
+      <span className="kvw-select-text">{chosen?.label ?? ''}</span>
     </>
+  )
+  return (
+    <DropDown
+      label={label}
+      disabled={Boolean(disabled) || options.length === 0}
+      className={className}
+      id={id}
+      face={face}
+      aria={chosen?.icon ? label + ': ' + chosen.label : undefined}
+      title={chosen?.icon ? chosen.label : undefined}
+      list={(close) =>
+        options.map((o) => (
+          <MenuItem
+            key={o.value}
+            radio
+            checked={o.value === value}
+            label={o.label}
+            glyph={o.icon}
+            onSelect={() => {
+              onChange(o.value)
+              close(true)
+            }}
+          />
+        ))
+      }
+    />
   )
 }
 
@@ -176,33 +207,24 @@ export interface MultiSelectProps<V extends string> {
 }
 
 export function MultiSelect<V extends string>({ options, label, empty, disabled, onToggle, className, id }: MultiSelectProps<V>) {
-  const button = useRef<HTMLButtonElement | null>(null)
-  const off = Boolean(disabled) || options.length === 0
-  const { place, close, buttonEvents } = useDropList(button, off)
   const checked = options.filter((o) => o.checked).map((o) => o.label)
   return (
-    <>
-      <button
-        ref={button}
-        id={id}
-        type="button"
-        className={cx('kvw-select', className)}
-        aria-haspopup="menu"
-        aria-expanded={place !== null}
-        disabled={off}
-        {...buttonEvents}
-      >
-        <span className="kvw-sr">{label + ': '}</span>
-        <span className="kvw-select-text">{checked.length ? checked.join(', ') : empty}</span>
-        <ChevronDownIcon className="kvw-select-chevron" />
-      </button>
-      {place && (
-        <DropList place={place} owner={button.current} label={label} onClose={() => close(false)}>
-          {options.map((o) => (
-            <MenuItem key={o.value} checked={o.checked} label={o.label} onSelect={() => onToggle(o.value, !o.checked)} />
-          ))}
-        </DropList>
-      )}
-    </>
+    <DropDown
+      label={label}
+      disabled={Boolean(disabled) || options.length === 0}
+      className={className}
+      id={id}
+      face={
+        <>
+          <span className="kvw-sr">{label + ': '}</span>
+          <span className="kvw-select-text">{checked.length ? checked.join(', ') : empty}</span>
+        </>
+      }
+      list={() =>
+        options.map((o) => (
+          <MenuItem key={o.value} checked={o.checked} label={o.label} onSelect={() => onToggle(o.value, !o.checked)} />
+        ))
+      }
+    />
   )
 }

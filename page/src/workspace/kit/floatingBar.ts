@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type PointerEvent } from 'react'
 import { pageStorage, readJson, writeText, type PageStorage } from '../../frame/storage'
 import { CHART_TOOLBAR_CLASS, CHART_SHELL_CLASS, TAB_STRIP_SELECTOR, isDragHandle } from './dom'
+import { followDrag } from './drag'
 import { clampPoint, dragTracker, type DragBounds, type Point, type Size } from './geometry'
 
 export const FLOAT_POSITION_KEY = 'kestrelvane.trading.tool-settings-position.v1'
@@ -147,71 +148,43 @@ export function useFloatingBar(
     if (e.button !== 0 || drag.current || !ctx || !position || !isDragHandle(e.target, bar)) return
     e.preventDefault()
     e.stopPropagation()
-    const handle = e.currentTarget
-    const pointerId = e.pointerId
-    try {
-      handle.setPointerCapture?.(pointerId)
-    } catch {
-      // Capture is a nicety: the window listeners below see the pointer anyway.
-    }
     const start = position
     const tracker = dragTracker({ x: e.clientX, y: e.clientY }, start, ctx.bounds)
     let last = start
-    const release = () => {
-      try {
-        handle.releasePointerCapture?.(pointerId)
-      } catch {
-        // Already released.
-      }
-    }
-    const stop = () => {
-      window.removeEventListener('pointermove', onMove, true)
-      window.removeEventListener('pointerup', onUp, true)
-      window.removeEventListener('pointercancel', onCancel, true)
-      window.removeEventListener('keydown', onKey, true)
-      handle.removeEventListener('lostpointercapture', onCancel)
+    const end = () => {
       drag.current = null
       setDragging(false)
     }
-    const putBack = () => {
-      stop()
-      release()
-      setPosition(start)
+    const stop = followDrag(
+      e.pointerId,
+      {
+        move(x, y) {
+          const at = tracker.move(x, y)
+          if (!at) return
+          last = at
+          setDragging(true)
+          setPosition(at)
+        },
+        drop() {
+          end()
+          if (!tracker.moved) return
+          moved.current = true
+          live.current.store.save(last)
+          setPosition({ x: Math.round(last.x), y: Math.round(last.y) })
+        },
+        putBack() {
+          end()
+          setPosition(start)
+        },
+      },
+      e.currentTarget,
+    )
+    drag.current = {
+      stop: () => {
+        stop()
+        end()
+      },
     }
-    const onMove = (ev: globalThis.PointerEvent) => {
-      if (ev.pointerId !== pointerId) return
-      ev.stopPropagation()
-      const at = tracker.move(ev.clientX, ev.clientY)
-      if (!at) return
-      last = at
-      setDragging(true)
-      setPosition(at)
-    }
-    const onUp = (ev: globalThis.PointerEvent) => {
-      if (ev.pointerId !== pointerId) return
-      ev.stopPropagation()
-      handle.removeEventListener('lostpointercapture', onCancel)
-      stop()
-      release()
-      if (tracker.moved) {
-        moved.current = true
-        live.current.store.save(last)
-        setPosition({ x: Math.round(last.x), y: Math.round(last.y) })
-      }
-    }
-    const onCancel = () => putBack()
-    const onKey = (ev: globalThis.KeyboardEvent) => {
-      if (ev.key !== 'Escape') return
-      ev.preventDefault()
-      ev.stopPropagation()
-      putBack()
-    }
-    drag.current = { stop }
-    window.addEventListener('pointermove', onMove, true)
-    window.addEventListener('pointerup', onUp, true)
-    window.addEventListener('pointercancel', onCancel, true)
-    window.addEventListener('keydown', onKey, true)
-    handle.addEventListener('lostpointercapture', onCancel)
   }
 
   const onKeyDown = (e: KeyboardEvent<HTMLElement>) => {

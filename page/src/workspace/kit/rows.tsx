@@ -3,7 +3,7 @@
 import { useId, useState, type ReactNode } from 'react'
 import { cx } from '../../frame/kit'
 import { useDictionary } from '../../i18n/context'
-import { ColorButton } from '../color/ColorPicker'
+import { ColorButton, type ColorButtonProps } from '../color/ColorPicker'
 import { KIT_TEXT } from './kitText'
 import { ShellSelect, type ShellSelectOption } from './ShellSelect'
 
@@ -65,15 +65,7 @@ export function SwitchRow({ label, checked, disabled, onChange, children }: Swit
   )
 }
 
-export interface ColorRowProps {
-  label: string
-  value: string | null | undefined
-  fallback?: string
-  /** Opacity allowed. */
-  alpha?: boolean
-  disabled?: boolean
-  onChange: (css: string) => void
-}
+export type ColorRowProps = Pick<ColorButtonProps, 'label' | 'value' | 'fallback' | 'alpha' | 'disabled' | 'onChange'>
 
 export function ColorRow({ label, value, fallback, alpha, disabled, onChange }: ColorRowProps) {
   return (
@@ -100,6 +92,45 @@ export function LineSample({ dash, width = 2, cap = 'round' }: { dash?: string; 
   )
 }
 
+export interface LineChoice<V extends number> {
+  readonly value: V
+  readonly label: string
+  /** The sample line's thickness, dash pattern and ends. */
+  readonly width?: number
+  readonly dash?: string
+  readonly cap?: 'round' | 'butt'
+}
+
+export interface LineChoicesProps<V extends number> {
+  label: string
+  value: number
+  choices: readonly LineChoice<V>[]
+  disabled?: boolean
+  onChange: (value: V) => void
+}
+
+/** Pressed-state buttons that each show a sample line. */
+export function LineChoices<V extends number>({ label, value, choices, disabled, onChange }: LineChoicesProps<V>) {
+  return (
+    <div className="kvw-segments" role="group" aria-label={label}>
+      {choices.map((c) => (
+        <button
+          key={c.value}
+          type="button"
+          className="kvw-segment"
+          aria-pressed={value === c.value}
+          aria-label={c.label}
+          title={c.label}
+          disabled={disabled}
+          onClick={() => onChange(c.value)}
+        >
+          <LineSample dash={c.dash} width={c.width} cap={c.cap} />
+        </button>
+      ))}
+    </div>
+  )
+}
+
 export interface StyleSegmentsProps {
   label: string
   value: number
@@ -107,28 +138,12 @@ export interface StyleSegmentsProps {
   onChange: (style: LineStyle) => void
 }
 
-/** Solid, Dotted and Dashed as three pressed-state buttons with line previews. */
+/** Solid, Dotted and Dashed with line previews. */
 export function StyleSegments({ label, value, disabled, onChange }: StyleSegmentsProps) {
   const t = useDictionary(KIT_TEXT)
   const names: Readonly<Record<LineStyle, string>> = { 0: t.solid, 1: t.dotted, 2: t.dashed }
-  return (
-    <div className="kvw-segments" role="group" aria-label={label}>
-      {([0, 1, 2] as const).map((s) => (
-        <button
-          key={s}
-          type="button"
-          className="kvw-segment"
-          aria-pressed={value === s}
-          aria-label={names[s]}
-          title={names[s]}
-          disabled={disabled}
-          onClick={() => onChange(s)}
-        >
-          <LineSample dash={SEGMENT_DASH[s]} />
-        </button>
-      ))}
-    </div>
-  )
+  const choices = ([0, 1, 2] as const).map((s) => ({ value: s, label: names[s], dash: SEGMENT_DASH[s] }))
+  return <LineChoices label={label} value={value} choices={choices} disabled={disabled} onChange={onChange} />
 }
 
 export const WIDTH_CHOICES: readonly number[] = [1, 2, 3, 4, 6, 8]
