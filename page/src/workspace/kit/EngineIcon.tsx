@@ -1,5 +1,5 @@
 // Icons of the chart engine's namespace (`QZ.ICONS`, SVG bodies on a 28-unit grid), looked up by
-// name; a name the engine does not (yet) know shows a glyph instead.
+// name; a name the engine does not know shows a glyph instead.
 
 /** Whatever carries the engine's tool namespace: a chart engine, or nothing. */
 export interface IconSource {

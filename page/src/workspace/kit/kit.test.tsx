@@ -3,6 +3,8 @@ import { useState, type ReactNode } from 'react'
 import { LocaleContext } from '../../i18n/context'
 import { makeLocale } from '../../i18n/locale'
 import { AnchoredPopover, type AnchoredPopoverProps } from './AnchoredPopover'
+import { createToolNamespace } from '../../chart-engine'
+import { EngineIcon } from './EngineIcon'
 import { linePreview } from './LineControl'
 import { MenuItem, SubmenuItem } from './MenuItem'
 import { PanelHead, PanelTabBody, PanelTabs } from './PanelFrame'
@@ -471,5 +473,26 @@ describe('with the locale', () => {
     )
     expect(screen.getAllByRole('button', { pressed: true }).map((b) => b.getAttribute('aria-label'))).toEqual(['Точечная'])
     expect(screen.getByRole('button', { name: /Толщина/ }).textContent).toContain('2px')
+  })
+})
+
+describe('engine icons', () => {
+  it("draw the engine's own icon by name and a glyph for a name it does not know", () => {
+    const engine = { qz: createToolNamespace({ devicePixelRatio: () => 1 }) }
+    const { container } = render(
+      <>
+        <EngineIcon engine={engine} name="trend" />
+        <EngineIcon engine={engine} name="no-such-icon" />
+        <EngineIcon engine={null} name="trend" />
+      </>,
+    )
+    const [drawn, ...glyphs] = [...container.children]
+    expect(drawn!.tagName).toBe('svg')
+    expect(drawn!.getAttribute('viewBox')).toBe('0 0 28 28')
+    expect(drawn!.querySelector('path')!.getAttribute('d')).toBe(/d="([^"]+)"/.exec(engine.qz.ICONS!.trend!)![1])
+    expect(glyphs.map((g) => [g.tagName, g.textContent])).toEqual([
+      ['SPAN', '•'],
+      ['SPAN', '•'],
+    ])
   })
 })
