@@ -2,6 +2,7 @@
 // and the page's drawing-id generator.
 
 import { indexOfTime, timeAtIndex } from './bars'
+import { sanitizeProps } from './chartState'
 import type { ChartDrawing, ChartPoint, EngineBar, StoredDrawing } from './types'
 
 /** The time a point is saved with: its exact time while it has not moved, else its index's time. */
@@ -10,19 +11,30 @@ export function pointTime(pt: ChartPoint, bars: readonly EngineBar[], step: numb
   return timeAtIndex(bars, pt.i, step)
 }
 
-export function toStoredDrawing(d: ChartDrawing, bars: readonly EngineBar[], step: number): StoredDrawing {
-  const out: StoredDrawing = {
-    id: d.id,
-    type: d.type,
-    pts: d.pts.map((pt) => ({ t: pointTime(pt, bars, step), p: pt.p })),
+type DrawingFields = Omit<StoredDrawing, 'pts' | 'props' | 'locked' | 'hidden'> & {
+  pts: readonly { t: number; p: number }[]
+  props?: unknown
+  locked?: boolean
+  hidden?: boolean
+}
+
+/** A saved record with its fields in the written order and only the ones that are set. */
+export function canonicalStored(d: DrawingFields): StoredDrawing {
+  const out: StoredDrawing = { id: d.id, type: d.type, pts: d.pts.map((pt) => ({ t: pt.t, p: pt.p })) }
+  const props = d.props === undefined ? undefined : sanitizeProps(d.props)
+  if (typeof props === 'object' && props !== null && !Array.isArray(props) && Object.keys(props).length > 0) {
+    out.props = props as Record<string, unknown>
   }
-  if (d.props && Object.keys(d.props).length > 0) out.props = structuredClone(d.props)
   if (typeof d.text === 'string' && d.text !== '') out.text = d.text
   if (d.locked === true) out.locked = true
   if (d.hidden === true) out.hidden = true
   if (typeof d.extra === 'string' || (typeof d.extra === 'number' && Number.isFinite(d.extra))) out.extra = d.extra
   if (typeof d.pane === 'string') out.pane = d.pane
   return out
+}
+
+export function toStoredDrawing(d: ChartDrawing, bars: readonly EngineBar[], step: number): StoredDrawing {
+  return canonicalStored({ ...d, pts: d.pts.map((pt) => ({ t: pointTime(pt, bars, step), p: pt.p })) })
 }
 
 /** A stored drawing on the current bars: each point at the index of its time, remembered as exact. */
