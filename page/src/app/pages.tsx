@@ -1,7 +1,8 @@
 // The places where the pages of the dashboard view and the trading workspace mount. A page that
 // is not built yet shows its title over an empty region and nothing else.
-import { useEffect, useRef } from 'react'
+import { useEffect, useMemo, useRef } from 'react'
 import { SampleChart } from '../chart-engine/sample/SampleChart'
+import { sampleChartStore } from './sampleChartStore'
 import { useDictionary } from '../i18n/context'
 import { FRAME_TEXT } from './frameText'
 import { cx } from '../frame/kit'
@@ -53,6 +54,7 @@ export function PendingTradingView({
   const t = useDictionary(FRAME_TEXT)
   const endHint = useRef(onExitHintEnd)
   endHint.current = onExitHintEnd
+  const chartStore = useMemo(() => sampleChartStore(tab.id, tab.symbol), [tab.id, tab.symbol])
   useEffect(() => {
     if (!exitHint || !visible) return
     const end = setTimeout(() => endHint.current(), EXIT_HINT_MS)
@@ -72,7 +74,7 @@ export function PendingTradingView({
           </h1>
         </div>
       </header>
-      {sampleChart && visible ? <SampleChart /> : <div className="kvd-pending-region" />}
+      {sampleChart && visible ? <SampleChart store={chartStore} /> : <div className="kvd-pending-region" />}
       <div className="kvd-trading-bar">
         <button type="button" className={cx('kvd-button', 'kvd-exit-trading', exitHint && 'is-hinted')} onClick={onExit}>
           {t.exitToDashboard}

@@ -97,6 +97,8 @@ export class FramePainter {
       .some((e) => e.layer === 'market' && e.reasons.some((r) => r !== 'pointer'))
     ctx.setTransform(dpr, 0, 0, dpr, 0, 0)
     ctx.clearRect(0, 0, v.w, v.h)
+    // Prices and times read left to right on a right-to-left page too.
+    ctx.direction = 'ltr'
     ctx.lineCap = 'butt'
     ctx.lineJoin = 'miter'
     ctx.setLineDash([])
