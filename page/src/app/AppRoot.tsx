@@ -1,6 +1,6 @@
 // The app root of every window: the window's tabs, its settings in force, the sidebar and its
 // pages, one view per trading tab, the title bar, and the wiring of the page-wide hooks.
-import { useCallback, useEffect, useId, useState, type AnimationEvent } from 'react'
+import { useCallback, useEffect, useId, useState, useSyncExternalStore, type AnimationEvent } from 'react'
 import { LocaleContext } from '../i18n/context'
 import { makeLocale } from '../i18n/locale'
 import { SettingsPage } from '../settings/SettingsPage'
@@ -22,7 +22,8 @@ import { Sidebar } from './Sidebar'
 import { pageStorage, readText, writeText, type PageStorage } from '../frame/storage'
 import { createStore, useStore } from '../frame/store'
 import { TitleBar } from './TitleBar'
-import { useLiveAccounts, useTerminalProcessWatcher } from '../account'
+import { chartTarget, useLiveAccounts, useTerminalProcessWatcher } from '../account'
+import { LiveTradingPane, brokerOffsetStore, chartDataStore } from '../market'
 import { LiveAccountBar } from '../dashboard/LiveAccountBar'
 import { IDLE_ALERT_HISTORY, playAlertSound, unlockAudio, useAlertGenerator, useAlertStore } from '../alerts/index'
 import { UpdateNotice } from '../updates/UpdateNotice'
@@ -90,10 +91,17 @@ export function AppRoot({ env, settings }: AppRootProps) {
   const updates = useUpdates(settingsState.saved.automaticUpdates && !tabWindow)
   // Every alert this window adds first plays its sound with the settings in force.
   const alerts = useAlertStore(storage, (alert) => void playAlertSound(alert.kind, draft, alert.chartSound))
-  const accounts = useLiveAccounts(live, storage, alerts.addOne)
-  // Until the trade history and the broker offset store are given here, the generator runs on
-  // the idle history and raises connection and order alerts from the snapshots only.
-  useAlertGenerator(accounts.state, IDLE_ALERT_HISTORY, alerts.add, { brokerOffset: null, connectionAlerts: !tabWindow })
+  // The chart data store's refresh, tick loop and pause run inside the session loop.
+  const accounts = useLiveAccounts(live, storage, alerts.addOne, { chart: chartDataStore })
+  const brokerOffset = useSyncExternalStore(brokerOffsetStore.subscribe, brokerOffsetStore.get, brokerOffsetStore.get)
+  // Until the trade history is given here, the generator runs on the idle history and raises
+  // connection and order alerts from the snapshots only.
+  useAlertGenerator(accounts.state, IDLE_ALERT_HISTORY, alerts.add, { brokerOffset, connectionAlerts: !tabWindow })
+  // The workspace account scope; without a live account the broker offset is forgotten.
+  const scope = chartTarget(accounts.state)
+  useEffect(() => {
+    if (!live || scope.kind === 'none') brokerOffsetStore.clear()
+  }, [live, scope.kind])
   useTerminalProcessWatcher(accounts.state, live, alerts.add)
   // The active account's alerts (none outside the host), for the Dashboard and the Alerts page.
   const activeAlerts = alerts.list(live ? accounts.state.activeKey : null)
@@ -278,6 +286,7 @@ export function AppRoot({ env, settings }: AppRootProps) {
                     onExitHintEnd={() => setExitHintTab((k) => (k === t.key ? null : k))}
                     onExit={() => onTabAction({ type: 'exit-trading' })}
                     sampleChart={!live}
+                    liveChart={live ? <LiveTradingPane target={scope} symbol={t.symbol} visible={t.key === active.key} /> : undefined}
                   />
                 </div>
               ))}
