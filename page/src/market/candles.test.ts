@@ -45,6 +45,8 @@ describe('candleDigest', () => {
     ['none', []],
     ['one candle', [at(1798358400000, 1.06631, 3087)]],
     ['missing volumes, negative and tiny prices', [{ t: 5, o: -1.5, h: 1e-7, l: -2, c: 0.1 + 0.2, tickVolume: null, realVolume: 0 }]],
+    ['whole and huge numbers', [{ t: 9007199254740991, o: -0, h: 1e21, l: -120, c: 2 ** 53 + 2, tickVolume: 10.5, realVolume: 1e-9 }]],
+    ['the same prices many times', candleSeries(3000).map((k, i) => ({ ...k, o: 1.1 + (i % 3) * 1e-5 }))],
     ['a series', candleSeries(500)],
     ['a series without volumes', candleSeries(50, T0, HOUR, false)],
   ])('matches the plain computation for %s', (_name, candles) => {

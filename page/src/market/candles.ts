@@ -80,45 +80,66 @@ export function cacheWindow(candles: readonly PageCandle[]): readonly PageCandle
   return candles.length > CACHE_MAX_CANDLES ? candles.slice(candles.length - CACHE_MAX_CANDLES) : candles
 }
 
+export type CacheRow = [number, number, number, number, number, number | null, number | null]
+
+/** The rows of a cache document: [t, open, high, low, close, tickVolume, realVolume] per candle. */
+export function cacheRows(candles: readonly PageCandle[]): CacheRow[] {
+  const rows: CacheRow[] = new Array(candles.length)
+  for (let i = 0; i < candles.length; i++) {
+    const k = candles[i]!
+    rows[i] = [k.t, k.o, k.h, k.l, k.c, k.tickVolume, k.realVolume]
+  }
+  return rows
+}
+
 const FNV_OFFSET = 2166136261
 const FNV_PRIME = 16777619
-const COMMA = 44
+const OPEN = 91 // [
+const CLOSE = 93 // ]
 const SEMICOLON = 59
+const LETTER_N = 110
 
-function hashText(h: number, text: string): number {
-  for (let i = 0; i < text.length; i++) h = Math.imul(h ^ text.charCodeAt(i), FNV_PRIME)
-  return h
-}
-
-const volumeText = (v: number | null) => (v === null ? 'n' : String(v))
+const encoder = new TextEncoder()
 
 /**
- * Empty for no candles; else count, first time, last time and the FNV-1a 32-bit hash (lower-case
- * hexadecimal) of "t,o,h,l,c,tickVolume,realVolume;" per candle, missing volumes as "n", joined by "|".
+ * The digest of candles given their rows: empty for none; else count, first time, last time and
+ * the FNV-1a 32-bit hash (lower-case hexadecimal) of "t,o,h,l,c,tickVolume,realVolume;" per
+ * candle, numbers in their shortest decimal form and missing volumes as "n", joined by "|".
+ *
+ * The text is read out of the rows' JSON: JSON writes a finite number exactly as its shortest
+ * decimal form (the same text as String), and far faster than one String call per number. Each
+ * row's brackets become the ";" after it, and "null" becomes "n"; all of it is ASCII, so its
+ * bytes are its UTF-16 code units.
  */
-export function candleDigest(candles: readonly PageCandle[]): string {
-  if (candles.length === 0) return ''
+export function rowsDigest(rows: readonly CacheRow[]): string {
+  if (rows.length === 0) return ''
+  const json = JSON.stringify(rows)
+  const code = new Uint8Array(json.length)
+  encoder.encodeInto(json, code)
   let h = FNV_OFFSET
-  for (const k of candles) {
-    h = hashText(h, String(k.t))
-    h = Math.imul(h ^ COMMA, FNV_PRIME)
-    h = hashText(h, String(k.o))
-    h = Math.imul(h ^ COMMA, FNV_PRIME)
-    h = hashText(h, String(k.h))
-    h = Math.imul(h ^ COMMA, FNV_PRIME)
-    h = hashText(h, String(k.l))
-    h = Math.imul(h ^ COMMA, FNV_PRIME)
-    h = hashText(h, String(k.c))
-    h = Math.imul(h ^ COMMA, FNV_PRIME)
-    h = hashText(h, volumeText(k.tickVolume))
-    h = Math.imul(h ^ COMMA, FNV_PRIME)
-    h = hashText(h, volumeText(k.realVolume))
-    h = Math.imul(h ^ SEMICOLON, FNV_PRIME)
+  // The outer brackets are skipped; inside, "[" opens a row and "]" (with the "," after it) ends
+  // one. Digits, signs, points and commas lie below "[", so they take the first test.
+  for (let i = 1, n = code.length - 1; i < n; i++) {
+    const c = code[i]!
+    if (c < OPEN) {
+      h = Math.imul(h ^ c, FNV_PRIME)
+    } else if (c === CLOSE) {
+      h = Math.imul(h ^ SEMICOLON, FNV_PRIME)
+      i++
+    } else if (c === LETTER_N) {
+      h = Math.imul(h ^ LETTER_N, FNV_PRIME)
+      i += 3
+    } else if (c !== OPEN) {
+      h = Math.imul(h ^ c, FNV_PRIME)
+    }
   }
-  return [candles.length, candles[0]!.t, candles[candles.length - 1]!.t, (h >>> 0).toString(16)].join('|')
+  return [rows.length, rows[0]![0], rows[rows.length - 1]![0], (h >>> 0).toString(16)].join('|')
 }
 
-export type CacheRow = [number, number, number, number, number, number | null, number | null]
+/** The digest of a candle series (see `rowsDigest`). */
+export function candleDigest(candles: readonly PageCandle[]): string {
+  return rowsDigest(cacheRows(candles))
+}
 
 export interface ChartCacheDocument {
   schemaVersion: 2
@@ -135,14 +156,14 @@ export interface ChartCacheDocument {
   closedCandles: CacheRow[]
 }
 
-/** The document of the newest 200,000 candles (there must be at least one). */
-export function buildCacheDocument(key: ChartCacheKey, candles: readonly PageCandle[], digits: number, lastSync: number): ChartCacheDocument {
-  const kept = cacheWindow(candles)
-  const rows: CacheRow[] = new Array(kept.length)
-  for (let i = 0; i < kept.length; i++) {
-    const k = kept[i]!
-    rows[i] = [k.t, k.o, k.h, k.l, k.c, k.tickVolume, k.realVolume]
-  }
+/** The document of the newest 200,000 candles (there must be at least one); `rows` when built already. */
+export function buildCacheDocument(
+  key: ChartCacheKey,
+  candles: readonly PageCandle[],
+  digits: number,
+  lastSync: number,
+  rows: CacheRow[] = cacheRows(cacheWindow(candles)),
+): ChartCacheDocument {
   return {
     schemaVersion: 2,
     terminalIdentity: key.terminalIdentity,
@@ -152,8 +173,8 @@ export function buildCacheDocument(key: ChartCacheKey, candles: readonly PageCan
     timeframe: key.timeframe,
     source: READ_ONLY_SOURCE,
     symbolDigits: digits,
-    oldestClosedTimeMsc: kept[0]!.t,
-    newestClosedTimeMsc: kept[kept.length - 1]!.t,
+    oldestClosedTimeMsc: rows[0]![0],
+    newestClosedTimeMsc: rows[rows.length - 1]![0],
     lastSyncTimeMsc: lastSync,
     closedCandles: rows,
   }

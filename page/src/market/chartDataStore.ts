@@ -16,7 +16,7 @@ import { isRecord } from '../frame/check'
 import { invoke } from '../frame/host'
 import { createStore } from '../frame/store'
 import { brokerOffsetStore, type BrokerOffsetStore } from './brokerTime'
-import { buildCacheDocument, cacheWindow, candleDigest, candlesBefore, mergeCandles, type ChartCacheDocument } from './candles'
+import { buildCacheDocument, cacheRows, cacheWindow, candlesBefore, mergeCandles, rowsDigest, type ChartCacheDocument } from './candles'
 import { backfillVolumes, linkCachedHistory } from './history'
 import { HistoryFetchQueue, type HistoryFetchEntry } from './historyQueue'
 import {
@@ -160,6 +160,13 @@ function withSeries(data: ChartData, candles: readonly PageCandle[], currentCand
 
 function firstTime(data: ChartData): number | null {
   return data.candles[0]?.t ?? data.currentCandle?.t ?? null
+}
+
+/** The chart with the candles of an older page that lie before its first one in front (no cap). */
+export function withOlderCandles(data: ChartData, page: readonly PageCandle[]): ChartData {
+  const first = firstTime(data)
+  const older = first === null ? page : candlesBefore(page, first)
+  return older.length === 0 ? data : withSeries(data, older.concat(data.candles), data.currentCandle)
 }
 
 /** A cached series as chart data: shown until the first live read. */
@@ -442,23 +449,25 @@ export function createChartDataStore(options: ChartDataStoreOptions = {}): Chart
       if (!queue.isCurrent(entry)) return false
       const now = chartData(key)
       if (!now) return false
-      const nowFirst = firstTime(now) ?? first
-      const older = candlesBefore(page.candles, nowFirst)
-      let candles = older.length > 0 ? older.concat(now.candles) : now.candles
+      let next = withOlderCandles(now, page.candles)
+      const moved = next !== now
       if (page.candles.length === 0) {
         historyEnd.set(key, first)
         unjoined.delete(key)
       }
+      // Once history reaches the cache candles kept aside, they join in front.
       const aside = unjoined.get(key)
-      if (aside && aside.length > 0 && candles.length > 0 && candles[0]!.t <= aside[aside.length - 1]!.t) {
-        candles = mergeCandles(aside, candles, true)
+      const firstCandle = next.candles[0]
+      if (aside && aside.length > 0 && firstCandle && firstCandle.t <= aside[aside.length - 1]!.t) {
+        next = withSeries(next, mergeCandles(aside, next.candles, true), next.currentCandle)
         unjoined.delete(key)
       }
       requested.delete(key)
       failures.delete(key)
-      updateData(key, (d) => withSeries(d, candles, d.currentCandle, { history: page.candles.length === 0 ? 'noMore' : 'idle' }))
+      const history: HistoryState = page.candles.length === 0 ? 'noMore' : 'idle'
+      setChart(key, { ...get().charts.get(key)!, data: { ...next, history } })
       if (chart.cacheKey) pendingWrites.set(key, chart.cacheKey)
-      return older.length > 0
+      return moved
     }
 
     const writeChartCacheIfChanged = async (key: string, cacheKey: ChartCacheKey) => {
@@ -471,15 +480,16 @@ export function createChartDataStore(options: ChartDataStoreOptions = {}): Chart
       const last = cachedSeries.get(ks)
       // The same list is the same series: nothing to digest.
       if (last && last.candles === data.candles) return
-      const digest = candleDigest(cacheWindow(data.candles))
+      const rows = cacheRows(cacheWindow(data.candles))
+      const digest = rowsDigest(rows)
       if (last) {
-        if (last.digest === null) last.digest = candleDigest(cacheWindow(last.candles))
+        if (last.digest === null) last.digest = rowsDigest(cacheRows(cacheWindow(last.candles)))
         if (last.digest === digest) {
           cachedSeries.set(ks, { candles: data.candles, digest })
           return
         }
       }
-      const document = buildCacheDocument(cacheKey, data.candles, data.digits, data.lastSyncTimeMsc > 0 ? data.lastSyncTimeMsc : now)
+      const document = buildCacheDocument(cacheKey, data.candles, data.digits, data.lastSyncTimeMsc > 0 ? data.lastSyncTimeMsc : now, rows)
       let ok = false
       try {
         const reply = await refresh.writeCache(document)
@@ -564,7 +574,8 @@ export function createChartDataStore(options: ChartDataStoreOptions = {}): Chart
         description: info?.description ?? '',
         candles,
         currentCandle: current,
-        bars: barsOf(candles, current),
+        // An unchanged series keeps its bars, so an idle pass copies nothing.
+        bars: prev && prev.candles === candles && prev.currentCandle === current ? prev.bars : barsOf(candles, current),
         tick,
         sessionGeneration: generation,
         readAt: page.readAt,
