@@ -297,7 +297,7 @@ export function createChartDataStore(options: ChartDataStoreOptions = {}): Chart
   const pendingWrites = new Map<string, ChartCacheKey>()
   // Per cache key string: the candles last read from or written to the cache, with their digest
   // once computed; the time of the last failed write.
-  const cachedSeries = new Map<string, { candles: readonly PageCandle[]; digest: string | null }>()
+  const cachedSeries = new Map<string, { candles: readonly PageCandle[] | null; digest: string | null }>()
   const writeFailedAt = new Map<string, number>()
   const cacheReads = new Map<string, Promise<CacheEntry>>()
   const queue = new HistoryFetchQueue()
@@ -483,7 +483,7 @@ export function createChartDataStore(options: ChartDataStoreOptions = {}): Chart
       const rows = cacheRows(cacheWindow(data.candles))
       const digest = rowsDigest(rows)
       if (last) {
-        if (last.digest === null) last.digest = rowsDigest(cacheRows(cacheWindow(last.candles)))
+        if (last.digest === null && last.candles) last.digest = rowsDigest(cacheRows(cacheWindow(last.candles)))
         if (last.digest === digest) {
           cachedSeries.set(ks, { candles: data.candles, digest })
           return
@@ -655,6 +655,12 @@ export function createChartDataStore(options: ChartDataStoreOptions = {}): Chart
         const cached = get().cached
         const kept = new Map([...cached].filter(([ks, e]) => keepCache.has(ks) || e.status === 'loading'))
         if (kept.size !== cached.size) patch({ cached: kept })
+        // Series of charts no longer shown are let go; a digest already made is all that is kept.
+        for (const [ks, series] of [...cachedSeries]) {
+          if (keepCache.has(ks) || !series.candles) continue
+          if (series.digest === null) cachedSeries.delete(ks)
+          else series.candles = null
+        }
       }
 
       // Failed history pages whose delay has passed are tried again; else a wake-up when one is due.
