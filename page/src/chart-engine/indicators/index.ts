@@ -10,6 +10,7 @@ import { builtinsOsc4Script } from './builtins-osc4'
 import { builtinsTrendScript } from './builtins-trend'
 import { builtinsVolScript } from './builtins-vol'
 import { builtinsVolumeScript } from './builtins-volume'
+import { paintScript } from './paint'
 import { registryScript } from './registry'
 import { taScript } from './ta'
 
@@ -25,4 +26,5 @@ export const INDICATOR_SCRIPTS: readonly EngineScriptRecord[] = [
   builtinsVolScript,
   builtinsTrendScript,
   builtinsVolumeScript,
+  paintScript,
 ]
