@@ -503,6 +503,22 @@ describe('zigzag', () => {
     expect(TA.zigzag(bars, NaN, 1)).toEqual([{ i: 3, p: 102, hi: true }])
   })
 
+  it.each([
+    [
+      'negative prices swing by their size',
+      x([-10, -5, -8, -9, -6, -2, -4], [-11, -6, -9, -10, -7, -3, -5]),
+      [
+        { i: 1, p: -5, hi: true },
+        { i: 3, p: -10, hi: false },
+        { i: 5, p: -2, hi: true },
+      ],
+    ],
+    // A low at 0 would make the next swing infinite: it is not kept, and 8 stays below 10.
+    ['a pivot at 0 is never kept', x([5, 10, 2, 1, 3, 8, 6], [4, 9, 1, 0, 2, 7, 5]), [{ i: 1, p: 10, hi: true }]],
+  ])('%s', (_name, bars, expected) => {
+    expect(TA.zigzag(bars, 20, 1)).toEqual(expected)
+  })
+
   it('a flat market keeps only its first pivot', () => {
     const flat = x([10, 10, 10, 10, 10], [10, 10, 10, 10, 10])
     expect(TA.zigzag(flat, 5, 1)).toEqual([{ i: 1, p: 10, hi: true }])

@@ -1548,6 +1548,8 @@ export function zigzag(
   return pivots
 
   function take(c: ZigzagPivot): void {
+    // A pivot at 0 has no relative swing; none is kept, so no swing is ever divided by 0.
+    if (c.p === 0) return
     const last = pivots[pivots.length - 1]
     if (!last) {
       pivots.push(c)
@@ -1559,7 +1561,8 @@ export function zigzag(
     }
     const thr = typeof dev === 'function' ? dev(c.i) : dev
     if (typeof thr !== 'number' || !finite(thr)) return
-    if ((Math.abs(c.p - last.p) / last.p) * 100 >= thr) pivots.push(c)
+    // Relative to the size of the last pivot, so negative prices (spreads) swing as positive ones.
+    if ((Math.abs(c.p - last.p) / Math.abs(last.p)) * 100 >= thr) pivots.push(c)
   }
 }
 
