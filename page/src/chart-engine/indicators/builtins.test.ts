@@ -52,6 +52,15 @@ function expectSeries(actual: readonly number[], expected: readonly number[], di
   })
 }
 
+/** Lines drawn only while their indicator is in one state (a trend, a quiet market, a pivot). */
+const SPARSE_PLOTS = new Set([
+  'supertrend.up',
+  'supertrend.dn',
+  'zigzag.zigzag',
+  'quorrel-adx-breakout.boxHigh',
+  'quorrel-adx-breakout.boxLow',
+])
+
 describe('catalogue', () => {
   const ORDER = [
     'sma', 'ema', 'wma', 'vwma', 'hma', 'dema', 'tema', 'smma', 'alma', 'lsma', 'mcginley', 'ma-cross', 'ema-cross',
@@ -62,7 +71,18 @@ describe('catalogue', () => {
     'smii', 'smio', 'woodies-cci', 'pmo', 'rci', 'rci-ribbon', 'rsi-divergence', 'special-k',
     'bb', 'bbpb', 'bbw', 'kc', 'dc', 'env', 'pc', 'bbtrend', 'std-error-bands', 'bollinger-bars',
     'rvi', 'atr', 'stdev', 'hv', 'ulcer', 'mass', 'std-error',
-    'chop', 'adx', 'dmi', 'obv',
+    'chop', 'adx', 'dmi', 'aroon', 'aroon-osc',
+    'psar', 'supertrend', 'vortex', 'ichimoku', 'alligator', 'zigzag', 'lrc',
+    'cks', 'vstop', 'chop-zone', 'trend-strength', 'twap',
+    'volume', 'obv', 'ad', 'cmf', 'chaikin-osc', 'mfi', 'pvt', 'efi',
+    'eom', 'klinger', 'net-volume', 'vol-osc', 'pvi', 'nvi', 'pvo', 'vwap', 'vol-24h', 'rvat',
+    'pivots-standard', 'pivots-hl',
+    'adr', 'vap',
+    'auto-fib-retracement', 'auto-fib-extension', 'auto-pitchfork',
+    'vpvr', 'svp', 'vwap-auto-anchored', 'auto-key-levels',
+    'quorrel-adx-breakout', 'quorrel-knoxville', 'quorrel-reversal',
+    'quorrel-intraday-pivots', 'quorrel-missed-pivots', 'quorrel-ziv-ghost',
+    'auto-trendlines',
   ]
 
   it('registers every definition in script order', () => {
@@ -97,8 +117,11 @@ describe('catalogue', () => {
         const s = r[plot.id]
         expect(s, `${def.id}.${plot.id}`).toBeInstanceOf(Float64Array)
         expect((s as Float64Array).length).toBe(bars.length)
-        // Marks (crosses of a crossing) are sparse; lines and columns reach the last bar.
-        if (plot.style !== 'cross') {
+        // Marks (crosses of a crossing, shapes, pivots) and lines shown only in one state are
+        // sparse; the other lines and columns reach the last bar.
+        if (SPARSE_PLOTS.has(`${def.id}.${plot.id}`)) {
+          expect((s as Float64Array).some(Number.isFinite), `${def.id}.${plot.id} has values`).toBe(true)
+        } else if (!['cross', 'shape', 'circles'].includes(plot.style)) {
           expect(Number.isFinite((s as Float64Array)[bars.length - 1]!), `${def.id}.${plot.id} last value`).toBe(true)
         }
       }
@@ -123,7 +146,8 @@ describe('catalogue', () => {
     for (const { id, inputs, r } of results) {
       expect(r, `${id} ${JSON.stringify(inputs)}`).toEqual(run(id, inputs, bars.slice(), view, alone))
     }
-  })
+    // Deep comparison of every variant's result takes a few seconds on a busy machine.
+  }, 30_000)
 
   it('every definition survives a chart of zero, one and two bars', () => {
     for (const bars of [[], FIXTURE.slice(0, 1), FIXTURE.slice(0, 2)]) {
