@@ -103,7 +103,7 @@ const defs: DefinitionInput[] = [
       IN.float('inc', 'Increment', 0.02, { min: 0.001, step: 0.001 }),
       IN.float('max', 'Max value', 0.2, { min: 0.01, step: 0.01 }),
     ],
-    plots: [PL.cross('sar', 'ParabolicSAR', BLUE, { width: 2 })],
+    plots: [PL.cross('sar', 'Parabolic SAR', BLUE, { width: 2 })],
     calc: (x, p) => ({ sar: parabolicSar(x, N(p.start), N(p.inc), N(p.max)) }),
   },
   {

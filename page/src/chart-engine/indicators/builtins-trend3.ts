@@ -1,10 +1,26 @@
 // Trend stops and measures: Chande Kroll stop, volatility stop, chop zone, trend strength and the
 // time weighted average price.
 
-import { HL, IN, PL, type DefinitionInput } from './registry'
+import { IN, PL, type DefinitionInput } from './registry'
 import { blank, correlation, highest, lowest } from './ta'
 import type { BarData, Series } from './types'
-import { BLUE, L, MIDDLE, N, ORANGE, RED, S, TEAL, atrOf, definitionScript, emaOf, highestOf, lowestOf, periodsOf, shared } from './builtins-common'
+import {
+  BLUE,
+  L,
+  N,
+  ORANGE,
+  RED,
+  S,
+  TEAL,
+  atrOf,
+  definitionScript,
+  emaOf,
+  highestOf,
+  lowestOf,
+  periodsOf,
+  shared,
+  zeroLine,
+} from './builtins-common'
 
 /** Anchor periods of the session-anchored averages: a UTC day, a week from Monday, a month. */
 export const ANCHOR_PERIODS = ['Session', 'Week', 'Month'] as const
@@ -168,7 +184,7 @@ const defs: DefinitionInput[] = [
     pane: true,
     inputs: [IN.int('len', 'Length', 14, { min: 2 }), IN.src()],
     plots: [PL.line('tsi', 'Trend Strength', BLUE)],
-    hlines: [HL('zero', 'Zero line', 0, MIDDLE)],
+    hlines: [zeroLine()],
     range: [-1, 1],
     calc(x, p) {
       const index = shared(x, 'bar index', () => Float64Array.from({ length: x.n }, (_, i) => i))

@@ -305,3 +305,99 @@ describe('candle colours', () => {
     expect(QZ.indicatorBarColors!([instance(QZ, 'second', { visible: false })], BARS, 0, 9)).toBeNull()
   })
 })
+
+describe('shapes', () => {
+  // One mark at bar 2 (x 25) of value 50 (y 50), width 1: size 4.
+  const mark = (shape: string, location: string, extra: Record<string, unknown> = {}) => {
+    const QZ = painterNamespace([
+      {
+        id: 's',
+        name: 'S',
+        plots: [PL.shape('m', 'M', '#111111', shape as 'circle', location, extra)],
+        calc: fixed({ m: series([N, N, 50]) }),
+      },
+    ])
+    const fake = new RecordingContext2D()
+    QZ.paintIndicatorOverlays!(asContext(fake), context(), [instance(QZ, 's')])
+    return fake.calls.filter((c) => ['moveTo', 'lineTo', 'rect', 'arc', 'fillText'].includes(c.op)).map((c) => [c.op, ...c.args])
+  }
+  it.each([
+    ['triangleup', 'abovebar', [['moveTo', 25, 36], ['lineTo', 29, 43.2], ['lineTo', 21, 43.2]]],
+    ['triangledown', 'belowbar', [['moveTo', 25, 64], ['lineTo', 21, 56.8], ['lineTo', 29, 56.8]]],
+    ['arrowup', 'absolute', [['moveTo', 25, 46], ['lineTo', 29, 53.2], ['lineTo', 21, 53.2]]],
+    ['diamond', 'absolute', [['moveTo', 25, 46], ['lineTo', 29, 50], ['lineTo', 25, 54], ['lineTo', 21, 50]]],
+    ['square', 'absolute', [['rect', 21.8, 46.8, 6.4, 6.4]]],
+    ['circle', 'absolute', [['moveTo', 28.2, 50], ['arc', 25, 50, 3.2, 0, Math.PI * 2]]],
+  ])('%s %s', (shape, location, ops) => {
+    const got = mark(shape, location) as [string, ...number[]][]
+    expect(got.length).toBe(ops.length)
+    got.forEach((g, k) => {
+      expect(g[0]).toBe(ops[k]![0])
+      g.slice(1).forEach((v, j) => expect(v).toBeCloseTo(ops[k]![j + 1] as number, 9))
+    })
+  })
+
+  it('a labelup is a box at least 14 wide, 5 below its point, with the text centred in white', () => {
+    expect(mark('labelup', 'absolute', { text: 'Buy' })).toEqual([
+      ['moveTo', 25, 50],
+      ['lineTo', 20, 55],
+      ['lineTo', 30, 55],
+      ['rect', 11, 55, 28, 16],
+      ['fillText', 'Buy', 25, 63],
+    ])
+  })
+})
+
+describe('objects', () => {
+  const QZ = painterNamespace([
+    {
+      id: 'obj',
+      name: 'Objects',
+      objects: [
+        { id: 'o', title: 'O', color: '#123456', width: 2 },
+        { id: 'up', title: 'Up', color: 'UP', width: 1 },
+        { id: 'dn', title: 'Down', color: 'DN', width: 1 },
+        { id: 'vaUp', title: 'VA up', color: 'VAUP', width: 1 },
+        { id: 'vaDn', title: 'VA down', color: 'VADN', width: 1 },
+      ],
+      calc: fixed({
+        objects: [
+          { type: 'line', obj: 'o', x1: 0, y1: 10, x2: 1, y2: 11, extend: 'right' },
+          { type: 'line', obj: 'o', x1: 12, y1: 10, x2: 14, y2: 10 },
+          { type: 'label', obj: 'o', x: 12, y: 20, text: 'far', pos: 'right' },
+          { type: 'label', obj: 'o', x: 11, y: 20, text: 'near', pos: 'left' },
+          { type: 'label', obj: 'o', x: -5, y: 30, text: 'stuck', pos: 'right', lift: true, span: [-5, 5] },
+          { type: 'label', obj: 'o', x: 3, y: 50, text: 'S2', pos: 'up', stack: 2 },
+          { type: 'profile', obj: 'up', rows: [{ lo: 0, hi: 10, up: 30, dn: 10, va: true }, { lo: 10, hi: 20, up: 10, dn: 0, va: false }] },
+        ],
+      }),
+    },
+  ])
+
+  it('culls what lies more than 2 bars outside the view, extends lines, sticks and stacks labels, hugs profiles right', () => {
+    const fake = new RecordingContext2D()
+    QZ.paintIndicatorOverlays!(asContext(fake), context(), [instance(QZ, 'obj')])
+    // The extended line runs on along its slope to the plot's right edge; the line from bar 12 is culled.
+    expect(paths(fake).filter((p) => p.op === 'stroke').map((p) => p.pts)).toEqual([['M5,90', 'L100,80.5']])
+    expect(callsOf(fake, 'fillText')).toEqual([
+      ['near', 111, 80],
+      // Scrolled out to the left while its level is on screen: at the left edge.
+      ['stuck', 8, 68],
+      // Two labels under it on the same bar: 36 px further down.
+      ['S2', 35, 99],
+    ])
+    expect(callsOf(fake, 'fillRect').map((r) => r.map((v) => Math.round((v as number) * 10) / 10))).toEqual([
+      [70, 90, 22.5, 9],
+      [92.5, 90, 7.5, 9],
+      [92.5, 80, 7.5, 9],
+    ])
+    expect(setsOf(fake, 'fillStyle').slice(-3)).toEqual(['VAUP', 'VADN', 'UP'])
+  })
+
+  it('skips objects of a hidden style', () => {
+    const fake = new RecordingContext2D()
+    QZ.paintIndicatorOverlays!(asContext(fake), context(), [instance(QZ, 'obj', { objects: { o: { visible: false } } })])
+    expect(callsOf(fake, 'fillText')).toEqual([])
+    expect(callsOf(fake, 'stroke')).toEqual([])
+  })
+})
