@@ -563,6 +563,16 @@ describe('periods', () => {
       { k: d0, a: 4, b: 4, o: 5, h: 8, l: 3, c: 6 },
     ])
   })
+
+  it.each(['M', 'Q', 'Y', 'W', 'D'])('calendar periods %s start exactly where the key of a bar changes', (p) => {
+    // Steps of 1 to 30 hours over six years, across month, quarter and year ends and a leap day.
+    const t: number[] = []
+    for (let v = Date.UTC(2019, 11, 31, 22), k = 0; v < Date.UTC(2026, 0, 1); v += ((k++ * 7) % 30) * 3_600_000 + 3_600_000) t.push(v)
+    const x = { t: Float64Array.from(t), o: Float64Array.from(t), h: Float64Array.from(t), l: Float64Array.from(t), c: Float64Array.from(t) }
+    const starts = TA.periods(x, p).map((q) => [q.a, q.k])
+    const expected = t.flatMap((v, i) => (i === 0 || TA.periodKey(v, p) !== TA.periodKey(t[i - 1]!, p) ? [[i, TA.periodKey(v, p)]] : []))
+    expect(starts).toEqual(expected)
+  })
 })
 
 describe('moon phases', () => {

@@ -1533,17 +1533,23 @@ export function zigzag(
   const { h, l } = x
   const n = h.length
   const pivots: ZigzagPivot[] = []
+  if (n <= 2 * d) return pivots
+  // No bar within d has a higher high exactly when the bar's high is the highest finite high of
+  // that window and no high in it is +Infinity (lows alike with −Infinity; NaN compares false).
+  const w = 2 * d + 1
+  const hh = highest(h, w)
+  const ll = lowest(l, w)
+  const up = new Int32Array(n + 1)
+  const down = new Int32Array(n + 1)
+  for (let i = 0; i < n; i++) {
+    up[i + 1] = up[i]! + (h[i] === Infinity ? 1 : 0)
+    down[i + 1] = down[i]! + (l[i] === -Infinity ? 1 : 0)
+  }
   for (let i = d; i < n - d; i++) {
     const hi = h[i]!
     const lo = l[i]!
-    let isHigh = finite(hi)
-    let isLow = finite(lo)
-    for (let j = i - d; j <= i + d && (isHigh || isLow); j++) {
-      if (h[j]! > hi) isHigh = false
-      if (l[j]! < lo) isLow = false
-    }
-    if (isHigh) take({ i, p: hi, hi: true })
-    if (isLow) take({ i, p: lo, hi: false })
+    if (finite(hi) && hi === hh[i + d] && up[i + d + 1] === up[i - d]) take({ i, p: hi, hi: true })
+    if (finite(lo) && lo === ll[i + d] && down[i + d + 1] === down[i - d]) take({ i, p: lo, hi: false })
   }
   return pivots
 
@@ -1583,12 +1589,36 @@ export function periodKey(t: number, p: unknown): number {
   return Math.floor(t / DAY_MS)
 }
 
+/** The times [from, to) of the calendar period (month, quarter or year) holding t. */
+function calendarSpan(t: number, p: 'M' | 'Q' | 'Y'): [number, number] {
+  const date = new Date(t)
+  const year = date.getUTCFullYear()
+  const month = date.getUTCMonth()
+  if (p === 'Y') return [Date.UTC(year, 0, 1), Date.UTC(year + 1, 0, 1)]
+  const first = p === 'Q' ? month - (month % 3) : month
+  return [Date.UTC(year, first, 1), Date.UTC(year, first + (p === 'Q' ? 3 : 1), 1)]
+}
+
 export function periods(x: Pick<BarData, 't' | 'o' | 'h' | 'l' | 'c'>, p: unknown): Period[] {
   const out: Period[] = []
   const { t, o, h, l, c } = x
   let cur: Period | null = null
+  // Calendar keys need a date; bars inside the current period's span keep its key without one.
+  const calendar = p === 'M' || p === 'Q' || p === 'Y' ? p : null
+  let from = Infinity
+  let to = -Infinity
+  let key = NaN
   for (let i = 0; i < t.length; i++) {
-    const k = periodKey(t[i]!, p)
+    const ti = t[i]!
+    let k: number
+    if (calendar === null) k = periodKey(ti, p)
+    else {
+      if (!(ti >= from && ti < to)) {
+        key = periodKey(ti, calendar)
+        ;[from, to] = finite(ti) ? calendarSpan(ti, calendar) : [Infinity, -Infinity]
+      }
+      k = key
+    }
     if (cur && cur.k === k) {
       cur.b = i
       if (h[i]! > cur.h) cur.h = h[i]!
