@@ -3,7 +3,7 @@
 
 import { describe, expect, it } from 'vitest'
 import type { QZNamespace } from '../scripts/types'
-import { barsFromCloses, randomBars, testNamespace } from './testNamespace'
+import { FIXTURE, barsFromCloses, calcWith, expectSeries, randomBars, series, testNamespace } from './testNamespace'
 import type { BarData, IndicatorBar, IndicatorResult, LabelObject, LineObject, ViewRange } from './types'
 
 const N = NaN
@@ -11,44 +11,10 @@ const H = 3_600_000
 const D = 86_400_000
 const T0 = Date.UTC(2024, 0, 1) // a Monday
 
-const ROWS: readonly (readonly [number, number, number, number, number])[] = [
-  [10, 11, 9, 10.5, 100],
-  [10.5, 12, 10, 11.5, 120],
-  [11.5, 12.5, 11, 12, 90],
-  [12, 12.2, 10.8, 11, 150],
-  [11, 11.5, 10, 10.2, 130],
-  [10.2, 11, 9.8, 10.8, 110],
-  [10.8, 12, 10.5, 11.9, 160],
-  [11.9, 13, 11.5, 12.8, 170],
-  [12.8, 13.2, 12, 12.1, 140],
-  [12.1, 12.5, 11.2, 11.4, 125],
-  [11.4, 12, 11, 11.8, 115],
-  [11.8, 12.6, 11.6, 12.4, 135],
-]
-const FIXTURE: IndicatorBar[] = ROWS.map(([o, h, l, c, v], i) => ({ t: T0 + i * H, o, h, l, c, v }))
-
 const QZ: QZNamespace = testNamespace()
 
 function run(id: string, inputs: Record<string, unknown> = {}, bars: readonly IndicatorBar[] = FIXTURE, view?: ViewRange): IndicatorResult {
-  const def = QZ.indicatorById!(id)
-  if (!def) throw new Error('no indicator ' + id)
-  const inst = QZ.indicatorDefault!(def)
-  Object.assign(inst.inputs, inputs)
-  return QZ.calcIndicator!(inst, bars, view)!
-}
-
-function series(r: IndicatorResult, plot: string): number[] {
-  const s = r[plot]
-  if (!(s instanceof Float64Array)) throw new Error(`plot ${plot} has no series`)
-  return Array.from(s)
-}
-
-function expectSeries(actual: readonly number[], expected: readonly number[], digits = 8): void {
-  expect(actual.length).toBe(expected.length)
-  expected.forEach((e, i) => {
-    if (Number.isNaN(e)) expect(actual[i], `index ${i}`).toBeNaN()
-    else expect(actual[i], `index ${i}`).toBeCloseTo(e, digits)
-  })
+  return calcWith(QZ, id, inputs, bars, view)
 }
 
 /** A bar whose open, high, low and close are one price. */

@@ -972,9 +972,10 @@ export function createIndicatorPainter(QZ: QZNamespace): IndicatorPainter {
     return { top: 0, h: o.priceH, lo: NaN, hi: NaN, y: o.yPrice }
   }
 
-  function paintIndicatorOverlays(ctx: Ctx, o: IndicatorPaintContext, instances: readonly IndicatorInstance[]): void {
-    view = { a: o.a, b: o.b }
-    if (o.b < o.a) return
+  type InstancePaint = (ctx: Ctx, o: IndicatorPaintContext, inst: IndicatorInstance, def: Definition, r: IndicatorResult, sc: Scale) => void
+
+  /** Paints every shown overlay instance that has a result, on the price pane's scale. */
+  function eachOverlay(ctx: Ctx, o: IndicatorPaintContext, instances: readonly IndicatorInstance[], paint: InstancePaint): void {
     const sc = overlayScale(o)
     for (const inst of instances) {
       const def = defOf(inst)
@@ -982,9 +983,14 @@ export function createIndicatorPainter(QZ: QZNamespace): IndicatorPainter {
       const r = result(inst, o.bars)
       if (!r || typeof r.error === 'string') continue
       ctx.save()
-      paintInstance(ctx, o, inst, def, r, sc)
+      paint(ctx, o, inst, def, r, sc)
       ctx.restore()
     }
+  }
+
+  function paintIndicatorOverlays(ctx: Ctx, o: IndicatorPaintContext, instances: readonly IndicatorInstance[]): void {
+    view = { a: o.a, b: o.b }
+    if (o.b >= o.a) eachOverlay(ctx, o, instances, paintInstance)
   }
 
   function paintIndicatorPanes(
@@ -996,18 +1002,7 @@ export function createIndicatorPainter(QZ: QZNamespace): IndicatorPainter {
   ): void {
     view = { a: o.a, b: o.b }
     const fullW = o.plotW + o.axisW
-    if (!hidden && o.priceH > 0) {
-      const sc = overlayScale(o)
-      for (const inst of instances) {
-        const def = defOf(inst)
-        if (!def || def.pane || !drawn(inst)) continue
-        const r = result(inst, o.bars)
-        if (!r || typeof r.error === 'string') continue
-        ctx.save()
-        paintLastValues(ctx, o, inst, def, r, sc)
-        ctx.restore()
-      }
-    }
+    if (!hidden && o.priceH > 0) eachOverlay(ctx, o, instances, paintLastValues)
     const memo: PaneMemo[] = []
     for (const pane of layout.panes) {
       const inst = pane.ind
