@@ -23,5 +23,7 @@ export default defineConfig({
     environment: 'jsdom',
     globals: true,
     include: ['src/**/*.test.{ts,tsx}', 'tests/unit/**/*.test.{ts,tsx}'],
+    // A loaded machine can make a long jsdom test slow; only a hang should fail it.
+    testTimeout: 60000,
   },
 })

@@ -517,3 +517,56 @@ describe('AppRoot inside the host', () => {
     })
   })
 })
+
+describe('update checks', () => {
+  const checks = (f: FakeShell) => f.calls.filter((c) => c.cmd === 'download_update').length
+  const advance = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms).then(() => undefined))
+  const card = () => screen.queryByRole('region', { name: /Kestrelvane/ })
+  const statusLine = () => document.querySelector('.kvd-update-status')?.textContent
+  beforeEach(() => {
+    vi.useFakeTimers()
+  })
+  afterEach(() => {
+    vi.useRealTimers()
+  })
+
+  it('follow the saved automatic-updates setting, never an unsaved toggle', async () => {
+    const f = shell('main', (name) => (name === 'download_update' ? 'current' : null))
+    const { settings } = mount(memoryStorage(), { live: true })
+    await advance(10_000)
+    act(() => settings.change({ automaticUpdates: false }))
+    await advance(5_000)
+    expect(checks(f)).toBe(1)
+    act(() => void settings.save())
+    act(() => settings.change({ automaticUpdates: true }))
+    await advance(2 * 21_600_000)
+    expect(checks(f)).toBe(1)
+    act(() => void settings.save())
+    await advance(14_999)
+    expect(checks(f)).toBe(1)
+    await advance(1)
+    expect(checks(f)).toBe(2)
+  })
+
+  it('show a ready update on the card in the main window and in Settings; a tab window runs none and shows no card', async () => {
+    const answer = (name: string) => (name === 'download_update' ? '1.2.3' : name === 'claim_update_notice' ? true : null)
+    shell('main', answer)
+    mount(memoryStorage(), { live: true })
+    await advance(15_000)
+    fireEvent.click(nav('Settings'))
+    expect(statusLine()).toBe('Ready to install 1.2.3')
+    fireEvent.click(within(card()!).getByRole('button', { name: 'Later' }))
+    expect(card()).toBeNull()
+
+    cleanup()
+    fake!.uninstall()
+    const f = shell('tab-w1', answer)
+    mount(memoryStorage(), { live: true, windowLabel: 'tab-w1' })
+    await advance(2 * 21_600_000)
+    expect(checks(f)).toBe(0)
+    fireEvent.click(nav('Settings'))
+    fireEvent.click(screen.getByRole('button', { name: 'Check and download now' }))
+    await advance(0)
+    expect([checks(f), statusLine(), card()]).toEqual([1, 'Ready to install 1.2.3', null])
+  })
+})

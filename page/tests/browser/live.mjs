@@ -270,10 +270,11 @@ class Host {
 
 /**
  * Starts a harness in a fresh temporary home (HOME and the XDG roots, the runtime folder 0700).
- * `env` adds variables (KV_INVOKE_FILE_ANSWERS, KV_INVOKE_SWITCH_TIMING…).
+ * `env` adds variables (KV_INVOKE_FILE_ANSWERS, KV_INVOKE_SWITCH_TIMING…); `bin` is the folder
+ * of another build's programs.
  */
-export async function startHost({ env = {} } = {}) {
-  const invoke = join(BIN, 'kestrelvane-invoke')
+export async function startHost({ env = {}, bin = BIN } = {}) {
+  const invoke = join(bin, 'kestrelvane-invoke')
   if (!existsSync(invoke)) throw new Error(invoke + ' is missing: build the host first (scripts/build)')
   const root = mkdtempSync(join(tmpdir(), 'kv-live-'))
   const home = {
