@@ -81,6 +81,8 @@ const defs: DefinitionInput[] = [
         const list = swings(price, highs)
         for (let k = 0; k < list.length; k++) {
           const b = list[k]!
+          // Without an RSI beyond its level anywhere in reach, no earlier swing can match.
+          if (zone[b + 1]! === zone[Math.max(0, b - back)]!) continue
           for (let j = k - 1; j >= 0; j--) {
             const a = list[j]!
             if (b - a > back) break

@@ -187,7 +187,11 @@ const defs: DefinitionInput[] = [
     hlines: [zeroLine()],
     range: [-1, 1],
     calc(x, p) {
-      const index = shared(x, 'bar index', () => Float64Array.from({ length: x.n }, (_, i) => i))
+      const index = shared(x, 'bar index', () => {
+        const out = new Float64Array(x.n)
+        for (let i = 0; i < x.n; i++) out[i] = i
+        return out
+      })
       return { tsi: correlation(S(p.src), index, L(p.len)) }
     },
   },
