@@ -249,6 +249,7 @@ describe('panes', () => {
       calc: fixed({ v: series(Array(40).fill(50)) }),
     },
     { id: 'bounded', name: 'Bounded', pane: true, range: [0, 100], plots: [PL.line('v', 'V', '#111111')], calc: fixed({ v: series([]) }) },
+    { id: 'infinite', name: 'Infinite', pane: true, plots: [PL.line('v', 'V', '#111111')], calc: fixed({ v: series([50, Infinity, 52]) }) },
   ])
   const pane = { top: 100, h: 100 }
   const paint = (inst: EngineInstance, hidden: boolean, h = pane.h) => {
@@ -284,6 +285,8 @@ describe('panes', () => {
       ['50', 106, 150.5],
       ['100', 106, 109.5],
     ])
+    // Only finite values count.
+    expect(paint(instance(QZ, 'infinite'), false)).toMatchObject({ hi: expect.closeTo(52.12, 10), lo: expect.closeTo(49.88, 10) })
     // Step 100 in 80 px: 100 would lie 8.5 px below the top and is left out.
     expect(callsOf(paint(instance(QZ, 'bounded'), false, 80).fake, 'fillText').map((c) => c[0])).toEqual(['0'])
   })

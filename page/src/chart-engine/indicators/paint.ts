@@ -279,6 +279,7 @@ export function createIndicatorPainter(QZ: QZNamespace): IndicatorPainter {
         const to = Math.min(s.length - 1, b - p.off)
         for (let i = from; i <= to; i++) {
           const v = s[i]!
+          if (v - v !== 0) continue
           if (v < lo) lo = v
           if (v > hi) hi = v
         }
