@@ -61,41 +61,45 @@ const defs: DefinitionInput[] = [
       const back = Math.round(N(p.back))
       const mom = change(x.c, Math.round(N(p.momLen)))
       const r = rsi(x.c, p.rsiLen)
-      // Bars with an RSI above 70 (below 30) before each bar, to ask "some bar from a to b" at once.
-      const over = new Int32Array(x.n + 1)
-      const under = new Int32Array(x.n + 1)
-      for (let i = 0; i < x.n; i++) {
-        over[i + 1] = over[i]! + (r[i]! > 70 ? 1 : 0)
-        under[i + 1] = under[i]! + (r[i]! < 30 ? 1 : 0)
-      }
       const objects: IndicatorObject[] = []
-      const swings = (s: Float64Array, highs: boolean) => {
-        const piv = highs ? pivothigh(s, 2, 2) : pivotlow(s, 2, 2)
-        const list: number[] = []
-        for (let i = 0; i < x.n; i++) if (Number.isFinite(piv[i]!)) list.push(i - 2)
-        return list
-      }
       for (const highs of [true, false]) {
         const price = highs ? x.h : x.l
-        const zone = highs ? over : under
-        const list = swings(price, highs)
+        // The last bar at or before each bar whose RSI is beyond the level (-1 for none): an earlier
+        // swing a matches only at or before it, so that some bar from a to b has such an RSI.
+        const lastBeyond = new Int32Array(x.n)
+        let last = -1
+        for (let i = 0; i < x.n; i++) {
+          if (highs ? r[i]! > 70 : r[i]! < 30) last = i
+          lastBeyond[i] = last
+        }
+        const piv = highs ? pivothigh(price, 2, 2) : pivotlow(price, 2, 2)
+        const list: number[] = []
+        for (let i = 0; i < x.n; i++) if (Number.isFinite(piv[i]!)) list.push(i - 2)
         for (let k = 0; k < list.length; k++) {
           const b = list[k]!
-          // Without an RSI beyond its level anywhere in reach, no earlier swing can match.
-          if (zone[b + 1]! === zone[Math.max(0, b - back)]!) continue
-          for (let j = k - 1; j >= 0; j--) {
+          const reach = lastBeyond[b]!
+          const mb = mom[b]!
+          // No momentum at b stops the search at once; neither does a match come without an RSI in reach.
+          if (reach < b - back || !Number.isFinite(mb)) continue
+          // The swings after `reach` cannot match; if one lacks momentum, so do all before it.
+          let lo = 0
+          let hi = k
+          while (lo < hi) {
+            const mid = (lo + hi) >> 1
+            if (list[mid]! <= reach) lo = mid + 1
+            else hi = mid
+          }
+          for (let j = lo - 1; j >= 0; j--) {
             const a = list[j]!
             if (b - a > back) break
             const ma = mom[a]!
-            const mb = mom[b]!
-            if (!Number.isFinite(ma) || !Number.isFinite(mb)) break
-            const priceOk = highs ? price[b]! > price[a]! : price[b]! < price[a]!
-            const momOk = highs ? mb < ma : mb > ma
-            if (!priceOk || !momOk || zone[b + 1]! - zone[a]! === 0) continue
-            const obj = highs ? 'bear' : 'bull'
-            objects.push({ type: 'line', obj, x1: a, y1: price[a]!, x2: b, y2: price[b]! })
-            objects.push({ type: 'label', obj, x: b, y: price[b]!, text: 'KD', pos: highs ? 'above' : 'below' })
-            break
+            if (!Number.isFinite(ma)) break
+            if (highs ? price[b]! > price[a]! && mb < ma : price[b]! < price[a]! && mb > ma) {
+              const obj = highs ? 'bear' : 'bull'
+              objects.push({ type: 'line', obj, x1: a, y1: price[a]!, x2: b, y2: price[b]! })
+              objects.push({ type: 'label', obj, x: b, y: price[b]!, text: 'KD', pos: highs ? 'above' : 'below' })
+              break
+            }
           }
         }
       }

@@ -262,34 +262,31 @@ const defs: DefinitionInput[] = [
       const cumulative = p.mode !== 'Regular'
       const rvat = blank(x.n)
       const down = new Uint8Array(x.n)
-      // Per day: the volume at each time of day.
-      const days = periodsOf(x, 'D')
-      const atTime: Map<number, number>[] = []
-      days.forEach((d, k) => {
+      // The days' volumes at each time of day, in day order: a bar looks back only at the days
+      // that had a bar at its own time.
+      const slots = new Map<number, { days: number[]; values: number[] }>()
+      periodsOf(x, 'D').forEach((d, k) => {
         const start = Math.floor(x.t[d.a]! / DAY_MS) * DAY_MS
-        const map = new Map<number, number>()
         let acc = 0
         for (let i = d.a; i <= d.b; i++) {
           acc = cumulative ? acc + x.v[i]! : x.v[i]!
-          map.set(x.t[i]! - start, acc)
-        }
-        atTime.push(map)
-        if (k < len) return
-        for (let i = d.a; i <= d.b; i++) {
           const tau = x.t[i]! - start
-          let sum = 0
-          let count = 0
-          for (let q = k - len; q < k; q++) {
-            const v = atTime[q]!.get(tau)
-            if (v !== undefined) {
-              sum += v
-              count++
+          let slot = slots.get(tau)
+          if (!slot) slots.set(tau, (slot = { days: [], values: [] }))
+          if (k >= len) {
+            let j = slot.days.length
+            while (j > 0 && slot.days[j - 1]! >= k - len) j--
+            let sum = 0
+            for (let q = j; q < slot.days.length; q++) sum += slot.values[q]!
+            const count = slot.days.length - j
+            if (count > 0 && sum !== 0) {
+              const value = acc / (sum / count)
+              rvat[i] = value
+              if (value < 1) down[i] = 1
             }
           }
-          if (count === 0 || sum === 0) continue
-          const value = map.get(tau)! / (sum / count)
-          rvat[i] = value
-          if (value < 1) down[i] = 1
+          slot.days.push(k)
+          slot.values.push(acc)
         }
       })
       return { rvat, down: { rvat: down } }
