@@ -1539,17 +1539,22 @@ export function zigzag(
   const w = 2 * d + 1
   const hh = highest(h, w)
   const ll = lowest(l, w)
-  const up = new Int32Array(n + 1)
-  const down = new Int32Array(n + 1)
-  for (let i = 0; i < n; i++) {
-    up[i + 1] = up[i]! + (h[i] === Infinity ? 1 : 0)
-    down[i + 1] = down[i]! + (l[i] === -Infinity ? 1 : 0)
+  // Counts of the infinite extremes before each bar, only kept when there are any.
+  let up: Int32Array | null = null
+  let down: Int32Array | null = null
+  for (let i = 0; i < n && !up; i++) if (h[i] === Infinity || l[i] === -Infinity) up = new Int32Array(n + 1)
+  if (up) {
+    down = new Int32Array(n + 1)
+    for (let i = 0; i < n; i++) {
+      up[i + 1] = up[i]! + (h[i] === Infinity ? 1 : 0)
+      down[i + 1] = down[i]! + (l[i] === -Infinity ? 1 : 0)
+    }
   }
   for (let i = d; i < n - d; i++) {
     const hi = h[i]!
     const lo = l[i]!
-    if (finite(hi) && hi === hh[i + d] && up[i + d + 1] === up[i - d]) take({ i, p: hi, hi: true })
-    if (finite(lo) && lo === ll[i + d] && down[i + d + 1] === down[i - d]) take({ i, p: lo, hi: false })
+    if (finite(hi) && hi === hh[i + d] && (!up || up[i + d + 1] === up[i - d])) take({ i, p: hi, hi: true })
+    if (finite(lo) && lo === ll[i + d] && (!down || down[i + d + 1] === down[i - d])) take({ i, p: lo, hi: false })
   }
   return pivots
 
