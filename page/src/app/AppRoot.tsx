@@ -8,7 +8,7 @@ import type { SettingsSection } from '../settings/settings'
 import { useSettingsState, type SettingsStore } from '../settings/settingsStore'
 import { TabStrip, dashboardPanelId, tabButtonId, tabPanelId, tabsLeftOf } from '../tabs/TabStrip'
 import { activeTab, tabsReducer, type TabAction, type TabState } from '../tabs/tabModel'
-import { clearTabHandoff, loadTabState, markTabHandoff, removeWindowTabs, saveTabState, storedByOtherWindow, tabStorageKey } from '../tabs/tabStorage'
+import { clearTabHandoff, collectLiveTabIds, loadTabState, markTabHandoff, removeWindowTabs, saveTabState, storedByOtherWindow, tabStorageKey } from '../tabs/tabStorage'
 import { closeCurrentWindow, listenForAdoptedTabs, onCloseRequested } from '../tabs/tabWindows'
 import { useTabDragOut } from '../tabs/useTabDragOut'
 import { currentWindowLabel, isLiveShell, isTabWindow } from '../frame/host'
@@ -25,9 +25,11 @@ import { TitleBar } from './TitleBar'
 import { chartTarget, useLiveAccounts, useTerminalProcessWatcher } from '../account'
 import { LiveTradingPane, brokerOffsetStore, chartDataStore } from '../market'
 import { LiveAccountBar } from '../dashboard/LiveAccountBar'
-import { IDLE_ALERT_HISTORY, playAlertSound, unlockAudio, useAlertGenerator, useAlertStore } from '../alerts/index'
+import { playAlertSound, unlockAudio, useAlertGenerator, useAlertStore } from '../alerts/index'
+import { HISTORY_REFRESH_MS, useTradeHistory } from '../journal'
 import { UpdateNotice } from '../updates/UpdateNotice'
 import { useUpdates } from '../updates/useUpdates'
+import { pruneWorkspaces } from '../workspace/persistence'
 
 /** What a window's page knows about where it runs; read once when the page loads. */
 export interface FrameEnvironment {
@@ -93,10 +95,16 @@ export function AppRoot({ env, settings }: AppRootProps) {
   const alerts = useAlertStore(storage, (alert) => void playAlertSound(alert.kind, draft, alert.chartSound))
   // The chart data store's refresh, tick loop and pause run inside the session loop.
   const accounts = useLiveAccounts(live, storage, alerts.addOne, { chart: chartDataStore })
+  // The trading dock's History view sets this once it has shown (the trading workspace reports it).
+  const [dockHistoryShown] = useState(false)
+  // The whole history while a screen shows it; otherwise only the window around now, for alerts.
+  const historyShown = activeTab(tabs).page === 'dashboard' && (page === 'dashboard' || page === 'journal-analytics')
+  const tradeHistory = useTradeHistory(accounts.state, live, {
+    refreshMs: live ? HISTORY_REFRESH_MS : undefined,
+    recentOnly: !(historyShown || dockHistoryShown),
+  })
   const brokerOffset = useSyncExternalStore(brokerOffsetStore.subscribe, brokerOffsetStore.get, brokerOffsetStore.get)
-  // Until the trade history is given here, the generator runs on the idle history and raises
-  // connection and order alerts from the snapshots only.
-  useAlertGenerator(accounts.state, IDLE_ALERT_HISTORY, alerts.add, { brokerOffset, connectionAlerts: !tabWindow })
+  useAlertGenerator(accounts.state, tradeHistory.state, alerts.add, { brokerOffset, connectionAlerts: !tabWindow })
   // The workspace account scope; without a live account the broker offset is forgotten.
   const scope = chartTarget(accounts.state)
   useEffect(() => {
@@ -153,7 +161,11 @@ export function AppRoot({ env, settings }: AppRootProps) {
   }, [tabs, storage, windowLabel])
 
   // At mount and whenever this window's tab ids change, the stored workspaces of tabs no window
-  // knows any more are pruned (with collectLiveTabIds) once the trading workspace stores them.
+  // knows any more are pruned; this window's own tabs always count as live.
+  const tabIds = tabs.tabs.map((t) => t.id).join(' ')
+  useEffect(() => {
+    pruneWorkspaces(storage, collectLiveTabIds(storage), { own: tabIds.split(' ') })
+  }, [storage, tabIds])
 
   useEffect(
     () => listenForAdoptedTabs((tab, x) => onTabAction({ type: 'adopt', tab, at: tabsLeftOf(stripId, x) })),
