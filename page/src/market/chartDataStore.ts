@@ -26,6 +26,7 @@ import {
   chartKey,
   chartKeyString,
   historyRetryDelay,
+  symbolFigures,
   type CacheEntry,
   type ChartCacheKey,
   type ChartData,
@@ -226,21 +227,7 @@ export function chartViewStatus(state: ChartDataState, target: ChartTarget, view
     const entry = state.cached.get(chartKeyString(cacheKeyOf(identity, symbol, view.timeframe)))
     return entry?.status === 'hit' ? entry.data : null
   }
-  const minimal = (data: ChartData): SymbolInfo[] => [
-    {
-      name: data.symbol,
-      description: '',
-      digits: data.digits,
-      tickSize: null,
-      tickValue: null,
-      tickValueProfit: null,
-      tickValueLoss: null,
-      volumeMin: null,
-      volumeMax: null,
-      volumeStep: null,
-      visible: true,
-    },
-  ]
+  const minimal = (data: ChartData): SymbolInfo[] => [{ name: data.symbol, description: '', digits: data.digits, ...symbolFigures(null), visible: true }]
   const fromCache = (symbol: string | null, otherwise: ChartViewStatus['status'], symbols: readonly SymbolInfo[] | null): ChartViewStatus => {
     const hit = hitOf(symbol)
     if (!hit) return { status: otherwise, symbols, symbol, data: null }

@@ -26,20 +26,27 @@ export const MAX_TIME_MSC = 8_640_000_000_000_000
 /** The source every chart answer and cache document names. */
 export const READ_ONLY_SOURCE = 'MT5 session read-only'
 
+/** The figures of a symbol that are kept when they are finite numbers above 0, else null. */
+export const SYMBOL_FIGURES = ['tickSize', 'tickValue', 'tickValueProfit', 'tickValueLoss', 'volumeMin', 'volumeMax', 'volumeStep'] as const
+export type SymbolFigure = (typeof SYMBOL_FIGURES)[number]
+
 /** One symbol of the account's list. */
-export interface SymbolInfo {
+export interface SymbolInfo extends Readonly<Record<SymbolFigure, number | null>> {
   readonly name: string
   readonly description: string
   /** 0 to 10, else null. */
   readonly digits: number | null
-  readonly tickSize: number | null
-  readonly tickValue: number | null
-  readonly tickValueProfit: number | null
-  readonly tickValueLoss: number | null
-  readonly volumeMin: number | null
-  readonly volumeMax: number | null
-  readonly volumeStep: number | null
   readonly visible: boolean
+}
+
+/** The figures of a record, each kept when it is a finite number above 0. */
+export function symbolFigures(source: Readonly<Record<string, unknown>> | null): Record<SymbolFigure, number | null> {
+  const out = {} as Record<SymbolFigure, number | null>
+  for (const k of SYMBOL_FIGURES) {
+    const v = source?.[k]
+    out[k] = typeof v === 'number' && Number.isFinite(v) && v > 0 ? v : null
+  }
+  return out
 }
 
 /** A candle as the page keeps it: open time in ms and prices; volumes null where unknown. */

@@ -9,6 +9,7 @@ import {
   MAX_TIME_MSC,
   OLDER_PAGE_LIMIT,
   READ_ONLY_SOURCE,
+  symbolFigures,
   type ChartCacheKey,
   type NativeTiming,
   type PageCandle,
@@ -89,8 +90,6 @@ export interface SymbolList {
   readonly readAt: number
 }
 
-const positiveOrNull = (v: unknown): number | null => (isFinite(v) && v > 0 ? v : null)
-
 /** The reply of `read_mt5_chart_symbols`. */
 export function checkSymbolsReply(reply: unknown, session: LiveSession): SymbolList {
   if (!isRecord(reply) || reply.ok !== true || reply.tradingAllowed !== false || !isRecord(reply.context)) refuse(ANSWER_INVALID)
@@ -107,19 +106,7 @@ export function checkSymbolsReply(reply: unknown, session: LiveSession): SymbolL
     if (digits !== null && !Number.isInteger(digits)) refuse(ANSWER_INVALID)
     if (seen.has(name)) refuse(ANSWER_INVALID)
     seen.add(name)
-    symbols.push({
-      name,
-      description,
-      digits: typeof digits === 'number' && digits >= 0 && digits <= 10 ? digits : null,
-      tickSize: positiveOrNull(entry.tickSize),
-      tickValue: positiveOrNull(entry.tickValue),
-      tickValueProfit: positiveOrNull(entry.tickValueProfit),
-      tickValueLoss: positiveOrNull(entry.tickValueLoss),
-      volumeMin: positiveOrNull(entry.volumeMin),
-      volumeMax: positiveOrNull(entry.volumeMax),
-      volumeStep: positiveOrNull(entry.volumeStep),
-      visible,
-    })
+    symbols.push({ name, description, digits: typeof digits === 'number' && digits >= 0 && digits <= 10 ? digits : null, ...symbolFigures(entry), visible })
   }
   return { symbols, readAt: reply.readTimeMsc }
 }
