@@ -4,34 +4,12 @@
 //
 // Run from the repository root: node bench/account-replies.mjs   (needs page/node_modules)
 
-import { createRequire } from 'node:module'
-import { mkdtempSync, rmSync } from 'node:fs'
-import { tmpdir } from 'node:os'
-import { join, dirname } from 'node:path'
-import { fileURLToPath, pathToFileURL } from 'node:url'
 import { performance } from 'node:perf_hooks'
+import { loadPageModules } from './page-modules.mjs'
 
-const root = join(dirname(fileURLToPath(import.meta.url)), '..')
-const require = createRequire(join(root, 'page', 'package.json'))
-const esbuild = require('esbuild')
-
-const out = mkdtempSync(join(tmpdir(), 'kv-account-bench-'))
-const bundle = join(out, 'account.mjs')
-await esbuild.build({
-  stdin: {
-    contents: `export * from './src/account/client.ts'; export * from './src/account/accountsState.ts'; export * as fixtures from './src/account/fixtures.ts'`,
-    resolveDir: join(root, 'page'),
-    loader: 'ts',
-  },
-  bundle: true,
-  format: 'esm',
-  platform: 'node',
-  target: 'node20',
-  outfile: bundle,
-  logLevel: 'warning',
-})
-const account = await import(pathToFileURL(bundle).href)
-rmSync(out, { recursive: true, force: true })
+const account = await loadPageModules(
+  `export * from './src/account/client.ts'; export * from './src/account/accountsState.ts'; export * as fixtures from './src/account/fixtures.ts'`,
+)
 const { checkSnapshotReply, checkStoredAccounts, liveAccountsReducer, initialLiveAccountsState, fixtures } = account
 
 /** Median and p95 of `runs` timings of `fn`, in milliseconds, after a few warm-up runs. */

@@ -12,7 +12,8 @@ import {
   type LiveAccountsState,
 } from '../account'
 import { LOGIN, PATH, SERVER, positionItem, session, snapshotReply, storedReply } from '../account/fixtures'
-import type { DashboardHistoryState } from './mostTraded'
+import { deal, history as tradeHistory } from '../journal/fixtures'
+import type { HistoryLoadState } from '../journal'
 import { DashboardPage } from './DashboardPage'
 
 const market = vi.hoisted(() => ({
@@ -66,7 +67,7 @@ function fake(state: LiveAccountsState): LiveAccounts {
   }
 }
 
-function show(state: LiveAccountsState, history: DashboardHistoryState = { status: 'idle' }) {
+function show(state: LiveAccountsState, history: HistoryLoadState = { status: 'idle' }) {
   const live = fake(state)
   const onNavigate = vi.fn()
   const view = render(
@@ -125,11 +126,13 @@ describe('live Dashboard', () => {
   })
 
   it('hands the most-traded symbols to the chart data store and shows their day move', () => {
-    const deal = (symbol: string) => ({ symbol, type: 1, entry: 1 })
-    const history: DashboardHistoryState = {
-      status: 'ready',
-      history: { deals: [deal('XAUUSD'), deal('EURUSD'), deal('XAUUSD'), deal('GBPUSD'), deal('USDJPY'), deal('GBPUSD')] },
-    }
+    // A buy opened and closed per symbol, two of XAUUSD and GBPUSD, one of EURUSD and USDJPY.
+    const symbols = ['XAUUSD', 'EURUSD', 'XAUUSD', 'GBPUSD', 'USDJPY', 'GBPUSD']
+    const deals = symbols.flatMap((symbol, i) => [
+      deal(10 * i + 1, 1000 * i, { symbol, positionId: i + 1 }),
+      deal(10 * i + 2, 1000 * i + 500, { symbol, positionId: i + 1, type: 1, entry: 1 }),
+    ])
+    const history: HistoryLoadState = { status: 'ready', key: MAIN_KEY, epoch: 0, request: 1, token: 0, recentOnly: false, history: tradeHistory(deals) }
     market.daily = {
       XAUUSD: { bid: 2400, ask: 2401, timeMsc: 1, readAt: 1, receivedAt: 1, changedAt: 1, dayOpen: 0, digits: 2 },
       GBPUSD: { bid: 1.2, ask: 1.2001, timeMsc: 1, readAt: 1, receivedAt: 1, changedAt: 1, dayOpen: null, digits: 5 },

@@ -24,7 +24,8 @@ import { OpenPositionsTable, PORTFOLIO_TEXT, livePositionPrice, positionRow } fr
 import { ACCOUNT_BAR_TEXT } from './accountBarText'
 import { AccountsCard, ImportantAlerts, VolatilityCard, type VolatilityRow } from './cards'
 import { DASHBOARD_TEXT } from './dashboardText'
-import { closedTradesOf, dayMove, mostTradedSymbols, type DashboardHistoryState } from './mostTraded'
+import { closedTradesOf, topSymbols, type HistoryLoadState } from '../journal'
+import { dayMove } from './dayMove'
 import { setDashboardSymbols, useDashboardQuotes, useQuotes, type QuoteMap, type Quote } from './quotes'
 import './dashboard.css'
 
@@ -36,7 +37,8 @@ export const VOLATILITY_SYMBOLS = 3
 export interface DashboardPageProps {
   titleId: string
   live: LiveAccounts
-  history: DashboardHistoryState
+  /** The trade history's state; the Dashboard reads the closed trades of a full history. */
+  history: HistoryLoadState
   /** The active account's platform alerts. */
   alerts: readonly PlatformAlert[]
   onNavigate: (page: string) => void
@@ -58,7 +60,7 @@ export function DashboardPage({ titleId, live, history, alerts, onNavigate, onCl
     [readyKey, readyEpoch],
   )
 
-  const symbols = useMemo(() => mostTradedSymbols(closedTradesOf(history), VOLATILITY_SYMBOLS).map((s) => s.symbol), [history])
+  const symbols = useMemo(() => topSymbols(closedTradesOf(history), VOLATILITY_SYMBOLS).map((s) => s.symbol), [history])
   const symbolsKey = symbols.join('\n')
   useEffect(() => {
     if (!readyTarget) return

@@ -7,10 +7,10 @@ import { Box, Chip, Kpi, LinkButton, StateMessage, accountSwatch, toneClass, ton
 import { sampleInstrument, type SampleSnapshot } from '../frame/sampleData'
 import type { PlatformAlert } from '../alerts'
 import { OpenPositionsTable, PORTFOLIO_TEXT, type PositionRow } from '../portfolio'
+import { topSymbols } from '../journal'
 import { BalanceEquityChart } from './BalanceEquityChart'
 import { ImportantAlerts, VolatilityCard } from './cards'
 import { DASHBOARD_TEXT } from './dashboardText'
-import { mostTradedSymbols } from './mostTraded'
 import './dashboard.css'
 
 /** Open positions listed at most on the sample page. */
@@ -53,7 +53,7 @@ export function SampleDashboard({ titleId, snapshot, alerts, compared, onCompare
   }))
   const morePositions = snapshot.positions.length - rows.length
   const recent = snapshot.trades.slice(0, RECENT_TRADES_SHOWN)
-  const volatility = mostTradedSymbols(snapshot.trades, 3).map(({ symbol }) => {
+  const volatility = topSymbols(snapshot.trades, 3).map(({ symbol }) => {
     const i = sampleInstrument(symbol)
     return { symbol, bid: i.bid, digits: i.digits, move: i.changePct }
   })
