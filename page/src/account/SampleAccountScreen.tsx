@@ -58,7 +58,7 @@ export function SampleAccountScreen({ titleId, accountId, onAccount }: SampleAcc
         return t.sample.noAnswer
       case 'connected': {
         const a = sampleAccount(result.accountId)
-        const text = t.sample.connected(a.name, loc.ltr(String(a.login)), loc.ltr(a.server))
+        const text = t.sample.connected(a.name, loc.ltr('#' + a.login), loc.ltr(a.server))
         return text + (a.id === accountId ? t.sample.isActive : t.sample.makeItActive)
       }
     }

@@ -60,7 +60,7 @@ const en = {
   sample: {
     notTerminal: 'Choose the terminal64.exe file of your MT5 installation.',
     connected: (name: string, login: string, server: string) =>
-      'Connected · ' + name + ' (#' + login + ', ' + server + ') is signed in to this terminal.',
+      'Connected · ' + name + ' (' + login + ', ' + server + ') is signed in to this terminal.',
     isActive: ' It is the active account.',
     makeItActive: ' Make it active in the list below.',
     noAnswer: 'No MT5 terminal answered at this path. In the prototype only the three sample terminals respond.',
@@ -151,7 +151,7 @@ export const ACCOUNT_SCREEN_TEXT: Dictionary<AccountScreenText> = {
       'Kestrelvane отправляет ордер только по вашему запросу — чтобы открыть, изменить, отменить или закрыть сделку — и показывает ответ MT5. Он никогда не запрашивает и не хранит пароль MT5. Когда вы делаете активным другой счёт, терминал входит в него с паролем, сохранённым в MT5.',
     sample: {
       notTerminal: 'Выберите файл terminal64.exe вашей установки MT5.',
-      connected: (name, login, server) => 'Подключено · ' + name + ' (#' + login + ', ' + server + '): вход в этом терминале выполнен.',
+      connected: (name, login, server) => 'Подключено · ' + name + ' (' + login + ', ' + server + '): вход в этом терминале выполнен.',
       isActive: ' Это активный счёт.',
       makeItActive: ' Сделайте его активным в списке ниже.',
       noAnswer: 'По этому пути не ответил ни один терминал MT5. В прототипе отвечают только три демонстрационных терминала.',
@@ -233,7 +233,7 @@ export const ACCOUNT_SCREEN_TEXT: Dictionary<AccountScreenText> = {
       'Kestrelvane 只在您要求时发送订单：开仓、修改、撤销或平仓，并显示 MT5 给出的答复。它从不索要或保存 MT5 密码。将另一个账户设为活动账户时，终端会使用 MT5 中保存的密码登录。',
     sample: {
       notTerminal: '请选择您的 MT5 安装中的 terminal64.exe 文件。',
-      connected: (name, login, server) => '已连接 · ' + name + '（#' + login + '，' + server + '）已登录此终端。',
+      connected: (name, login, server) => '已连接 · ' + name + '（' + login + '，' + server + '）已登录此终端。',
       isActive: ' 它是活动账户。',
       makeItActive: ' 请在下方列表中将其设为活动账户。',
       noAnswer: '此路径上没有 MT5 终端应答。在原型中只有三个示例终端会应答。',
@@ -310,7 +310,7 @@ export const ACCOUNT_SCREEN_TEXT: Dictionary<AccountScreenText> = {
       'Kestrelvane envía una orden solo cuando tú se lo pides: para abrir, modificar, cancelar o cerrar una operación, y muestra la respuesta que da MT5. Nunca pide ni guarda una contraseña de MT5. Al activar otra cuenta, el terminal inicia sesión con la contraseña guardada en MT5.',
     sample: {
       notTerminal: 'Elige el archivo terminal64.exe de tu instalación de MT5.',
-      connected: (name, login, server) => 'Conectado · ' + name + ' (#' + login + ', ' + server + ') tiene la sesión iniciada en este terminal.',
+      connected: (name, login, server) => 'Conectado · ' + name + ' (' + login + ', ' + server + ') tiene la sesión iniciada en este terminal.',
       isActive: ' Es la cuenta activa.',
       makeItActive: ' Actívala en la lista de abajo.',
       noAnswer: 'Ningún terminal MT5 respondió en esta ruta. En el prototipo solo responden los tres terminales de ejemplo.',
@@ -393,7 +393,7 @@ export const ACCOUNT_SCREEN_TEXT: Dictionary<AccountScreenText> = {
       'يرسل Kestrelvane أمرًا فقط عندما تطلب ذلك: لفتح صفقة أو تعديلها أو إلغائها أو إغلاقها، ويعرض الرد الذي تقدّمه MT5. لا يطلب كلمة مرور MT5 ولا يخزّنها أبدًا. تفعيل حساب آخر يسجّل دخول المنصة بكلمة المرور المحفوظة في MT5.',
     sample: {
       notTerminal: 'اختر ملف terminal64.exe من تثبيت MT5 لديك.',
-      connected: (name, login, server) => 'تم الربط · ' + name + ' (#' + login + '، ' + server + ') مسجّل الدخول في هذه المنصة.',
+      connected: (name, login, server) => 'تم الربط · ' + name + ' (' + login + '، ' + server + ') مسجّل الدخول في هذه المنصة.',
       isActive: ' إنه الحساب النشط.',
       makeItActive: ' فعّله من القائمة أدناه.',
       noAnswer: 'لم تستجب أي منصة MT5 على هذا المسار. في النموذج الأولي تستجيب المنصات التجريبية الثلاث فقط.',
@@ -477,7 +477,7 @@ export const ACCOUNT_SCREEN_TEXT: Dictionary<AccountScreenText> = {
       'Kestrelvane فقط وقتی سفارشی می‌فرستد که شما بخواهید: برای باز کردن، تغییر، لغو یا بستن یک معامله، و پاسخی را که MT5 می‌دهد نشان می‌دهد. هرگز رمز عبور MT5 را نمی‌خواهد و ذخیره نمی‌کند. فعال کردن حساب دیگر، ترمینال را با رمز عبور ذخیره‌شده در MT5 وارد آن حساب می‌کند.',
     sample: {
       notTerminal: 'فایل terminal64.exe نصب MT5 خود را انتخاب کنید.',
-      connected: (name, login, server) => 'متصل شد · ' + name + ' (#' + login + '، ' + server + ') در این ترمینال وارد شده است.',
+      connected: (name, login, server) => 'متصل شد · ' + name + ' (' + login + '، ' + server + ') در این ترمینال وارد شده است.',
       isActive: ' این حساب فعال است.',
       makeItActive: ' آن را در فهرست زیر فعال کنید.',
       noAnswer: 'هیچ ترمینال MT5 در این مسیر پاسخ نداد. در نمونهٔ اولیه فقط سه ترمینال نمونه پاسخ می‌دهند.',
@@ -561,7 +561,7 @@ export const ACCOUNT_SCREEN_TEXT: Dictionary<AccountScreenText> = {
       'Kestrelvane ऑर्डर तभी भेजता है जब आप कहते हैं: कोई ट्रेड खोलने, बदलने, रद्द करने या बंद करने के लिए, और MT5 का दिया जवाब दिखाता है। यह कभी MT5 पासवर्ड नहीं माँगता और न ही सहेजता है। किसी दूसरे खाते को सक्रिय करने पर टर्मिनल MT5 में सहेजे गए पासवर्ड से साइन इन करता है।',
     sample: {
       notTerminal: 'अपने MT5 इंस्टॉलेशन की terminal64.exe फ़ाइल चुनें।',
-      connected: (name, login, server) => 'कनेक्ट हो गया · ' + name + ' (#' + login + ', ' + server + ') इस टर्मिनल में साइन इन है।',
+      connected: (name, login, server) => 'कनेक्ट हो गया · ' + name + ' (' + login + ', ' + server + ') इस टर्मिनल में साइन इन है।',
       isActive: ' यह सक्रिय खाता है।',
       makeItActive: ' नीचे दी गई सूची में इसे सक्रिय करें।',
       noAnswer: 'इस पथ पर किसी MT5 टर्मिनल ने जवाब नहीं दिया। प्रोटोटाइप में केवल तीन नमूना टर्मिनल जवाब देते हैं।',
@@ -646,7 +646,7 @@ export const ACCOUNT_SCREEN_TEXT: Dictionary<AccountScreenText> = {
       'O Kestrelvane envia uma ordem somente quando você pede: para abrir, alterar, cancelar ou fechar uma operação, e mostra a resposta que o MT5 dá. Ele nunca pede nem guarda uma senha do MT5. Ao ativar outra conta, o terminal entra nela com a senha salva no MT5.',
     sample: {
       notTerminal: 'Escolha o arquivo terminal64.exe da sua instalação do MT5.',
-      connected: (name, login, server) => 'Conectado · ' + name + ' (#' + login + ', ' + server + ') está com a sessão iniciada neste terminal.',
+      connected: (name, login, server) => 'Conectado · ' + name + ' (' + login + ', ' + server + ') está com a sessão iniciada neste terminal.',
       isActive: ' É a conta ativa.',
       makeItActive: ' Ative-a na lista abaixo.',
       noAnswer: 'Nenhum terminal MT5 respondeu neste caminho. No protótipo, só os três terminais de exemplo respondem.',
