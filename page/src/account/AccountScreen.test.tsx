@@ -5,8 +5,7 @@ import { AccountScreen } from './AccountScreen'
 import { accountKey, initialLiveAccountsState, liveAccountsReducer, type LiveAccountsAction, type LiveAccountsState } from './accountsState'
 import { checkStoredAccounts, type LiveSession } from './client'
 import { TerminalError } from './errors'
-import { LOGIN, PATH, SERVER, session, storedReply } from './fixtures'
-import type { LiveAccounts } from './useLiveAccounts'
+import { LOGIN, PATH, SERVER, fakeLiveAccounts, session, storedReply } from './fixtures'
 
 afterEach(cleanup)
 
@@ -22,18 +21,7 @@ const connected: LiveAccountsAction[] = [
 const stateOf = (actions: LiveAccountsAction[], from = initialLiveAccountsState()): LiveAccountsState => actions.reduce(liveAccountsReducer, from)
 
 function show(state: LiveAccountsState, connect: (path: string) => Promise<LiveSession> = () => Promise.resolve(session())) {
-  const live: LiveAccounts = {
-    state,
-    connect: vi.fn(connect),
-    retry: vi.fn(() => Promise.resolve()),
-    activate: vi.fn(),
-    remove: vi.fn(),
-    removeTerminal: vi.fn(),
-    dismissSwitchError: vi.fn(),
-    requestRefresh: vi.fn(),
-    store: { get: () => state, subscribe: () => () => {}, dispatch: vi.fn() },
-    alertSink: vi.fn(),
-  }
+  const live = fakeLiveAccounts(state, connect)
   render(
     <LocaleContext.Provider value={makeLocale('en')}>
       <AccountScreen titleId="t" live={live} />

@@ -5,7 +5,7 @@ import { COMMON_TEXT } from '../i18n/commonText'
 import { useDictionary, useLocale } from '../i18n/context'
 import { EM_DASH } from '../i18n/locale'
 import { MAIN_WINDOW_LABEL, currentWindowLabel } from '../frame/host'
-import { Box, Chip, KeyValue, SrOnly, StateMessage, WarningIcon } from '../frame/kit'
+import { Box, Chip, KeyValue, PageHead, SrOnly, StateMessage, WarningIcon } from '../frame/kit'
 import { LocalDataDisclosure } from '../settings/LocalDataDisclosure'
 import { ACCOUNT_SCREEN_TEXT } from './accountScreenText'
 import { LIVE_ACCOUNT_TEXT } from './accountText'
@@ -27,7 +27,7 @@ export interface AccountScreenProps {
 
 type ConnectMessage = { ok: true; label: string } | { ok: false; code: string } | null
 
-export const LAST_READ_TIME: Intl.DateTimeFormatOptions = { hour: '2-digit', minute: '2-digit', second: '2-digit', hourCycle: 'h23' }
+const LAST_READ_TIME: Intl.DateTimeFormatOptions = { hour: '2-digit', minute: '2-digit', second: '2-digit', hourCycle: 'h23' }
 const LAST_USED_TIME: Intl.DateTimeFormatOptions = { year: 'numeric', month: 'short', day: 'numeric', hour: '2-digit', minute: '2-digit', hourCycle: 'h23' }
 
 /** A failed call as the user reads it: its category text, then the install command where it helps. */
@@ -43,17 +43,7 @@ export function ErrorText({ code }: { code: string }) {
 
 export function AccountHeader({ titleId, chip }: { titleId: string; chip: ReactNode }) {
   const t = useDictionary(ACCOUNT_SCREEN_TEXT)
-  return (
-    <header className="kvd-page-head">
-      <div className="kvd-page-heading">
-        <p className="kvd-kicker">{t.kicker}</p>
-        <h1 id={titleId} className="kvd-page-title">
-          {t.title}
-        </h1>
-      </div>
-      <div className="kvd-page-actions">{chip}</div>
-    </header>
-  )
+  return <PageHead titleId={titleId} kicker={t.kicker} title={t.title} actions={chip} />
 }
 
 export function AccountScreen({ titleId, live }: AccountScreenProps) {
@@ -307,7 +297,7 @@ function LiveFields({ account }: { account: LiveAccount }) {
   )
 }
 
-export function ActivationButton({
+function ActivationButton({
   state,
   row,
   label,

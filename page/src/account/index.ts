@@ -117,7 +117,7 @@ export { InstallHint } from './InstallHint'
 export { ACCOUNT_SCREEN_TEXT, type AccountScreenText } from './accountScreenText'
 export { ROW_STATUS_TONE, rowStatus, type RowStatus } from './rowStatus'
 export { EnvironmentChip, MismatchNote, RealAccountNote, RowStatusChip, SwitchNote } from './notes'
-export { AccountScreen, ActivationButton, ErrorText, type AccountScreenProps } from './AccountScreen'
+export { AccountScreen, ErrorText, type AccountScreenProps } from './AccountScreen'
 export { SampleAccountScreen, type SampleAccountScreenProps } from './SampleAccountScreen'
 export {
   SAMPLE_SCENARIOS,

@@ -7,13 +7,13 @@ import {
   checkStoredAccounts,
   initialLiveAccountsState,
   liveAccountsReducer,
-  type LiveAccounts,
   type LiveAccountsAction,
   type LiveAccountsState,
 } from '../account'
-import { LOGIN, PATH, SERVER, positionItem, session, snapshotReply, storedReply } from '../account/fixtures'
+import { LOGIN, PATH, SERVER, fakeLiveAccounts, positionItem, session, snapshotReply, storedReply } from '../account/fixtures'
 import { deal, history as tradeHistory } from '../journal/fixtures'
 import type { HistoryLoadState } from '../journal'
+import type { PlatformAlert } from '../alerts'
 import { DashboardPage } from './DashboardPage'
 
 const market = vi.hoisted(() => ({
@@ -52,27 +52,12 @@ const connected = (env: 'Demo' | 'Real' = 'Demo', positions = 1): LiveAccountsAc
   { type: 'snapshot', key: MAIN_KEY, snapshot: snapshotWith(positions, env), epoch: 0 },
 ]
 
-function fake(state: LiveAccountsState): LiveAccounts {
-  return {
-    state,
-    connect: vi.fn(),
-    retry: vi.fn(),
-    activate: vi.fn(),
-    remove: vi.fn(),
-    removeTerminal: vi.fn(),
-    dismissSwitchError: vi.fn(),
-    requestRefresh: vi.fn(),
-    store: { get: () => state, subscribe: () => () => {}, dispatch: vi.fn() },
-    alertSink: vi.fn(),
-  }
-}
-
-function show(state: LiveAccountsState, history: HistoryLoadState = { status: 'idle' }) {
-  const live = fake(state)
+function show(state: LiveAccountsState, history: HistoryLoadState = { status: 'idle' }, alerts: readonly PlatformAlert[] = []) {
+  const live = fakeLiveAccounts(state)
   const onNavigate = vi.fn()
   const view = render(
     <LocaleContext.Provider value={makeLocale('en')}>
-      <DashboardPage titleId="t" live={live} history={history} alerts={[]} onNavigate={onNavigate} />
+      <DashboardPage titleId="t" live={live} history={history} alerts={alerts} onNavigate={onNavigate} />
     </LocaleContext.Provider>,
   )
   return { live, onNavigate, view }
@@ -143,6 +128,35 @@ describe('live Dashboard', () => {
     expect(rows).toEqual(['GBPUSDBid 1.20000—', 'XAUUSDBid 2,400.000.00%', 'EURUSDBid Loading—'])
     view.unmount()
     expect(market.setDashboardSymbols).toHaveBeenLastCalledWith({ kind: 'ready', key: MAIN_KEY, epoch: 0 }, [])
+  })
+
+  it('lists the first three unread alerts, each with its title and the symbol before its detail', () => {
+    const alert = (id: string, over: Partial<PlatformAlert>): PlatformAlert => ({
+      accountKey: MAIN_KEY,
+      id,
+      category: 'connection',
+      kind: 'terminal-stopped',
+      at: 1,
+      detail: '',
+      read: false,
+      ...over,
+    })
+    const alerts = [
+      alert('a', { read: true }),
+      alert('b', { category: 'orders', kind: 'request-rejected', symbol: 'EURUSD', detail: '#51200159 · MT5 10006' }),
+      alert('c', { kind: 'terminal-started' }),
+      alert('d', { category: 'orders', kind: 'request-rejected', detail: 'MT5 10019' }),
+      alert('e', {}),
+    ]
+    const { onNavigate } = show(stateOf(connected()), { status: 'idle' }, alerts)
+    const box = card('Important alerts')
+    expect(within(box).getAllByRole('listitem').map((li) => li.textContent)).toEqual([
+      'Trade request rejectedEURUSD · #51200159 · MT5 10006',
+      'MT5 terminal started',
+      'Trade request rejectedMT5 10019',
+    ])
+    fireEvent.click(within(box).getByRole('button', { name: 'See all' }))
+    expect(onNavigate).toHaveBeenCalledWith('alerts')
   })
 
   it('without an active account: connecting, nothing connected, or every account ready to make active', () => {

@@ -2,7 +2,7 @@
 // it trades most, every account of the connected terminals when none is active, and its alerts.
 import { useEffect, useMemo } from 'react'
 import { useDictionary, useLocale } from '../i18n/context'
-import { Box, Chip, Kpi, StateMessage, toneOf } from '../frame/kit'
+import { Box, Chip, Kpi, PageHead, StateMessage, toneOf } from '../frame/kit'
 import type { PlatformAlert } from '../alerts'
 import {
   ACCOUNT_SCREEN_TEXT,
@@ -80,21 +80,20 @@ export function DashboardPage({ titleId, live, history, alerts, onNavigate, onCl
 
   return (
     <div className="kvd-page kvd-dashboard">
-      <header className="kvd-page-head">
-        <div className="kvd-page-heading">
-          <p className="kvd-kicker">{t.kicker}</p>
-          <h1 id={titleId} className="kvd-page-title">
-            {t.title}
-          </h1>
-          <p className="kvd-page-intro">{t.liveIntro}</p>
-        </div>
-        <div className="kvd-page-actions">
-          <Chip kind="live">{screen.liveChip}</Chip>
-          <button type="button" className="kvd-button" onClick={() => onNavigate('account')}>
-            {t.accountDetails}
-          </button>
-        </div>
-      </header>
+      <PageHead
+        titleId={titleId}
+        kicker={t.kicker}
+        title={t.title}
+        intro={t.liveIntro}
+        actions={
+          <>
+            <Chip kind="live">{screen.liveChip}</Chip>
+            <button type="button" className="kvd-button" onClick={() => onNavigate('account')}>
+              {t.accountDetails}
+            </button>
+          </>
+        }
+      />
       {account ? (
         <>
           <MismatchNote account={account} />

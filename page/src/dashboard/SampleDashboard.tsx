@@ -3,7 +3,7 @@
 import type { CSSProperties } from 'react'
 import { COMMON_TEXT } from '../i18n/commonText'
 import { useDictionary, useLocale } from '../i18n/context'
-import { Box, Chip, Kpi, LinkButton, StateMessage, accountSwatch, toneClass, toneOf } from '../frame/kit'
+import { Box, Chip, Kpi, PageHead, LinkButton, StateMessage, accountSwatch, toneClass, toneOf } from '../frame/kit'
 import { sampleInstrument, type SampleSnapshot } from '../frame/sampleData'
 import type { PlatformAlert } from '../alerts'
 import { OpenPositionsTable, PORTFOLIO_TEXT, type PositionRow } from '../portfolio'
@@ -60,21 +60,20 @@ export function SampleDashboard({ titleId, snapshot, alerts, compared, onCompare
 
   return (
     <div className="kvd-page kvd-dashboard is-sample">
-      <header className="kvd-page-head">
-        <div className="kvd-page-heading">
-          <p className="kvd-kicker">{t.kicker}</p>
-          <h1 id={titleId} className="kvd-page-title">
-            {t.title}
-          </h1>
-          <p className="kvd-page-intro">{t.sampleIntro}</p>
-        </div>
-        <div className="kvd-page-actions">
-          <Chip kind="mock">{common.mockData}</Chip>
-          <button type="button" className="kvd-button" onClick={() => onNavigate('account')}>
-            {t.accountDetails}
-          </button>
-        </div>
-      </header>
+      <PageHead
+        titleId={titleId}
+        kicker={t.kicker}
+        title={t.title}
+        intro={t.sampleIntro}
+        actions={
+          <>
+            <Chip kind="mock">{common.mockData}</Chip>
+            <button type="button" className="kvd-button" onClick={() => onNavigate('account')}>
+              {t.accountDetails}
+            </button>
+          </>
+        }
+      />
       <p className="kvd-summary-line">
         <span className="kvd-swatch" style={{ '--swatch': accountSwatch(account.id) } as CSSProperties} aria-hidden="true" />
         <span>
