@@ -17,14 +17,16 @@ import { DARK_QUERY, frameLook, nextTheme, resolveTheme, useMediaQuery, useSideb
 import { isPageId, type NavId, type PageId } from './navGroups'
 import { PendingPage, PendingTradingView } from './pages'
 import { SampleAccountBar } from './SampleAccountBar'
-import { DEFAULT_SAMPLE_ACCOUNT } from '../frame/sampleData'
+import { DEFAULT_SAMPLE_ACCOUNT, SAMPLE_ACCOUNTS, sampleSnapshotOf } from '../frame/sampleData'
 import { Sidebar } from './Sidebar'
 import { pageStorage, readText, writeText, type PageStorage } from '../frame/storage'
 import { createStore, useStore } from '../frame/store'
 import { TitleBar } from './TitleBar'
-import { chartTarget, useLiveAccounts, useTerminalProcessWatcher } from '../account'
+import { AccountScreen, SampleAccountScreen, chartTarget, useLiveAccounts, useTerminalProcessWatcher } from '../account'
 import { LiveTradingPane, brokerOffsetStore, chartDataStore } from '../market'
 import { LiveAccountBar } from '../dashboard/LiveAccountBar'
+import { DashboardPage } from '../dashboard/DashboardPage'
+import { SampleDashboard } from '../dashboard/SampleDashboard'
 import { playAlertSound, unlockAudio, useAlertGenerator, useAlertStore } from '../alerts/index'
 import { HISTORY_REFRESH_MS, useTradeHistory } from '../journal'
 import { UpdateNotice } from '../updates/UpdateNotice'
@@ -80,6 +82,7 @@ export function AppRoot({ env, settings }: AppRootProps) {
   const [section, setSection] = useState<SettingsSection>('general')
   const [journalTab, setJournalTab] = useState<JournalTab>('journal')
   const [sampleAccountId, setSampleAccountId] = useState(DEFAULT_SAMPLE_ACCOUNT)
+  const [comparedAccounts, setComparedAccounts] = useState<string[]>(() => SAMPLE_ACCOUNTS.map((a) => a.id))
   const [exitHintTab, setExitHintTab] = useState<number | null>(null)
   const [slide, setSlide] = useState<Slide | null>(null)
   const systemDark = useMediaQuery(DARK_QUERY, true)
@@ -225,16 +228,33 @@ export function AppRoot({ env, settings }: AppRootProps) {
             onDiscard={settings.discard}
           />
         )
-      // DashboardPage (live) and SampleDashboard mount here.
+      // The live Dashboard gets the hook's closePosition here once the accounts hook offers it.
       case 'dashboard':
+        return live ? (
+          <DashboardPage titleId={titleId} live={accounts} history={tradeHistory.state} alerts={activeAlerts} onNavigate={navigateFromLink} />
+        ) : (
+          <SampleDashboard
+            key={sampleAccountId}
+            titleId={titleId}
+            snapshot={sampleSnapshotOf(sampleAccountId)}
+            alerts={activeAlerts}
+            compared={comparedAccounts}
+            onCompared={setComparedAccounts}
+            onNavigate={navigateFromLink}
+          />
+        )
+      case 'account':
+        return live ? (
+          <AccountScreen titleId={titleId} live={accounts} />
+        ) : (
+          <SampleAccountScreen titleId={titleId} accountId={sampleAccountId} onAccount={setSampleAccountId} />
+        )
       // PortfolioPage, live and sample.
       case 'portfolio':
       // JournalPage (live) and the sample Journal & Analytics page, on `journalTab`, with `navigateFromLink`.
       case 'journal-analytics':
       // AlertsPage in both modes, remounted per active account.
       case 'alerts':
-      // AccountScreen (live) and SampleAccountScreen on `sampleAccountId`.
-      case 'account':
         return <PendingPage page={page} titleId={titleId} />
     }
   }
