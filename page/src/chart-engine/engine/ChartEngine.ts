@@ -23,7 +23,17 @@ import {
   type ImportReport,
 } from './chartState'
 import { EngineCore, type DrawingGesture } from './core'
-import { canonicalStored, fromStoredDrawing, newDrawingId, pointTime, rebasePoint, shiftPoint, toStoredDrawing } from './drawings'
+import {
+  StoredMemo,
+  canonicalStored,
+  fromStoredDrawing,
+  newDrawingId,
+  pointTime,
+  rebasePoint,
+  shiftPoint,
+  toStoredDrawing,
+  type StoredEntry,
+} from './drawings'
 import { DrawingEditor, type RecordOptions } from './editor'
 import { DrawingFeed, type DrawingChangeListener } from './feed'
 import { pageEngineEnv, type EngineEnv } from './env'
@@ -134,6 +144,7 @@ export class ChartEngine {
   private message: FlashKey | null = null
   private flashTimer: number | null = null
   private readonly editor: DrawingEditor
+  private readonly memo = new StoredMemo()
   private readonly feed: DrawingFeed
   private historyGuard: HistoryGuard | null = null
   private resizeObserver: { disconnect(): void } | null = null
@@ -166,7 +177,7 @@ export class ChartEngine {
     this.feed = new DrawingFeed(
       () => {
         const symbol = core.context?.symbol
-        return symbol === undefined ? null : { symbol, drawings: this.storedDrawings() }
+        return symbol === undefined ? null : { symbol, drawings: this.storedEntries() }
       },
       (error) =>
         core.env.setTimer(() => {
@@ -469,6 +480,13 @@ export class ChartEngine {
     const offset = alignmentOffset(prev, next)
     const points: ChartPoint[] = []
     for (const d of core.state.drawings) points.push(...d.pts)
+    // The construction, the measurement, the clipboard and a drag's starting points move too.
+    if (core.build) points.push(...core.build.pts)
+    if (core.measuring) points.push(...core.measuring.pts)
+    points.push(...this.editor.clipboardPoints())
+    const g0 = core.gesture
+    if (g0?.kind === 'move') points.push(g0.start, ...g0.startPts)
+    if (g0?.kind === 'anchor') points.push(...g0.startPts)
     if (offset === null) {
       for (const pt of points) rebasePoint(pt, prev, next, step)
       const rightTime = core.timeAt(view.right)
@@ -907,26 +925,35 @@ export class ChartEngine {
    * The current symbol's drawings in saved form: the pending list while no bars exist; a drawing
    * being moved or edited at its starting points, and a clone still being dragged left out.
    */
-  private storedDrawings(): StoredDrawing[] {
+  private storedEntries(): StoredEntry[] {
     const core = this.core
-    if (this.pendingDrawings && core.bars.length === 0) return this.pendingDrawings
+    if (this.pendingDrawings && core.bars.length === 0) return this.pendingDrawings.map((d) => ({ stored: d, text: JSON.stringify(d) }))
     const g = core.gesture
     const dragged = g?.kind === 'move' || g?.kind === 'anchor' ? g : null
     const step = core.step()
-    const out: StoredDrawing[] = []
+    const out: StoredEntry[] = []
     for (const d of core.state.drawings) {
       if (dragged && dragged.drawing === d) {
         if (dragged.kind === 'move' && dragged.cloned) continue
-        out.push(toStoredDrawing({ ...d, pts: dragged.startPts }, core.bars, step))
-      } else out.push(toStoredDrawing(d, core.bars, step))
+        const stored = toStoredDrawing({ ...d, pts: dragged.startPts }, core.bars, step)
+        out.push({ stored, text: JSON.stringify(stored) })
+      } else out.push(this.memo.entry(d, core.bars, step))
     }
     return out
+  }
+
+  private storedDrawings(): StoredDrawing[] {
+    return this.storedEntries().map((e) => e.stored)
   }
 
   private snapshotText(): string {
     const panes: Record<string, PaneStyle> = Object.create(null) as Record<string, PaneStyle>
     for (const [uid, style] of this.core.paneStyles) panes[uid] = style
-    return JSON.stringify({ drawings: this.storedDrawings(), indicators: this.core.state.indicators, panes })
+    // The same text as the whole record written at once, from the drawings' kept texts.
+    const drawings = this.storedEntries()
+      .map((e) => e.text)
+      .join(',')
+    return '{"drawings":[' + drawings + '],"indicators":' + JSON.stringify(this.core.state.indicators) + ',"panes":' + JSON.stringify(panes) + '}'
   }
 
   /** Runs a change, records it for undo when it changed anything, and reports the drawing changes. */
@@ -971,7 +998,7 @@ export class ChartEngine {
     const before = new Map<number, string>()
     for (const d of (JSON.parse(text) as { drawings: StoredDrawing[] }).drawings) before.set(d.id, JSON.stringify(d))
     const now = new Map<number, string>()
-    for (const d of this.storedDrawings()) now.set(d.id, JSON.stringify(d))
+    for (const e of this.storedEntries()) now.set(e.stored.id, e.text)
     const ids = new Set<number>()
     for (const [id, t] of before) if (now.get(id) !== t) ids.add(id)
     for (const id of now.keys()) if (!before.has(id)) ids.add(id)
@@ -1168,7 +1195,7 @@ export class ChartEngine {
 
   /** The JSON text of the current symbol's drawings as saved records. */
   drawingsText(): string {
-    return JSON.stringify(this.storedDrawings())
+    return '[' + this.storedEntries().map((e) => e.text).join(',') + ']'
   }
 
   /**

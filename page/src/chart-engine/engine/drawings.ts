@@ -90,3 +90,67 @@ const PAGE_DRAWING_IDS = new DrawingIdGenerator()
 export function newDrawingId(nowMs: number = Date.now(), random: () => number = Math.random): number {
   return PAGE_DRAWING_IDS.next(nowMs, random)
 }
+
+/** A drawing's saved form and its JSON text. */
+export interface StoredEntry {
+  readonly stored: StoredDrawing
+  readonly text: string
+}
+
+interface MemoSlot extends StoredEntry {
+  readonly pts: ChartDrawing['pts']
+  readonly props: ChartDrawing['props']
+  readonly type: string
+  readonly text_: string | undefined
+  readonly locked: boolean | undefined
+  readonly hidden: boolean | undefined
+  readonly extra: string | number | undefined
+  readonly pane: string | undefined
+  readonly bars: readonly EngineBar[]
+  readonly step: number
+}
+
+/**
+ * The saved forms of drawings, kept per drawing until one of its fields or the bars change, so
+ * undo snapshots and the change feed of a large chart cost little. Point arrays and property
+ * sets are replaced, never changed in place, when a drawing is edited.
+ */
+export class StoredMemo {
+  private readonly slots = new WeakMap<ChartDrawing, MemoSlot>()
+
+  entry(d: ChartDrawing, bars: readonly EngineBar[], step: number): StoredEntry {
+    const s = this.slots.get(d)
+    if (
+      s &&
+      s.pts === d.pts &&
+      s.props === d.props &&
+      s.type === d.type &&
+      s.text_ === d.text &&
+      s.locked === d.locked &&
+      s.hidden === d.hidden &&
+      s.extra === d.extra &&
+      s.pane === d.pane &&
+      s.bars === bars &&
+      s.step === step
+    ) {
+      return s
+    }
+    const stored = toStoredDrawing(d, bars, step)
+    const slot: MemoSlot = {
+      stored,
+      text: JSON.stringify(stored),
+      pts: d.pts,
+      props: d.props,
+      type: d.type,
+      text_: d.text,
+      locked: d.locked,
+      hidden: d.hidden,
+      extra: d.extra,
+      pane: d.pane,
+      bars,
+      step,
+    }
+    this.slots.set(d, slot)
+    return slot
+  }
+}

@@ -83,6 +83,11 @@ export class DrawingEditor {
     return this.core.build !== null || g?.kind === 'move' || g?.kind === 'anchor' || g?.kind === 'stroke'
   }
 
+  /** The copied drawing's points, which follow the bars like the drawings' own. */
+  clipboardPoints(): ChartPoint[] {
+    return this.clipboard ? this.clipboard.pts : []
+  }
+
   clearClipboard(): void {
     this.clipboard = null
     this.lastCopied = null

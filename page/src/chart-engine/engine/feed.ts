@@ -2,6 +2,7 @@
 // found by comparing the drawings before and after the change by id and saved text. Items are
 // delivered after the change listeners; a listener that throws does not stop the others.
 
+import type { StoredEntry } from './drawings'
 import type { DrawingChange, DrawingOperation, DrawingOrigin, StoredDrawing } from './types'
 
 /** The drawings as they were before a change. */
@@ -39,7 +40,7 @@ export class DrawingFeed {
    * @param rethrow hands a listener's error on, to be thrown later on its own
    */
   constructor(
-    private readonly current: () => { symbol: string; drawings: StoredDrawing[] } | null,
+    private readonly current: () => { symbol: string; drawings: readonly StoredEntry[] } | null,
     private readonly rethrow: (error: unknown) => void,
   ) {}
 
@@ -57,9 +58,9 @@ export class DrawingFeed {
     if (!now) return null
     const texts = new Map<number, string>()
     const drawings = new Map<number, StoredDrawing>()
-    for (const d of now.drawings) {
-      texts.set(d.id, JSON.stringify(d))
-      drawings.set(d.id, d)
+    for (const { stored, text } of now.drawings) {
+      texts.set(stored.id, text)
+      drawings.set(stored.id, stored)
     }
     return { symbol: now.symbol, texts, drawings }
   }
@@ -72,7 +73,7 @@ export class DrawingFeed {
     if (!mark) return
     const now = this.current()
     if (!now || now.symbol !== mark.symbol) return
-    const ids = new Set(now.drawings.map((d) => d.id))
+    const ids = new Set(now.drawings.map((e) => e.stored.id))
     const gone: StoredDrawing[] = []
     for (const [id, d] of mark.drawings) if (!ids.has(id)) gone.push(d)
     if (clear && gone.length > 0) {
@@ -80,10 +81,10 @@ export class DrawingFeed {
     } else {
       for (const d of gone) this.push(origin, mark.symbol, 'delete', d.id, frozen(d), null)
     }
-    for (const d of now.drawings) {
+    for (const { stored: d, text } of now.drawings) {
       const before = mark.texts.get(d.id)
       if (before === undefined) this.push(origin, mark.symbol, 'create', d.id, null, frozen(d))
-      else if (before !== JSON.stringify(d)) this.push(origin, mark.symbol, 'update', d.id, frozen(mark.drawings.get(d.id)!), frozen(d))
+      else if (before !== text) this.push(origin, mark.symbol, 'update', d.id, frozen(mark.drawings.get(d.id)!), frozen(d))
     }
   }
 

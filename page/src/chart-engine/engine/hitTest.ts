@@ -3,7 +3,9 @@
 
 import type { EngineCore } from './core'
 import { drawingsHidden } from './paint'
-import type { ChartDrawing } from './types'
+import type { ChartDrawing, EngineBar } from './types'
+import type { Handle } from '../tools/dispatch'
+import type { Segment } from '../tools/geometry'
 
 export const HANDLE_HIT_PX = 7
 const ONE_POINT_RADIUS = 14
@@ -58,9 +60,8 @@ function segmentDistance(px: number, py: number, ax: number, ay: number, bx: num
   return Math.hypot(px - (ax + t * dx), py - (ay + t * dy))
 }
 
-/** The engine's own distance for tools without touch segments. */
-function defaultDistance(core: EngineCore, d: ChartDrawing, x: number, y: number): number {
-  const P = d.pts.map((q) => core.pt(q))
+/** The engine's own distance for tools without touch segments, from the drawing's screen points. */
+function defaultDistance(d: ChartDrawing, P: readonly (readonly [number, number])[], x: number, y: number): number {
   const [x0, y0] = P[0]!
   switch (d.type) {
     case 'LineToolHorzLine':
@@ -107,28 +108,185 @@ function touchable(core: EngineCore, d: ChartDrawing, pane: string | null): bool
   return typeof shown !== 'function' || shown(d)
 }
 
-/** Whether the pointer touches a drawing (in the current scale). */
-export function touches(core: EngineCore, d: ChartDrawing, x: number, y: number): boolean {
-  const qz = core.qz
-  if (typeof qz.hitArea === 'function' && qz.hitArea(d, [x, y], core.ctx)) return true
-  const segments = typeof qz.hitSegments === 'function' ? qz.hitSegments(d, x) : null
-  let dist: number
-  if (segments) {
-    dist = Infinity
-    for (const [a, b] of segments) dist = Math.min(dist, segmentDistance(x, y, a[0], a[1], b[0], b[1]))
-  } else {
-    dist = defaultDistance(core, d, x, y)
-  }
-  return dist < hitThreshold(lineWidthOf(core, d))
+/** Tools whose touch segments depend on where the pointer is. */
+const POINTER_TOOLS = new Set(['LineToolCircleLines', 'LineToolTimeCycles'])
+
+/** What the screen geometry of drawings depends on besides the drawings themselves. */
+interface ViewSignature {
+  readonly bars: readonly EngineBar[]
+  readonly n: readonly number[]
 }
 
-function handleAt(core: EngineCore, d: ChartDrawing, x: number, y: number): DrawingHit | null {
+function viewSignature(core: EngineCore): ViewSignature {
+  const v = core.view
+  const [lo, hi] = core.range()
+  const s = core.activeScale
+  return { bars: core.bars, n: [v.right, v.spacing, lo, hi, v.w, v.h, v.axisW, v.axisH, core.priceH(), s ? s.base : NaN, s ? s.perPx : NaN, s ? s.top : NaN] }
+}
+
+function sameView(a: ViewSignature, b: ViewSignature): boolean {
+  if (a.bars !== b.bars) return false
+  for (let k = 0; k < a.n.length; k++) if (a.n[k] !== b.n[k] && !(Number.isNaN(a.n[k]) && Number.isNaN(b.n[k]))) return false
+  return true
+}
+
+interface TouchSlot {
+  readonly view: ViewSignature
+  readonly pts: ChartDrawing['pts']
+  readonly props: ChartDrawing['props']
+  readonly type: string
+  /** Touch segments and their bounds; undefined until asked for. */
+  segments?: Touch
+  handles?: Handle[]
+  screen?: [number, number][]
+}
+
+/**
+ * Touch segments and handles per drawing, kept while the view and the drawing stay the same: a
+ * pointer move over a still chart then costs a bounds check per drawing.
+ */
+const touchCache = new WeakMap<ChartDrawing, TouchSlot>()
+
+function slotOf(d: ChartDrawing, view: ViewSignature): TouchSlot {
+  const s = touchCache.get(d)
+  if (s && s.pts === d.pts && s.props === d.props && s.type === d.type && sameView(s.view, view)) return s
+  const fresh: TouchSlot = { view, pts: d.pts, props: d.props, type: d.type }
+  touchCache.set(d, fresh)
+  return fresh
+}
+
+type Box = [number, number, number, number]
+
+interface Touch {
+  readonly list: Segment[] | null
+  readonly box: Box | null
+  /** Long lists by 64 px column: the indexes of the segments that reach into each. */
+  readonly columns: Map<number, number[]> | null
+}
+
+const COLUMN_PX = 64
+const INDEXED_FROM = 32
+
+function touchOf(list: Segment[] | null, w: number): Touch {
+  if (!list) return { list, box: null, columns: null }
+  let columns: Map<number, number[]> | null = null
+  if (list.length >= INDEXED_FROM) {
+    columns = new Map()
+    const last = Math.ceil(w / COLUMN_PX) + 1
+    list.forEach(([a, b], k) => {
+      const from = Math.max(-1, Math.floor(Math.min(a[0], b[0]) / COLUMN_PX))
+      const to = Math.min(last, Math.floor(Math.max(a[0], b[0]) / COLUMN_PX))
+      for (let c = from; c <= to; c++) {
+        const slot = columns!.get(c)
+        if (slot) slot.push(k)
+        else columns!.set(c, [k])
+      }
+    })
+  }
+  return { list, box: boundsOf(list), columns }
+}
+
+function boundsOf(list: readonly Segment[]): Box | null {
+  if (list.length === 0) return null
+  let x0 = Infinity
+  let y0 = Infinity
+  let x1 = -Infinity
+  let y1 = -Infinity
+  for (const [a, b] of list) {
+    x0 = Math.min(x0, a[0], b[0])
+    x1 = Math.max(x1, a[0], b[0])
+    y0 = Math.min(y0, a[1], b[1])
+    y1 = Math.max(y1, a[1], b[1])
+  }
+  return [x0, y0, x1, y1]
+}
+
+function segmentsOf(core: EngineCore, d: ChartDrawing, x: number, view: ViewSignature): Touch {
+  const get = core.qz.hitSegments
+  if (typeof get !== 'function') return { list: null, box: null, columns: null }
+  if (POINTER_TOOLS.has(d.type)) return touchOf(get(d, x), 0)
+  const slot = slotOf(d, view)
+  slot.segments ??= touchOf(get(d, x), core.view.w)
+  return slot.segments
+}
+
+/** The least distance from the pointer to the segments within `limit` of its column. */
+function touchDistance(t: Touch, x: number, y: number, limit: number): number {
+  const list = t.list!
+  let dist = Infinity
+  if (!t.columns) {
+    for (const [a, b] of list) dist = Math.min(dist, segmentDistance(x, y, a[0], a[1], b[0], b[1]))
+    return dist
+  }
+  const from = Math.floor((x - limit) / COLUMN_PX)
+  const to = Math.floor((x + limit) / COLUMN_PX)
+  for (let c = from; c <= to; c++) {
+    const ks = t.columns.get(c)
+    if (!ks) continue
+    for (const k of ks) {
+      const [a, b] = list[k]!
+      dist = Math.min(dist, segmentDistance(x, y, a[0], a[1], b[0], b[1]))
+    }
+  }
+  return dist
+}
+
+/**
+ * A stand-in context for the area tests: text is measured through the engine's width cache, so a
+ * pointer move over many text drawings measures nothing twice.
+ */
+class MeasuringContext {
+  font = ''
+  constructor(private readonly core: EngineCore) {}
+  measureText(text: string): { width: number } {
+    return { width: this.core.measure(text, this.font) }
+  }
+  save(): void {}
+  restore(): void {}
+}
+
+const measuring = new WeakMap<EngineCore, MeasuringContext>()
+
+function measuringContext(core: EngineCore): CanvasRenderingContext2D | null {
+  if (!core.ctx) return null
+  let m = measuring.get(core)
+  if (!m) {
+    m = new MeasuringContext(core)
+    measuring.set(core, m)
+  }
+  return m as unknown as CanvasRenderingContext2D
+}
+
+/** Whether the pointer touches a drawing (in the current scale). */
+export function touches(core: EngineCore, d: ChartDrawing, x: number, y: number, view: ViewSignature = viewSignature(core)): boolean {
+  const qz = core.qz
+  if (typeof qz.hitArea === 'function' && qz.hitArea(d, [x, y], measuringContext(core))) return true
+  const limit = hitThreshold(lineWidthOf(core, d))
+  const t = segmentsOf(core, d, x, view)
+  const box = t.box
+  let dist: number
+  if (t.list) {
+    if (!box || x < box[0] - limit || x > box[2] + limit || y < box[1] - limit || y > box[3] + limit) return false
+    dist = touchDistance(t, x, y, limit)
+  } else {
+    const slot = slotOf(d, view)
+    slot.screen ??= d.pts.map((q) => core.pt(q))
+    dist = defaultDistance(d, slot.screen, x, y)
+  }
+  return dist < limit
+}
+
+function handleAt(core: EngineCore, d: ChartDrawing, x: number, y: number, view: ViewSignature): DrawingHit | null {
   const handles = core.qz.handles
   if (typeof handles !== 'function') return null
-  const list = handles(d)
+  const slot = slotOf(d, view)
+  slot.handles ??= handles(d)
+  const list = slot.handles
   for (let k = 0; k < list.length; k++) {
     const h = list[k]!
-    if (h.apply && Math.hypot(h.x - x, h.y - y) <= HANDLE_HIT_PX) return { drawing: d, handle: k, cursor: h.cursor }
+    if (h.apply && Math.abs(h.x - x) <= HANDLE_HIT_PX && Math.abs(h.y - y) <= HANDLE_HIT_PX && Math.hypot(h.x - x, h.y - y) <= HANDLE_HIT_PX) {
+      return { drawing: d, handle: k, cursor: h.cursor }
+    }
   }
   return null
 }
@@ -145,18 +303,19 @@ export function drawingAt(core: EngineCore, x: number, y: number): DrawingHit | 
   const list = core.state.drawings
   return (
     inPaneScale(core, pane, () => {
+      const view = viewSignature(core)
       const sel = core.state.selected
-      const onSelected = sel && touchable(core, sel, pane) ? handleAt(core, sel, x, y) : null
+      const onSelected = sel && touchable(core, sel, pane) ? handleAt(core, sel, x, y, view) : null
       if (onSelected) return onSelected
       for (let j = list.length - 1; j >= 0; j--) {
         const d = list[j]!
         if (d === sel || !touchable(core, d, pane)) continue
-        const hit = handleAt(core, d, x, y)
+        const hit = handleAt(core, d, x, y, view)
         if (hit) return hit
       }
       for (let j = list.length - 1; j >= 0; j--) {
         const d = list[j]!
-        if (touchable(core, d, pane) && touches(core, d, x, y)) return { drawing: d, handle: -1 }
+        if (touchable(core, d, pane) && touches(core, d, x, y, view)) return { drawing: d, handle: -1 }
       }
       return null
     }) ?? null
