@@ -6,29 +6,9 @@ import { ChartEngine } from '../page/src/chart-engine/engine/ChartEngine'
 import type { StoredDrawing } from '../page/src/chart-engine/engine/types'
 import { chartContext } from '../page/src/chart-engine/feeds'
 import { TOOLS } from '../page/src/chart-engine/tools/catalogue'
+import { frame, minuteBars as bars, type BenchBar } from './bench-data'
 
-function frame(): Promise<number> {
-  return new Promise((done) => requestAnimationFrame((t) => done(t)))
-}
-
-function bars(n: number) {
-  const out: { t: number; o: number; h: number; l: number; c: number }[] = []
-  let seed = 12345
-  const rnd = () => {
-    seed = (seed * 16807) % 2147483647
-    return seed / 2147483647
-  }
-  let c = 1.1
-  const t0 = Date.UTC(2026, 0, 1) - n * 60_000
-  for (let k = 0; k < n; k++) {
-    const o = c
-    c = o * (1 + (rnd() - 0.5) * 0.002)
-    out.push({ t: t0 + k * 60_000, o, h: Math.max(o, c) * (1 + rnd() * 0.0006), l: Math.min(o, c) * (1 - rnd() * 0.0006), c })
-  }
-  return out
-}
-
-type Bar = ReturnType<typeof bars>[number]
+type Bar = BenchBar
 
 /** `n` drawings of every tool in turn, spread over the visible bars and prices. */
 function mixed(n: number, data: Bar[], visible: number): StoredDrawing[] {

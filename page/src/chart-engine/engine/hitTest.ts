@@ -30,18 +30,9 @@ export function paneUnder(core: EngineCore, y: number): string | null | undefine
  * scale for drawings (hidden, 8 px or less, or not laid out).
  */
 export function inPaneScale<T>(core: EngineCore, pane: string | null, fn: () => T): T | undefined {
-  if (pane === null) {
-    if (core.priceH() <= 0) return undefined
-    const saved = core.activeScale
-    core.activeScale = null
-    try {
-      return fn()
-    } finally {
-      core.activeScale = saved
-    }
-  }
-  const scale = core.paneScale(pane)
-  if (!scale) return undefined
+  if (pane === null && core.priceH() <= 0) return undefined
+  const scale = pane === null ? null : core.paneScale(pane)
+  if (pane !== null && !scale) return undefined
   const saved = core.activeScale
   core.activeScale = scale
   try {
@@ -51,7 +42,8 @@ export function inPaneScale<T>(core: EngineCore, pane: string | null, fn: () => 
   }
 }
 
-function segmentDistance(px: number, py: number, ax: number, ay: number, bx: number, by: number): number {
+/** The distance from a point to a segment. */
+export function segmentDistance(px: number, py: number, ax: number, ay: number, bx: number, by: number): number {
   const dx = bx - ax
   const dy = by - ay
   const len = dx * dx + dy * dy
@@ -117,11 +109,20 @@ interface ViewSignature {
   readonly n: readonly number[]
 }
 
+/** The last signature per engine and scale, handed out again while the view is the same. */
+const lastViews = new WeakMap<EngineCore, ViewSignature[]>()
+
 function viewSignature(core: EngineCore): ViewSignature {
   const v = core.view
   const [lo, hi] = core.range()
   const s = core.activeScale
-  return { bars: core.bars, n: [v.right, v.spacing, lo, hi, v.w, v.h, v.axisW, v.axisH, core.priceH(), s ? s.base : NaN, s ? s.perPx : NaN, s ? s.top : NaN] }
+  const next = { bars: core.bars, n: [v.right, v.spacing, lo, hi, v.w, v.h, v.axisW, v.axisH, core.priceH(), s ? s.base : NaN, s ? s.perPx : NaN, s ? s.top : NaN] }
+  const seen = lastViews.get(core) ?? []
+  const same = seen.find((x) => sameView(x, next))
+  if (same) return same
+  // One signature for the price pane and a few for indicator panes.
+  lastViews.set(core, [next, ...seen.slice(0, 7)])
+  return next
 }
 
 function sameView(a: ViewSignature, b: ViewSignature): boolean {
@@ -149,7 +150,7 @@ const touchCache = new WeakMap<ChartDrawing, TouchSlot>()
 
 function slotOf(d: ChartDrawing, view: ViewSignature): TouchSlot {
   const s = touchCache.get(d)
-  if (s && s.pts === d.pts && s.props === d.props && s.type === d.type && sameView(s.view, view)) return s
+  if (s && s.pts === d.pts && s.props === d.props && s.type === d.type && (s.view === view || sameView(s.view, view))) return s
   const fresh: TouchSlot = { view, pts: d.pts, props: d.props, type: d.type }
   touchCache.set(d, fresh)
   return fresh

@@ -4,6 +4,7 @@
 
 import type { EngineCore } from './core'
 import { LABEL_FONT } from './core'
+import { segmentDistance } from './hitTest'
 import { indicatorsHidden } from './paint'
 import type { IndicatorInstance } from './types'
 
@@ -55,15 +56,6 @@ interface Result {
 
 const LINE_STYLES = new Set(['line', 'linebr', 'step', 'area'])
 const BAR_STYLES = new Set(['histogram', 'columns'])
-
-function segDist(px: number, py: number, ax: number, ay: number, bx: number, by: number): number {
-  const dx = bx - ax
-  const dy = by - ay
-  const len = dx * dx + dy * dy
-  let t = len > 0 ? ((px - ax) * dx + (py - ay) * dy) / len : 0
-  t = t < 0 ? 0 : t > 1 ? 1 : t
-  return Math.hypot(px - (ax + t * dx), py - (ay + t * dy))
-}
 
 function num(v: unknown): number {
   return typeof v === 'number' ? v : NaN
@@ -158,8 +150,8 @@ function plotTouched(
       if (prev) {
         const d =
           kind === 'step'
-            ? Math.min(segDist(x, y, prev[0], prev[1], q[0], prev[1]), segDist(x, y, q[0], prev[1], q[0], q[1]))
-            : segDist(x, y, prev[0], prev[1], q[0], q[1])
+            ? Math.min(segmentDistance(x, y, prev[0], prev[1], q[0], prev[1]), segmentDistance(x, y, q[0], prev[1], q[0], q[1]))
+            : segmentDistance(x, y, prev[0], prev[1], q[0], q[1])
         if (d <= tol) return true
       }
       prev = q
@@ -219,7 +211,7 @@ function objectTouched(core: EngineCore, def: Definition, inst: IndicatorInstanc
     const dy = by - ay
     if (dx !== 0 && (o.extend === 'right' || o.extend === 'both')) [bx, by] = [bx + Math.sign(dx) * far, by + (dy / Math.abs(dx)) * far]
     if (dx !== 0 && (o.extend === 'left' || o.extend === 'both')) [ax, ay] = [ax - Math.sign(dx) * far, ay - (dy / Math.abs(dx)) * far]
-    return segDist(x, y, ax, ay, bx, by) <= 5 + width / 2
+    return segmentDistance(x, y, ax, ay, bx, by) <= 5 + width / 2
   }
   if (o.type === 'box') {
     const [l, r] = [Math.min(x1, x2), Math.max(x1, x2)]

@@ -195,6 +195,24 @@ describe('selecting and editing on the chart', () => {
     expect(r.engine.getSnapshot().selectedId).toBe(hit ? d.id : null)
   })
 
+  it('finds a drawing where it is drawn after the view or the drawing moved', () => {
+    const { r, d } = withTrendLine()
+    r.engine.select(null)
+    const at = r.px(85, 1.185)
+    r.move(...at)
+    expect(r.canvas.style.cursor).toBe('pointer')
+    r.key('ArrowLeft', 'ArrowLeft', { shift: true })
+    r.frames()
+    r.click(...at)
+    expect(r.engine.getSnapshot().selectedId).toBeNull()
+    r.click(...r.px(85, 1.185))
+    expect(r.engine.getSnapshot().selectedId).toBe(d.id)
+    r.engine.setDrawingCoord(d.id, 'p0', 1.19)
+    r.engine.select(null)
+    r.click(...r.px(85, 1.19))
+    expect(r.engine.getSnapshot().selectedId).toBe(d.id)
+  })
+
   it('picks the top drawing and moves it by whole bars, recording one undo step', () => {
     const { r, d } = withTrendLine()
     r.engine.setTool('LineToolTrendLine')
