@@ -1,4 +1,6 @@
-// The page side's shared pieces: waiting for a frame, and seeded one-minute bars.
+// The page side's shared pieces: waiting for a frame, seeded one-minute bars and an engine on a
+// full-window canvas.
+import { ChartEngine } from '../page/src/chart-engine/engine/ChartEngine'
 
 export function frame(): Promise<number> {
   return new Promise((done) => requestAnimationFrame((t) => done(t)))
@@ -36,4 +38,18 @@ export function minuteBars(n: number): BenchBar[] {
     })
   }
   return out
+}
+
+/** An engine on a canvas that fills the window. */
+export function fullWindowEngine(): { engine: ChartEngine; canvas: HTMLCanvasElement; box: HTMLDivElement } {
+  document.body.style.margin = '0'
+  const box = document.createElement('div')
+  box.style.cssText = 'position:fixed;inset:0;overflow:hidden;background:#15171e'
+  const canvas = document.createElement('canvas')
+  canvas.style.cssText = 'position:absolute;left:0;top:0'
+  box.appendChild(canvas)
+  document.body.appendChild(box)
+  const engine = new ChartEngine()
+  engine.attach(canvas, box)
+  return { engine, canvas, box }
 }

@@ -3,7 +3,7 @@
 
 import { ChartEngine } from '../page/src/chart-engine/engine/ChartEngine'
 import { chartContext } from '../page/src/chart-engine/feeds'
-import { frame, minuteBars as bars } from './bench-data'
+import { frame, fullWindowEngine, minuteBars as bars } from './bench-data'
 
 interface Series {
   engine: number[]
@@ -41,15 +41,7 @@ const PANES = ['volume', 'rsi', 'macd', 'dmi', 'stoch']
 const OVERLAYS = ['bb', 'ema', 'ichimoku']
 
 async function run(count: number, indicators = false) {
-  document.body.style.margin = '0'
-  const box = document.createElement('div')
-  box.style.cssText = 'position:fixed;inset:0;overflow:hidden;background:#15171e'
-  const canvas = document.createElement('canvas')
-  canvas.style.cssText = 'position:absolute;left:0;top:0'
-  box.appendChild(canvas)
-  document.body.appendChild(box)
-  const engine = new ChartEngine()
-  engine.attach(canvas, box)
+  const { engine, canvas, box } = fullWindowEngine()
   const data = bars(count)
   const context = chartContext({ key: 'bench|X|1m', symbol: 'X', interval: '1m', stepMs: 60_000, digits: 5 })
   await frame()

@@ -2,11 +2,10 @@
 // bars; pointer moves over the plot with no drawings and with 500 mixed drawings, and drawing
 // commands on a chart of 1,000 drawings.
 
-import { ChartEngine } from '../page/src/chart-engine/engine/ChartEngine'
 import type { StoredDrawing } from '../page/src/chart-engine/engine/types'
 import { chartContext } from '../page/src/chart-engine/feeds'
 import { TOOLS } from '../page/src/chart-engine/tools/catalogue'
-import { frame, minuteBars as bars, type BenchBar } from './bench-data'
+import { frame, fullWindowEngine, minuteBars as bars, type BenchBar } from './bench-data'
 
 type Bar = BenchBar
 
@@ -49,15 +48,7 @@ function moves(canvas: HTMLCanvasElement, count: number): number[] {
 }
 
 async function run() {
-  document.body.style.margin = '0'
-  const box = document.createElement('div')
-  box.style.cssText = 'position:fixed;inset:0;overflow:hidden;background:#15171e'
-  const canvas = document.createElement('canvas')
-  canvas.style.cssText = 'position:absolute;left:0;top:0'
-  box.appendChild(canvas)
-  document.body.appendChild(box)
-  const engine = new ChartEngine()
-  engine.attach(canvas, box)
+  const { engine, canvas, box } = fullWindowEngine()
   const data = bars(5000)
   engine.setData(chartContext({ key: 'bench|X|1m', symbol: 'X', interval: '1m', stepMs: 60_000, digits: 5 }), data, null)
   for (let k = 0; k < 10; k++) await frame()
