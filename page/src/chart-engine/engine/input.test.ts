@@ -331,6 +331,27 @@ describe('selecting and editing on the chart', () => {
     expect(r.engine.getSnapshot().tool).toBeNull()
   })
 
+  it('finds an overlay indicator by its drawn line and a pane indicator anywhere in its pane', () => {
+    const r = drawingRig()
+    const ema = r.engine.addIndicator('ema')!
+    const rsi = r.engine.addIndicator('rsi')!
+    r.frames()
+    const calc = r.engine.qz.calcIndicator as unknown as (i: unknown, b: unknown) => Record<string, ArrayLike<number>>
+    const result = calc(ema, r.engine.data())
+    const [x, y] = r.px(85, result.ma![85]!)
+    const onIndicatorSettings = vi.fn()
+    r.engine.onIndicatorSettings = onIndicatorSettings
+    r.contextmenu(x, y + 4)
+    expect(r.engine.contextIndicator()).toBe(ema.uid)
+    r.contextmenu(x, y + 40)
+    expect(r.engine.contextIndicator()).toBeNull()
+    const pane = r.engine.paneBoxes()[0]!
+    r.contextmenu(x, pane.top + pane.h / 2)
+    expect(r.engine.contextIndicator()).toBe(rsi.uid)
+    r.dblclick(x, y - 4)
+    expect(onIndicatorSettings).toHaveBeenCalledWith(ema.uid)
+  })
+
   it('measures with Shift and removes a finished measurement on the next press', () => {
     const r = drawingRig()
     const [x, y] = r.px(80, 1.18)
