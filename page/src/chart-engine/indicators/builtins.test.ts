@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import type { QZNamespace } from '../scripts/types'
+import { CANDLE_ROWS_A } from './builtins-candles-a'
+import { CANDLE_ROWS_B } from './builtins-candles-b'
 import { barsFromCloses, randomBars, testNamespace } from './testNamespace'
 import type { BoxObject, IndicatorBar, IndicatorResult, LabelObject, LineObject, ViewRange } from './types'
 
@@ -52,6 +54,8 @@ function expectSeries(actual: readonly number[], expected: readonly number[], di
   })
 }
 
+const PATTERN_IDS = [...CANDLE_ROWS_A, ...CANDLE_ROWS_B].map((r) => r.id)
+
 describe('catalogue', () => {
   const ORDER = [
     'sma', 'ema', 'wma', 'vwma', 'hma', 'dema', 'tema', 'smma', 'alma', 'lsma', 'mcginley', 'ma-cross', 'ema-cross',
@@ -63,6 +67,9 @@ describe('catalogue', () => {
     'bb', 'bbpb', 'bbw', 'kc', 'dc', 'env', 'pc', 'bbtrend', 'std-error-bands', 'bollinger-bars',
     'rvi', 'atr', 'stdev', 'hv', 'ulcer', 'mass', 'std-error',
     'chop', 'adx', 'dmi', 'obv',
+    'trading-sessions', 'moon-phases', 'mtp-charts', 'tech-ratings',
+    ...PATTERN_IDS.map((id) => 'cdl-' + id), 'cdl-all', 'fractals',
+    'performance', 'zyl-squeeze-momentum', 'zyl-wavetrend', 'morrith-chandelier-exit', 'dellquist-ut-bot',
   ]
 
   it('registers every definition in script order', () => {
@@ -97,8 +104,9 @@ describe('catalogue', () => {
         const s = r[plot.id]
         expect(s, `${def.id}.${plot.id}`).toBeInstanceOf(Float64Array)
         expect((s as Float64Array).length).toBe(bars.length)
-        // Marks (crosses of a crossing) are sparse; lines and columns reach the last bar.
-        if (plot.style !== 'cross') {
+        // Marks (crosses of a crossing, shapes, circles) are sparse, and a breaking line may end
+        // before the last bar (a stop drawn only in its direction); lines and columns reach it.
+        if (!['cross', 'shape', 'circles', 'linebr'].includes(plot.style)) {
           expect(Number.isFinite((s as Float64Array)[bars.length - 1]!), `${def.id}.${plot.id} last value`).toBe(true)
         }
       }
