@@ -4,34 +4,12 @@
 //
 // Run from the repository root: node bench/indicators.mjs   (needs page/node_modules)
 
-import { createRequire } from 'node:module'
-import { mkdtempSync, rmSync } from 'node:fs'
-import { tmpdir } from 'node:os'
-import { join, dirname } from 'node:path'
-import { fileURLToPath, pathToFileURL } from 'node:url'
 import { performance } from 'node:perf_hooks'
+import { loadPageModules } from './page-modules.mjs'
 
-const root = join(dirname(fileURLToPath(import.meta.url)), '..')
-const require = createRequire(join(root, 'page', 'package.json'))
-const esbuild = require('esbuild')
-
-const out = mkdtempSync(join(tmpdir(), 'kv-indicators-bench-'))
-const bundle = join(out, 'indicators.mjs')
-await esbuild.build({
-  stdin: {
-    contents: `export { INDICATOR_SCRIPTS } from './src/chart-engine/indicators/index.ts'`,
-    resolveDir: join(root, 'page'),
-    loader: 'ts',
-  },
-  bundle: true,
-  format: 'esm',
-  platform: 'node',
-  target: 'node20',
-  outfile: bundle,
-  logLevel: 'warning',
-})
-const { INDICATOR_SCRIPTS } = await import(pathToFileURL(bundle).href)
-rmSync(out, { recursive: true, force: true })
+const { INDICATOR_SCRIPTS } = await loadPageModules(
+  `export { INDICATOR_SCRIPTS } from './src/chart-engine/indicators/index.ts'`,
+)
 
 function namespace() {
   const data = new Map()

@@ -1,5 +1,5 @@
 // The page's imports run one way: app → features → chart-engine → frame → i18n.
-import { readFileSync, readdirSync, statSync } from 'node:fs'
+import { existsSync, readFileSync, readdirSync, statSync } from 'node:fs'
 import { dirname, join, relative, resolve, sep } from 'node:path'
 import { describe, expect, it } from 'vitest'
 
@@ -36,7 +36,9 @@ describe('import direction', () => {
       const text = readFileSync(file, 'utf8')
       for (const m of text.matchAll(/(?:from|import)\s*\(?\s*'(\.{1,2}\/[^']+)'/g)) {
         const spec = m[1] ?? ''
-        const target = areaOf(resolve(dirname(file), spec))
+        // A folder import is the folder's index module.
+        const path = resolve(dirname(file), spec)
+        const target = areaOf(existsSync(path) && statSync(path).isDirectory() ? join(path, 'index') : path)
         if (target === from) continue
         const ok = rank(target) < rank(from) || (rank(target) === 3 && rank(from) === 3)
         if (!ok) wrong.push(`${relative(SRC, file)} → ${spec}`)

@@ -8,7 +8,7 @@ import type { SettingsSection } from '../settings/settings'
 import { useSettingsState, type SettingsStore } from '../settings/settingsStore'
 import { TabStrip, dashboardPanelId, tabButtonId, tabPanelId, tabsLeftOf } from '../tabs/TabStrip'
 import { activeTab, tabsReducer, type TabAction, type TabState } from '../tabs/tabModel'
-import { clearTabHandoff, loadTabState, markTabHandoff, removeWindowTabs, saveTabState, storedByOtherWindow, tabStorageKey } from '../tabs/tabStorage'
+import { clearTabHandoff, collectLiveTabIds, loadTabState, markTabHandoff, removeWindowTabs, saveTabState, storedByOtherWindow, tabStorageKey } from '../tabs/tabStorage'
 import { closeCurrentWindow, listenForAdoptedTabs, onCloseRequested } from '../tabs/tabWindows'
 import { useTabDragOut } from '../tabs/useTabDragOut'
 import { currentWindowLabel, isLiveShell, isTabWindow } from '../frame/host'
@@ -22,9 +22,12 @@ import { Sidebar } from './Sidebar'
 import { pageStorage, readText, writeText, type PageStorage } from '../frame/storage'
 import { createStore, useStore } from '../frame/store'
 import { TitleBar } from './TitleBar'
-import { IDLE_ALERT_ACCOUNTS, IDLE_ALERT_HISTORY, playAlertSound, unlockAudio, useAlertGenerator, useAlertStore } from '../alerts/index'
+import { useLiveAccounts, useTerminalProcessWatcher } from '../account'
+import { LiveAccountBar } from '../dashboard/LiveAccountBar'
+import { IDLE_ALERT_HISTORY, playAlertSound, unlockAudio, useAlertGenerator, useAlertStore } from '../alerts/index'
 import { UpdateNotice } from '../updates/UpdateNotice'
 import { useUpdates } from '../updates/useUpdates'
+import { pruneWorkspaces } from '../workspace/persistence'
 
 /** What a window's page knows about where it runs; read once when the page loads. */
 export interface FrameEnvironment {
@@ -88,13 +91,13 @@ export function AppRoot({ env, settings }: AppRootProps) {
   const updates = useUpdates(settingsState.saved.automaticUpdates && !tabWindow)
   // Every alert this window adds first plays its sound with the settings in force.
   const alerts = useAlertStore(storage, (alert) => void playAlertSound(alert.kind, draft, alert.chartSound))
-  // The live accounts take `alerts.addOne` as their sink, the process watcher `alerts.add`. Until
-  // the accounts state, the trade history and the broker offset store are given here, the
-  // generator runs on their idle states and raises nothing.
-  useAlertGenerator(IDLE_ALERT_ACCOUNTS, IDLE_ALERT_HISTORY, alerts.add, { brokerOffset: null, connectionAlerts: !tabWindow })
-  // The active account's alerts (the accounts state's active key in live mode, none otherwise),
-  // for the Dashboard and the Alerts page.
-  const activeAlerts = alerts.list(null)
+  const accounts = useLiveAccounts(live, storage, alerts.addOne)
+  // Until the trade history and the broker offset store are given here, the generator runs on
+  // the idle history and raises connection and order alerts from the snapshots only.
+  useAlertGenerator(accounts.state, IDLE_ALERT_HISTORY, alerts.add, { brokerOffset: null, connectionAlerts: !tabWindow })
+  useTerminalProcessWatcher(accounts.state, live, alerts.add)
+  // The active account's alerts (none outside the host), for the Dashboard and the Alerts page.
+  const activeAlerts = alerts.list(live ? accounts.state.activeKey : null)
   const soundUnlocked = live && draft.priceAlertNotices && draft.priceAlertSound && draft.alertVolume > 0
   useEffect(() => (soundUnlocked ? unlockAudio(document) : undefined), [soundUnlocked])
 
@@ -143,7 +146,11 @@ export function AppRoot({ env, settings }: AppRootProps) {
   }, [tabs, storage, windowLabel])
 
   // At mount and whenever this window's tab ids change, the stored workspaces of tabs no window
-  // knows any more are pruned (with collectLiveTabIds) once the trading workspace stores them.
+  // knows any more are pruned; this window's own tabs always count as live.
+  const tabIds = tabs.tabs.map((t) => t.id).join(' ')
+  useEffect(() => {
+    pruneWorkspaces(storage, collectLiveTabIds(storage), { own: tabIds.split(' ') })
+  }, [storage, tabIds])
 
   useEffect(
     () => listenForAdoptedTabs((tab, x) => onTabAction({ type: 'adopt', tab, at: tabsLeftOf(stripId, x) })),
@@ -217,8 +224,12 @@ export function AppRoot({ env, settings }: AppRootProps) {
     }
   }
 
-  // In live mode the live account bar takes the sample bar's place on the account pages.
-  const accountBar = !live && page !== 'settings' ? <SampleAccountBar accountId={sampleAccountId} onAccount={setSampleAccountId} /> : null
+  const accountBar =
+    page === 'settings' ? null : live ? (
+      <LiveAccountBar accounts={accounts} onConnect={() => navigate('account')} />
+    ) : (
+      <SampleAccountBar accountId={sampleAccountId} onAccount={setSampleAccountId} />
+    )
 
   return (
     <LocaleContext.Provider value={locale}>

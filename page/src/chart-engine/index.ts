@@ -12,6 +12,19 @@ export * from './engine/visibility'
 export * from './engine/types'
 export { normalizeBars } from './engine/bars'
 export { newDrawingId, toStoredDrawing } from './engine/drawings'
+export {
+  SENSITIVE_KEY_PATTERN,
+  emptyImportReport,
+  sanitizeChartState,
+  sanitizeDrawing,
+  sanitizeIndicator,
+  sanitizeProps,
+  type ChartRail,
+  type ChartState,
+  type ChartStateView,
+  type ImportReport,
+  type SavedIndicator,
+} from './engine/chartState'
 export { CHART_BACKGROUND_BASE, chartBackgroundCss, chartBackgroundFill } from './engine/background'
 export {
   ENGINE_SCRIPTS,

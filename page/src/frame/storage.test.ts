@@ -7,6 +7,7 @@ import {
   readText,
   recordKey,
   removeStored,
+  listStoredKeys,
   storedKeys,
   writeJson,
   writeText,
@@ -39,6 +40,7 @@ describe('guarded storage access', () => {
     expect(writeJson(s, 'kestrelvane.b', { v: 1 })).toBe(true)
     expect(readJson(s, 'kestrelvane.b')).toEqual({ v: 1 })
     expect(storedKeys(s, 'kestrelvane.').sort()).toEqual(['kestrelvane.a', 'kestrelvane.b'])
+    expect(listStoredKeys(s, 'none.')).toEqual([])
     expect(removeStored(s, 'kestrelvane.a')).toBe(true)
     expect(readText(s, 'kestrelvane.a')).toBeNull()
   })
@@ -54,6 +56,8 @@ describe('guarded storage access', () => {
     expect(writeJson(s, 'k', { v: 1 })).toBe(false)
     expect(removeStored(s, 'k')).toBe(false)
     expect(storedKeys(s)).toEqual([])
+    // A listing that failed is told apart from an empty one.
+    expect(listStoredKeys(s)).toBeNull()
   })
 
   it('treats damaged or unencodable values as absent instead of throwing', () => {

@@ -84,9 +84,9 @@ export function removeStored(storage: PageStorage | null, key: string): boolean 
   }
 }
 
-/** Every key beginning with the prefix (none when the storage cannot be listed). */
-export function storedKeys(storage: PageStorage | null, prefix = ''): string[] {
-  if (!storage) return []
+/** Every key beginning with the prefix, or null when the storage is missing or cannot be listed. */
+export function listStoredKeys(storage: PageStorage | null, prefix = ''): string[] | null {
+  if (!storage) return null
   const keys: string[] = []
   try {
     const n = storage.length
@@ -95,9 +95,14 @@ export function storedKeys(storage: PageStorage | null, prefix = ''): string[] {
       if (typeof k === 'string' && k.startsWith(prefix)) keys.push(k)
     }
   } catch {
-    return []
+    return null
   }
   return keys
+}
+
+/** Every key beginning with the prefix (none when the storage cannot be listed). */
+export function storedKeys(storage: PageStorage | null, prefix = ''): string[] {
+  return listStoredKeys(storage, prefix) ?? []
 }
 
 /**

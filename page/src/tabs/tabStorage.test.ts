@@ -217,18 +217,48 @@ describe('tab hand-off list', () => {
 })
 
 describe('collectLiveTabIds and removeWindowTabs', () => {
+  const NOW = 1_800_000_000_000
+  const windows = () => ({
+    [TABS_KEY]: doc({}, [tab(1), { ...tab(2), id: 'main-2' }]),
+    [tabStorageKey('tab-x1')]: doc({}, [{ ...tab(1), id: 'tx-1' }]),
+    // Not a window's key: the label is not a window label, or names the main window.
+    [TABS_KEY + '.other']: '{',
+    [TABS_KEY + '.main']: doc({}, [{ ...tab(1), id: 'stray-2' }]),
+    [TAB_HANDOFF_KEY]: JSON.stringify({ moving: NOW, expired: NOW - 70_000 }),
+  })
+
   it('collects the tabs of every window and the tabs in transit', () => {
-    const NOW = 1_800_000_000_000
-    const storage = memoryStorage({
-      [TABS_KEY]: doc({}, [tab(1), { ...tab(2), id: 'main-2' }]),
-      [tabStorageKey('tab-x1')]: doc({}, [{ ...tab(1), id: 'tx-1' }]),
-      // Not a window's key: the label is not a window label, or names the main window.
-      [TABS_KEY + '.other']: doc({}, [{ ...tab(1), id: 'stray-1' }]),
-      [TABS_KEY + '.main']: doc({}, [{ ...tab(1), id: 'stray-2' }]),
-      [tabStorageKey('tab-bad')]: '{',
-      [TAB_HANDOFF_KEY]: JSON.stringify({ moving: NOW, expired: NOW - 70_000 }),
-    })
-    expect([...collectLiveTabIds(storage, NOW)].sort()).toEqual(['main-2', 'moving', 'tx-1', 'w-1'])
+    expect([...collectLiveTabIds(memoryStorage(windows()), NOW)!].sort()).toEqual(['main-2', 'moving', 'tx-1', 'w-1'])
+    // Absent lists count as no tabs.
+    expect([...collectLiveTabIds(memoryStorage({}), NOW)!]).toEqual([])
+  })
+
+  it.each<[string, (s: PageStorage) => void]>([
+    ['a window list that does not parse', (s) => s.setItem(tabStorageKey('tab-bad'), '{')],
+    ['a window list that fails its check', (s) => s.setItem(tabStorageKey('tab-bad'), doc({ schemaVersion: 2 }))],
+    ['a transit list that does not parse', (s) => s.setItem(TAB_HANDOFF_KEY, '[')],
+    [
+      'a window list that cannot be read',
+      (s) => {
+        const get = s.getItem.bind(s)
+        s.getItem = (k) => {
+          if (k === tabStorageKey('tab-x1')) throw new Error('denied')
+          return get(k)
+        }
+      },
+    ],
+    [
+      'a storage that cannot be listed',
+      (s) => {
+        s.key = () => {
+          throw new Error('denied')
+        }
+      },
+    ],
+  ])('cannot tell the live tabs with %s', (_, spoil) => {
+    const storage = memoryStorage(windows())
+    spoil(storage)
+    expect(collectLiveTabIds(storage, NOW)).toBeNull()
   })
 
   it('tells whether another window has stored a tab', () => {

@@ -1,7 +1,7 @@
 // Each window's tabs in the shared page storage, and the list of tabs in transit between windows.
 import { isRecord } from '../frame/check'
 import { MAIN_WINDOW_LABEL, isTabWindow, isWindowLabel } from '../frame/host'
-import { onStorageChange, readJson, readStored, readText, removeStored, storedKeys, writeText, type PageStorage } from '../frame/storage'
+import { listStoredKeys, onStorageChange, readJson, readStored, readText, removeStored, storedKeys, writeText, type PageStorage } from '../frame/storage'
 import {
   MAX_TABS,
   defaultTabState,
@@ -193,10 +193,37 @@ function storedWindowStates(storage: PageStorage | null): Array<[string, TabStat
   return states
 }
 
-/** Every tab id some window still knows: all stored tab states and the tabs in transit. */
-export function collectLiveTabIds(storage: PageStorage | null, now: number = Date.now()): Set<string> {
+/**
+ * Every tab id some window still knows: all stored tab states and the tabs in transit. Null when
+ * that cannot be known: the storage cannot be listed, or a window's stored tab list (or the list
+ * of tabs in transit) is present but cannot be read or fails its check. An absent list counts as
+ * no tabs.
+ */
+export function collectLiveTabIds(storage: PageStorage | null, now: number = Date.now()): Set<string> | null {
+  const keys = listStoredKeys(storage, TABS_KEY)
+  if (keys === null) return null
   const ids = new Set<string>()
-  for (const [, state] of storedWindowStates(storage)) for (const tab of state.tabs) ids.add(tab.id)
+  for (const key of keys) {
+    const label = key === TABS_KEY ? MAIN_WINDOW_LABEL : key.slice(TABS_KEY.length + 1)
+    if (!isWindowLabel(label) || tabStorageKey(label) !== key) continue
+    const read = readStored(storage, key)
+    if (!read.ok) return null
+    if (read.text === null) continue
+    const state = parseTabState(read.text)
+    if (!state) return null
+    for (const tab of state.tabs) ids.add(tab.id)
+  }
+  const transit = readStored(storage, TAB_HANDOFF_KEY)
+  if (!transit.ok) return null
+  if (transit.text !== null) {
+    let doc: unknown
+    try {
+      doc = JSON.parse(transit.text)
+    } catch {
+      return null
+    }
+    if (!isRecord(doc)) return null
+  }
   for (const id of handoffIds(storage, now)) ids.add(id)
   return ids
 }

@@ -9,6 +9,16 @@ import {
   type ChartSettings,
   type ThemeName,
 } from './constants'
+import {
+  DRAWING_SYMBOL,
+  emptyImportReport,
+  hasFinitePoints,
+  sanitizeChartState,
+  sanitizeIndicator,
+  type ChartState,
+  type ChartStateView,
+  type ImportReport,
+} from './chartState'
 import { EngineCore } from './core'
 import { fromStoredDrawing, newDrawingId, rebasePoint, shiftPoint, toStoredDrawing } from './drawings'
 import { pageEngineEnv, type EngineEnv } from './env'
@@ -830,6 +840,115 @@ export class ChartEngine {
 
   newDrawingId(): number {
     return newDrawingId(this.core.env.wallClock(), this.core.env.random)
+  }
+
+  // Saved state ----------------------------------------------------------------------------
+
+  /** Everything set up on this chart as one document; a pure read. */
+  exportState(): ChartState {
+    const core = this.core
+    const st = core.state
+    const bySymbol = new Map(this.drawingsBySymbol)
+    const symbol = core.context?.symbol
+    if (symbol !== undefined) {
+      const current = this.storedDrawings()
+      if (current.length > 0) bySymbol.set(symbol, current)
+      else bySymbol.delete(symbol)
+    }
+    const drawings: Record<string, StoredDrawing[]> = Object.create(null) as Record<string, StoredDrawing[]>
+    for (const [sym, list] of bySymbol) {
+      if (!DRAWING_SYMBOL.test(sym)) continue
+      const kept = list.filter(hasFinitePoints).map((d) => structuredClone(d))
+      if (kept.length > 0) drawings[sym] = kept
+    }
+    const view: ChartStateView = {}
+    const minimized = st.indicators.filter((i) => core.minimized.has(i.uid)).map((i) => i.uid)
+    if (minimized.length > 0) view.minimized = minimized
+    if (core.fullscreen !== null) view.fullscreen = core.fullscreen
+    if (core.infoHidden) view.infoHidden = true
+    if (core.legendCollapsed) view.legendCollapsed = true
+    const paneStyles: Record<string, PaneStyle> = Object.create(null) as Record<string, PaneStyle>
+    for (const [uid, style] of core.paneStyles) paneStyles[uid] = { ...style }
+    return {
+      version: 1,
+      ...(Object.keys(view).length > 0 ? { view } : {}),
+      ...(Object.keys(paneStyles).length > 0 ? { paneStyles } : {}),
+      chartType: this.qz.chartType?.get() ?? null,
+      settings: structuredClone(core.settings),
+      rail: { magnet: st.magnet, magnetMode: st.magnetMode, stay: st.stay, locked: st.locked, hidden: st.hidden, hideMode: st.hideMode },
+      indicators: st.indicators.map(sanitizeIndicator).filter((i) => i !== null),
+      toolDefaults: {},
+      drawings,
+    }
+  }
+
+  /** Loads a saved document in place of everything on the chart; null (nothing changed) when refused. */
+  importState(document: unknown): ImportReport | null {
+    const report = emptyImportReport()
+    const doc = sanitizeChartState(document, report)
+    if (!doc) return null
+    const core = this.core
+    const st = core.state
+    const known = core.ext.toolById
+    const unavailable = new Set<string>()
+    this.drawingsBySymbol.clear()
+    for (const [symbol, list] of Object.entries(doc.drawings)) {
+      const kept = typeof known === 'function' ? list.filter((d) => known(d.type) !== null || (unavailable.add(d.type), false)) : list
+      report.droppedDrawings += list.length - kept.length
+      if (kept.length > 0) this.drawingsBySymbol.set(symbol, kept)
+    }
+    report.unavailableTools = [...unavailable].sort()
+
+    const restore = core.ext.indicatorRestore
+    const restored = typeof restore === 'function' ? restore(doc.indicators) : []
+    const left = restored.map((i) => i.id)
+    for (const saved of doc.indicators) {
+      const k = left.indexOf(saved.id)
+      if (k >= 0) left.splice(k, 1)
+      else report.droppedIndicators.push(saved.id)
+    }
+    const uids = new Set<string>()
+    const make = core.ext.indicatorDefault
+    for (const inst of restored) {
+      if (uids.has(inst.uid)) {
+        const def = this.definition(inst.id)
+        if (def && typeof make === 'function') inst.uid = make(def).uid
+      }
+      uids.add(inst.uid)
+    }
+    st.indicators = restored
+    const isPane = (uid: string) => core.paneIndicator(uid) !== null
+    core.minimized = new Set((doc.view?.minimized ?? []).filter(isPane))
+    const full = doc.view?.fullscreen
+    core.fullscreen = full !== undefined && isPane(full) && !core.minimized.has(full) ? full : null
+    core.infoHidden = doc.view?.infoHidden === true
+    core.legendCollapsed = doc.view?.legendCollapsed === true
+    core.paneStyles = new Map(Object.entries(doc.paneStyles ?? {}).filter(([uid]) => isPane(uid)))
+
+    const types = this.qz.chartType
+    if (doc.chartType !== null) {
+      if (types && types.types.some((t) => t.id === doc.chartType)) types.set(doc.chartType)
+      else report.skippedChartType = doc.chartType
+    }
+    Object.assign(st, doc.rail)
+
+    core.gesture = null
+    core.hover = null
+    st.selected = null
+    this.indicatorClipboard = null
+    this.menuIndicator = null
+    const symbol = core.context?.symbol
+    const mine = symbol !== undefined ? (this.drawingsBySymbol.get(symbol) ?? []) : []
+    if (core.bars.length > 0) {
+      st.drawings = mine.map((d) => fromStoredDrawing(d, core.bars, core.step()))
+      this.pendingDrawings = null
+    } else {
+      st.drawings = []
+      this.pendingDrawings = mine.map((d) => structuredClone(d))
+    }
+    this.history.clear()
+    this.applySettings(doc.settings)
+    return report
   }
 
   // Indicators -----------------------------------------------------------------------------

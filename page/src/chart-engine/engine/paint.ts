@@ -278,8 +278,10 @@ export class FramePainter {
     const render = core.ext.renderDrawing
     if (typeof render !== 'function') return
     const selected = core.state.selected
+    const shown = core.ext.isShown
     for (const d of core.state.drawings) {
       if ((d.pane ?? null) !== pane) continue
+      if (typeof shown === 'function' && !shown(d)) continue
       ctx.save()
       render(ctx, d, d === selected, -1)
       ctx.restore()

@@ -7,6 +7,7 @@ import { CHART_THEME } from '../engine/constants'
 import { INDICATOR_SCRIPTS } from '../indicators'
 import { installCandles } from './candles'
 import { installChartTypes } from './chart-types'
+import { iconsProScript, iconsScript, propsScript, renderScript, toolsScript } from '../tools'
 import type {
   EngineScript,
   EngineScriptRecord,
@@ -32,10 +33,10 @@ function indicators(name: string): EngineScriptRecord {
 
 export const ENGINE_SCRIPTS: readonly EngineScriptRecord[] = Object.freeze([
   script('candles.js', installCandles),
-  script('icons.js', pending),
-  script('icons-pro.js', pending),
-  script('tools.js', pending),
-  script('props.js', pending),
+  iconsScript,
+  iconsProScript,
+  toolsScript,
+  propsScript,
   indicators('indicators/ta.js'),
   indicators('indicators/registry.js'),
   indicators('indicators/builtins-ma.js'),
@@ -72,7 +73,7 @@ export const ENGINE_SCRIPTS: readonly EngineScriptRecord[] = Object.freeze([
   indicators('indicators/community.js'),
   indicators('indicators/community2.js'),
   indicators('indicators/paint.js'),
-  script('render.js', pending),
+  renderScript,
   script('chart-types.js', installChartTypes),
 ])
 

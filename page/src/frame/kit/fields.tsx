@@ -14,15 +14,17 @@ export interface SelectProps<V extends string> {
   options: readonly SelectOption<V>[]
   onChange: (value: V) => void
   describedBy?: string
+  disabled?: boolean
 }
 
 /** A native select; only a value among the options is ever reported. */
-export function Select<V extends string>({ id, value, options, onChange, describedBy }: SelectProps<V>) {
+export function Select<V extends string>({ id, value, options, onChange, describedBy, disabled }: SelectProps<V>) {
   return (
     <span className="kvd-select">
       <select
         id={id}
         value={value}
+        disabled={disabled}
         aria-describedby={describedBy}
         onChange={(e) => {
           const picked = options.find((o) => o.value === e.target.value)
