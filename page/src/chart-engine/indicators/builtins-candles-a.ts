@@ -1,7 +1,20 @@
 // Candlestick patterns, Abandoned Baby to Inverted Hammer. Each rule is the list of conditions
 // that must all hold on the bar completing the pattern; "[k]" reads the bar k places earlier.
 
-import { candleRowsScript, type CandlePatternRow } from './builtins-candles'
+import { candleRowsScript, smallMiddle, type CandlePatternRow } from './builtins-candles'
+
+const EVENING_DOJI_STAR = [
+  'long[2]',
+  'dojiBody[1]',
+  'long',
+  'up',
+  'white[2]',
+  'bottom[1] > top[2]',
+  'black',
+  'bottom ≤ middle[2]',
+  'bottom > bottom[2]',
+  'bottom[1] > top',
+]
 
 export const CANDLE_ROWS_A: readonly CandlePatternRow[] = [
   {
@@ -112,43 +125,14 @@ export const CANDLE_ROWS_A: readonly CandlePatternRow[] = [
       'any(close > open[1] | open < close[1])',
     ],
   },
-  {
-    id: 'evening-doji-star',
-    name: 'Evening Doji Star - Bearish',
-    abbr: 'EDS',
-    kind: 'bear',
-    need: 2,
-    rule: [
-      'long[2]',
-      'dojiBody[1]',
-      'long',
-      'up',
-      'white[2]',
-      'bottom[1] > top[2]',
-      'black',
-      'bottom ≤ middle[2]',
-      'bottom > bottom[2]',
-      'bottom[1] > top',
-    ],
-  },
+  { id: 'evening-doji-star', name: 'Evening Doji Star - Bearish', abbr: 'EDS', kind: 'bear', need: 2, rule: EVENING_DOJI_STAR },
   {
     id: 'evening-star',
     name: 'Evening Star - Bearish',
     abbr: 'ES',
     kind: 'bear',
     need: 2,
-    rule: [
-      'long[2]',
-      'small[1]',
-      'long',
-      'up',
-      'white[2]',
-      'bottom[1] > top[2]',
-      'black',
-      'bottom ≤ middle[2]',
-      'bottom > bottom[2]',
-      'bottom[1] > top',
-    ],
+    rule: smallMiddle(EVENING_DOJI_STAR),
   },
   {
     id: 'falling-three-methods',

@@ -1,6 +1,19 @@
 // Candlestick patterns, Kicking to Upside Tasuki Gap, written as the first half's rows are.
 
-import { candleRowsScript, type CandlePatternRow } from './builtins-candles'
+import { candleRowsScript, smallMiddle, type CandlePatternRow } from './builtins-candles'
+
+const MORNING_DOJI_STAR = [
+  'long[2]',
+  'dojiBody[1]',
+  'long',
+  'down',
+  'black[2]',
+  'top[1] < bottom[2]',
+  'white',
+  'top ≥ middle[2]',
+  'top < top[2]',
+  'top[1] < bottom',
+]
 
 /** Three long bars of one colour, each with a short shadow on the named side. */
 const threeBars = (colour: 'white' | 'black', shadow: 'upperShadow' | 'lowerShadow'): string[] =>
@@ -44,43 +57,14 @@ export const CANDLE_ROWS_B: readonly CandlePatternRow[] = [
   },
   { id: 'marubozu-black', name: 'Marubozu Black - Bearish', abbr: 'MB', kind: 'bear', need: 0, rule: ['marubozuBlack'] },
   { id: 'marubozu-white', name: 'Marubozu White - Bullish', abbr: 'MW', kind: 'bull', need: 0, rule: ['marubozuWhite'] },
-  {
-    id: 'morning-doji-star',
-    name: 'Morning Doji Star - Bullish',
-    abbr: 'MDS',
-    kind: 'bull',
-    need: 2,
-    rule: [
-      'long[2]',
-      'dojiBody[1]',
-      'long',
-      'down',
-      'black[2]',
-      'top[1] < bottom[2]',
-      'white',
-      'top ≥ middle[2]',
-      'top < top[2]',
-      'top[1] < bottom',
-    ],
-  },
+  { id: 'morning-doji-star', name: 'Morning Doji Star - Bullish', abbr: 'MDS', kind: 'bull', need: 2, rule: MORNING_DOJI_STAR },
   {
     id: 'morning-star',
     name: 'Morning Star - Bullish',
     abbr: 'MS',
     kind: 'bull',
     need: 2,
-    rule: [
-      'long[2]',
-      'small[1]',
-      'long',
-      'down',
-      'black[2]',
-      'top[1] < bottom[2]',
-      'white',
-      'top ≥ middle[2]',
-      'top < top[2]',
-      'top[1] < bottom',
-    ],
+    rule: smallMiddle(MORNING_DOJI_STAR),
   },
   {
     id: 'on-neck',

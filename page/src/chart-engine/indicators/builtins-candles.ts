@@ -523,6 +523,11 @@ export const builtinsCandlesScript: EngineScriptRecord = {
   },
 }
 
+/** A star's rule from its doji star's: a small middle bar in place of the doji body. */
+export function smallMiddle(rule: readonly string[]): string[] {
+  return rule.map((c) => (c === 'dojiBody[1]' ? 'small[1]' : c))
+}
+
 /** The installer of a list of pattern rows. */
 export function candleRowsScript(name: string, rows: readonly CandlePatternRow[]): EngineScriptRecord {
   return {
