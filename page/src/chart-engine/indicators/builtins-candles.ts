@@ -300,6 +300,7 @@ interface BoundValue {
 }
 
 const OPS: readonly Op[] = ['<', '≤', '>', '≥', '=', '≠']
+const EMPTY = new Float64Array(0)
 
 type Bound =
   | { readonly kind: 'flag'; readonly s: Uint8Array; readonly lag: number }
@@ -392,6 +393,21 @@ function filter(t: Bound, bars: Int32Array, count: number): number {
         return kept
     }
   }
+  if (t.kind === 'cmp') {
+    // Any other comparison, its two values read in the loop without calls.
+    const { a, b, op } = t
+    const ax = a.x ?? EMPTY
+    const ay = a.y
+    const bx = b.x ?? EMPTY
+    const by = b.y
+    for (let j = 0; j < count; j++) {
+      const i = bars[j]!
+      const va = ay ? Math.abs(ax[i - a.lx]! - ay[i - a.ly]!) : a.x ? a.f * ax[i - a.lx]! : a.c
+      const vb = by ? Math.abs(bx[i - b.lx]! - by[i - b.ly]!) : b.x ? b.f * bx[i - b.lx]! : b.c
+      if (compareAt(va, op, vb)) bars[kept++] = i
+    }
+    return kept
+  }
   for (let j = 0; j < count; j++) {
     const i = bars[j]!
     if (holds(t, i)) bars[kept++] = i
@@ -440,8 +456,14 @@ export function candleHits(p: CandlePattern, m: CandleMeasures): readonly number
 function bitsOf(m: CandleMeasures, name: CandleFlag): Uint32Array {
   return shared(m, 'bits ' + name, () => {
     const s = m[name]
-    const bits = new Uint32Array((m.n + 31) >>> 5)
-    for (let i = 0; i < m.n; i++) if (s[i] === 1) bits[i >>> 5]! |= 1 << (i & 31)
+    const n = m.n
+    const bits = new Uint32Array((n + 31) >>> 5)
+    for (let w = 0, i = 0; i < n; w++) {
+      const end = Math.min(n, i + 32)
+      let v = 0
+      for (let b = 0; i < end; i++, b++) v |= s[i]! << b
+      bits[w] = v
+    }
     return bits
   })
 }
