@@ -24,7 +24,8 @@ import { createStore, useStore } from '../frame/store'
 import { TitleBar } from './TitleBar'
 import { useLiveAccounts, useTerminalProcessWatcher } from '../account'
 import { LiveAccountBar } from '../dashboard/LiveAccountBar'
-import { IDLE_ALERT_HISTORY, playAlertSound, unlockAudio, useAlertGenerator, useAlertStore } from '../alerts/index'
+import { playAlertSound, unlockAudio, useAlertGenerator, useAlertStore } from '../alerts/index'
+import { HISTORY_REFRESH_MS, useTradeHistory } from '../journal'
 import { UpdateNotice } from '../updates/UpdateNotice'
 import { useUpdates } from '../updates/useUpdates'
 import { pruneWorkspaces } from '../workspace/persistence'
@@ -92,9 +93,16 @@ export function AppRoot({ env, settings }: AppRootProps) {
   // Every alert this window adds first plays its sound with the settings in force.
   const alerts = useAlertStore(storage, (alert) => void playAlertSound(alert.kind, draft, alert.chartSound))
   const accounts = useLiveAccounts(live, storage, alerts.addOne)
-  // Until the trade history and the broker offset store are given here, the generator runs on
-  // the idle history and raises connection and order alerts from the snapshots only.
-  useAlertGenerator(accounts.state, IDLE_ALERT_HISTORY, alerts.add, { brokerOffset: null, connectionAlerts: !tabWindow })
+  // The trading dock's History view sets this once it has shown (the trading workspace reports it).
+  const [dockHistoryShown] = useState(false)
+  // The whole history while a screen shows it; otherwise only the window around now, for alerts.
+  const historyShown = activeTab(tabs).page === 'dashboard' && (page === 'dashboard' || page === 'journal-analytics')
+  const tradeHistory = useTradeHistory(accounts.state, live, {
+    refreshMs: live ? HISTORY_REFRESH_MS : undefined,
+    recentOnly: !(historyShown || dockHistoryShown),
+  })
+  // Until the broker offset store is given here, history alerts take the history's read time.
+  useAlertGenerator(accounts.state, tradeHistory.state, alerts.add, { brokerOffset: null, connectionAlerts: !tabWindow })
   useTerminalProcessWatcher(accounts.state, live, alerts.add)
   // The active account's alerts (none outside the host), for the Dashboard and the Alerts page.
   const activeAlerts = alerts.list(live ? accounts.state.activeKey : null)

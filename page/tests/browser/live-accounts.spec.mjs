@@ -18,7 +18,9 @@ function seed(context, items) {
 }
 
 const statusChip = (page) => page.locator('.kvd-live-account-bar .kvd-chip').nth(1)
-const sent = (host, cmd) => host.calls.filter((c) => c.cmd === cmd)
+// The trade history's pages are snapshot reads too; these tests follow the session loop's.
+const isHistoryRead = (c) => c.cmd === 'read_mt5_account_snapshot' && c.args.scope === 'history'
+const sent = (host, cmd) => host.calls.filter((c) => c.cmd === cmd && !isHistoryRead(c))
 
 /** Milliseconds between successive calls of a command from `from` on. */
 function gaps(host, cmd, from = 0) {
@@ -47,7 +49,7 @@ export default defineTests((test) => {
 
       // Restore: listing and discovery of the stored path, then the loop: discovery, reads; the
       // watcher observes beside them.
-      const first = host.commands().filter((c) => c.cmd !== 'observe_mt5_terminal_process').slice(0, 4)
+      const first = host.commands().filter((c) => c.cmd !== 'observe_mt5_terminal_process' && !isHistoryRead(c)).slice(0, 4)
       assert.deepEqual(
         first.map((c) => c.cmd),
         ['list_mt5_stored_accounts', 'discover_mt5_terminal', 'discover_mt5_terminal', 'read_mt5_account_snapshot'],
