@@ -85,4 +85,12 @@ const defs: DefinitionInput[] = [
   },
 ]
 
-export const builtinsPerformanceScript = definitionScript('indicators/builtins-performance.js', defs)
+declare module '../scripts/types' {
+  interface QZNamespace {
+    performanceAnchor?: typeof performanceAnchor
+  }
+}
+
+export const builtinsPerformanceScript = definitionScript('indicators/builtins-performance.js', defs, (QZ) => {
+  QZ.performanceAnchor = performanceAnchor
+})

@@ -36,6 +36,7 @@ describe('performance', () => {
     ['2024-03-05', 'YTD', '2024-01-01'],
   ])('from %s, %s reaches back to %s', (ref, period, anchor) => {
     expect(new Date(performanceAnchor(Date.parse(ref), period)).toISOString().slice(0, 10)).toBe(anchor)
+    expect(QZ.performanceAnchor).toBe(performanceAnchor)
   })
 
   it.each([
