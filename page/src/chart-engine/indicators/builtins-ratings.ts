@@ -168,8 +168,12 @@ export const RATING_BASES = ['MAs and oscillators', 'MAs', 'Oscillators'] as con
 
 function ratings(QZ: QZNamespace): DefinitionInput {
   const sub = (bars: BarData['bars']): SubResult => (id) => {
-    // No uid or settings: the registry reads only the id and the inputs, which stay the defaults.
-    const r = QZ.calcIndicator?.({ id, inputs: {} } as unknown as IndicatorInstance, bars)
+    const def = QZ.indicatorById?.(id)
+    if (!def) return null
+    // The definition's defaults, in its order: the same cached result as a default instance on
+    // the chart. The registry reads only the id and the inputs.
+    const inputs = Object.fromEntries(def.inputs.map((i) => [i.id, i.def]))
+    const r = QZ.calcIndicator?.({ id, inputs } as unknown as IndicatorInstance, bars)
     return r && r.error === undefined ? r : null
   }
   return {
