@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import type { QZNamespace } from '../scripts/types'
 import { createZoneOffsets } from './zoneOffsets'
-import { randomBars, testNamespace } from './testNamespace'
+import { calcWith, randomBars, testNamespace } from './testNamespace'
 import type { BoxObject, IndicatorBar, IndicatorObject, IndicatorResult, LabelObject, LineObject } from './types'
 
 const HOUR = 3_600_000
@@ -10,11 +10,7 @@ function hourly(from: number, count: number, step = HOUR): IndicatorBar[] {
   return randomBars(count, 9).map((b, i) => ({ ...b, t: from + i * step }))
 }
 
-function run(ns: QZNamespace, id: string, inputs: Record<string, unknown>, bars: readonly IndicatorBar[]): IndicatorResult {
-  const inst = ns.indicatorDefault!(ns.indicatorById!(id)!)
-  Object.assign(inst.inputs, inputs)
-  return ns.calcIndicator!(inst, bars)!
-}
+const run = calcWith
 
 const QZ = testNamespace()
 const only = { show2: false, show3: false }

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import type { QZNamespace } from '../scripts/types'
 import { candlePattern, type CandleMeasures, type CandlePattern } from './builtins-candles'
-import { randomBars, testNamespace } from './testNamespace'
+import { calcWith, randomBars, testNamespace } from './testNamespace'
 import type { BarData, IndicatorBar, IndicatorResult, LabelObject } from './types'
 
 type Candle = readonly [number, number, number, number]
@@ -88,11 +88,8 @@ function threeOf(c: Candle): Candle[] {
   return [c, c, c]
 }
 
-function run(id: string, inputs: Record<string, unknown>, list: readonly IndicatorBar[]): IndicatorResult {
-  const inst = QZ.indicatorDefault!(QZ.indicatorById!(id)!)
-  Object.assign(inst.inputs, inputs)
-  return QZ.calcIndicator!(inst, list)!
-}
+const run = (id: string, inputs: Record<string, unknown>, list: readonly IndicatorBar[]): IndicatorResult =>
+  calcWith(QZ, id, inputs, list)
 
 const labelsOf = (r: IndicatorResult) => (r.objects ?? []) as LabelObject[]
 

@@ -1,14 +1,11 @@
 import { describe, expect, it } from 'vitest'
-import { barsFromCloses, randomBars, testNamespace } from './testNamespace'
+import { barsFromCloses, calcWith, randomBars, testNamespace } from './testNamespace'
 import type { IndicatorBar, IndicatorResult } from './types'
 
 const QZ = testNamespace()
 
-function run(id: string, inputs: Record<string, unknown>, bars: readonly IndicatorBar[]): IndicatorResult {
-  const inst = QZ.indicatorDefault!(QZ.indicatorById!(id)!)
-  Object.assign(inst.inputs, inputs)
-  return QZ.calcIndicator!(inst, bars)!
-}
+const run = (id: string, inputs: Record<string, unknown>, bars: readonly IndicatorBar[]): IndicatorResult =>
+  calcWith(QZ, id, inputs, bars)
 
 const arr = (s: unknown): number[] => Array.from(s as ArrayLike<number>)
 const marked = (s: unknown) => arr(s).flatMap((v, i) => (Number.isNaN(v) ? [] : [i]))

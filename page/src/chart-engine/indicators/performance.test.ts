@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { performanceAnchor, performanceText } from './builtins-performance'
-import { randomBars, testNamespace } from './testNamespace'
+import { calcWith, randomBars, testNamespace } from './testNamespace'
 import type { IndicatorBar, TableObject } from './types'
 
 const QZ = testNamespace()
@@ -12,9 +12,7 @@ function hourly(from: number, days: number): IndicatorBar[] {
 }
 
 function table(bars: readonly IndicatorBar[], inputs: Record<string, unknown> = {}): TableObject {
-  const inst = QZ.indicatorDefault!(QZ.indicatorById!('performance')!)
-  Object.assign(inst.inputs, inputs)
-  const r = QZ.calcIndicator!(inst, bars)!
+  const r = calcWith(QZ, 'performance', inputs, bars)
   expect(r.objects).toHaveLength(1)
   return r.objects![0] as TableObject
 }
