@@ -40,12 +40,21 @@ function add(t: Tally, i: number, vote: number): void {
   t.count[i]!++
 }
 
-/** +1 when the average is below the close, −1 above, 0 equal; nothing without an average. */
-function maVotes(t: Tally, ma: Series, c: Series): void {
+/** +1 for each average below the close, −1 above, 0 equal; nothing without an average. */
+function maVotes(t: Tally, averages: readonly Series[], c: Series): void {
   for (let i = 2; i < c.length; i++) {
-    const m = ma[i]!
     const p = c[i]!
-    if (ok(m) && ok(p)) add(t, i, m < p ? 1 : m > p ? -1 : 0)
+    if (!ok(p)) continue
+    let sum = 0
+    let count = 0
+    for (const ma of averages) {
+      const m = ma[i]!
+      if (m - m !== 0) continue
+      sum += m < p ? 1 : m > p ? -1 : 0
+      count++
+    }
+    t.sum[i] = sum
+    t.count[i] = count
   }
 }
 
@@ -126,12 +135,9 @@ const MA_LENGTHS = [10, 20, 30, 50, 100, 200]
 function movingAverageVotes(x: BarData): Tally {
   const c = x.c
   const t = tally(x.n)
-  for (const n of MA_LENGTHS) {
-    maVotes(t, smaOf(c, n), c)
-    maVotes(t, emaOf(c, n), c)
-  }
-  maVotes(t, shared(c, 'vwma 20', () => vwma(c, x.v, 20)), c)
-  maVotes(t, shared(c, 'hma 9', () => hma(c, 9)), c)
+  const averages = MA_LENGTHS.flatMap((n) => [smaOf(c, n), emaOf(c, n)])
+  averages.push(shared(c, 'vwma 20', () => vwma(c, x.v, 20)), shared(c, 'hma 9', () => hma(c, 9)))
+  maVotes(t, averages, c)
   return t
 }
 
