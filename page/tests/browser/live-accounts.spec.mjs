@@ -37,7 +37,7 @@ export default defineTests((test) => {
       const term = await host.terminal()
       await seed(context, { [LIVE_TERMINALS_KEY]: JSON.stringify({ paths: [term.path], active: term.path }) })
       const { page, problems } = await host.openWindow(context, base + '/')
-      const select = page.getByLabel('Active account')
+      const select = page.getByLabel('Active account', { exact: true })
       await page.locator('.kvd-live-account-bar').getByText('MT5 · Connected').waitFor()
       assert.equal(await page.locator('.kvd-live-account-bar .kvd-identity').textContent(), `${SIM.DEMO} · #${SIM.MAIN_LOGIN} · Kestrel Markets Ltd · ${term.path}`)
       assert.deepEqual(await select.locator('option').allInnerTexts(), [
@@ -167,12 +167,12 @@ export default defineTests((test) => {
     const requests = []
     page.on('request', (r) => requests.push(new URL(r.url()).origin))
     await page.goto(base + '/')
-    assert.equal(await page.getByLabel('Active account').inputValue(), 'acc-1')
+    assert.equal(await page.getByLabel('Active account', { exact: true }).inputValue(), 'acc-1')
     assert.ok(await page.getByText('SampleMarkets-Demo').isVisible())
     assert.equal(await page.locator('.kvd-live-account-bar').count(), 0)
     for (const entry of ['Portfolio', 'Account', 'Dashboard']) {
       await nav(page, entry).click()
-      assert.equal(await page.getByLabel('Active account').inputValue(), 'acc-1')
+      assert.equal(await page.getByLabel('Active account', { exact: true }).inputValue(), 'acc-1')
     }
     await page.waitForTimeout(3500)
     assert.equal(await page.evaluate((k) => localStorage.getItem(k), LIVE_TERMINALS_KEY), doc)
