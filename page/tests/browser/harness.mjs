@@ -120,23 +120,29 @@ export async function openSettings(page) {
 
 // ---- The sample chart's engine ---------------------------------------------------------------
 
-/** Finds the sample chart's engine through the chart component's state and keeps it as `window.__engine`. */
-export async function grabEngine(page) {
-  await page.waitForSelector('[data-testid="chart-canvas"]')
-  await page.evaluate(() => {
-    const canvas = document.querySelector('[data-testid="chart-canvas"]')
-    const key = Object.keys(canvas).find((k) => k.startsWith('__reactFiber$'))
-    for (let f = canvas[key]; f; f = f.return) {
-      for (let h = f.memoizedState; h && typeof h === 'object' && 'next' in h; h = h.next) {
-        const engines = h.memoizedState?.current?.engines
-        if (engines instanceof Map && engines.has('sample')) {
-          window.__engine = engines.get('sample')
-          return
+/**
+ * Finds a chart's engine through its component's state and keeps it as `window.__engine`: the
+ * sample chart's by default, the live trading pane's with key "live" and its canvas.
+ */
+export async function grabEngine(page, key = 'sample', canvasSelector = '[data-testid="chart-canvas"]') {
+  await page.waitForSelector(canvasSelector)
+  await page.evaluate(
+    ([k, sel]) => {
+      const canvas = document.querySelector(sel)
+      const fiber = Object.keys(canvas).find((name) => name.startsWith('__reactFiber$'))
+      for (let f = canvas[fiber]; f; f = f.return) {
+        for (let h = f.memoizedState; h && typeof h === 'object' && 'next' in h; h = h.next) {
+          const engines = h.memoizedState?.current?.engines
+          if (engines instanceof Map && engines.has(k)) {
+            window.__engine = engines.get(k)
+            return
+          }
         }
       }
-    }
-    throw new Error('no chart engine on the page')
-  })
+      throw new Error('no chart engine on the page')
+    },
+    [key, canvasSelector],
+  )
 }
 
 /** Saturated pixels (indicator colours; the chart's backgrounds are grey) in a box of CSS pixels. */

@@ -1,10 +1,12 @@
 // Browser tests of the candlestick patterns, the trading sessions, the performance table and the
 // community indicators on the sample chart of a trading tab, added through the engine's own
-// interface, in English and Arabic.
+// interface, in English and Arabic; and the Technical Ratings on a live trading tab whose candles
+// come from a simulated terminal through the command harness.
 
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
-import { colouredPixels, defineTests, nextFrames, openTrading, shotDir } from './harness.mjs'
+import { colouredPixels, defineTests, grabEngine, nav, nextFrames, openTrading, shotDir } from './harness.mjs'
+import { startHost } from './live.mjs'
 
 const shots = shotDir('patterns-calendar')
 const NAME = '<img src=x onerror="window.__injected=1">Tokyo'
@@ -33,6 +35,52 @@ const legendErrors = (page) =>
   )
 
 export default defineTests((test) => {
+  test('Technical Ratings compute from the tick volume of a live chart', async ({ context, base }) => {
+    const host = await startHost()
+    try {
+      const term = await host.terminal()
+      await context.addInitScript(
+        ([k, v]) => localStorage.setItem(k, v),
+        ['kestrelVane.liveTerminals.v1', JSON.stringify({ paths: [term.path], active: term.path })],
+      )
+      const { page, problems } = await host.openWindow(context, base + '/')
+      await page.locator('.kvd-live-account-bar').getByText('MT5 · Connected').waitFor()
+      await nav(page, 'Trading').click()
+      await page.waitForFunction(() => {
+        const el = document.querySelector('.kv-live-chart')
+        return el && el.dataset.origin === 'live' && Number(el.dataset.bars) > 300
+      }, null, { timeout: 20000 })
+      await grabEngine(page, 'live', '.kv-live-chart-canvas')
+      const got = await page.evaluate(() => {
+        const e = window.__engine
+        const inst = e.addIndicator('tech-ratings')
+        const data = e.data()
+        const r = e.qz.calcIndicator(inst, data)
+        const rating = Array.from(r.rating ?? [])
+        return {
+          error: r.error ?? null,
+          bars: data.length,
+          volume: data.filter((b) => Number.isFinite(b.v) && b.v >= 0).length,
+          rated: rating.filter(Number.isFinite).length,
+          inRange: rating.every((v) => Number.isNaN(v) || (v >= -1 && v <= 1)),
+          legend: e.legend().find((l) => l.uid === inst.uid).error,
+        }
+      })
+      assert.equal(got.error, null)
+      assert.equal(got.legend, null)
+      assert.equal(got.volume, got.bars, 'every live bar carries its tick volume')
+      // Both groups vote from the fifteenth bar on (RSI warms up the longest of the first votes).
+      assert.ok(got.rated >= got.bars - 15, `${got.rated} of ${got.bars} bars rated`)
+      assert.ok(got.inRange)
+      await nextFrames(page, 12)
+      await page.screenshot({ path: join(shots, 'ratings-live.png') })
+      assert.ok(host.calls.some((c) => c.cmd === 'read_mt5_chart'))
+      assert.deepEqual(problems, [])
+    } finally {
+      await host.close()
+    }
+  })
+
   for (const lang of ['en', 'ar']) {
     test(`candlestick patterns, sessions and the performance table paint on a trading tab (${lang})`, async ({ page, base, problems }) => {
       await openTrading(page, base, lang)
