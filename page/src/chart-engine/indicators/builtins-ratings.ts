@@ -42,19 +42,21 @@ function add(t: Tally, i: number, vote: number): void {
 
 /** +1 for each average below the close, −1 above, 0 equal; nothing without an average. */
 function maVotes(t: Tally, averages: readonly Series[], c: Series): void {
+  const k = averages.length
+  const { sum, count } = t
   for (let i = 2; i < c.length; i++) {
     const p = c[i]!
     if (!ok(p)) continue
-    let sum = 0
-    let count = 0
-    for (const ma of averages) {
-      const m = ma[i]!
+    let s = 0
+    let n = 0
+    for (let j = 0; j < k; j++) {
+      const m = averages[j]![i]!
       if (m - m !== 0) continue
-      sum += m < p ? 1 : m > p ? -1 : 0
-      count++
+      s += m < p ? 1 : m > p ? -1 : 0
+      n++
     }
-    t.sum[i] = sum
-    t.count[i] = count
+    sum[i] = s
+    count[i] = n
   }
 }
 
