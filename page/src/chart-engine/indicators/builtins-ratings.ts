@@ -1,11 +1,13 @@
 // Technical Ratings: votes of fourteen moving averages and eleven oscillators, averaged per group.
-// Seven oscillators are read from their own indicators (default inputs) through the registry, so
-// the rating agrees with what those indicators show and shares their cached results.
+// The oscillators that have an indicator of their own with the same inputs (DMI, AO, MACD,
+// Stochastic RSI, Williams %R, Bull Bear Power, Ultimate Oscillator and CCI) are read from it with
+// its default inputs through the registry, so the rating agrees with what those indicators show
+// and shares their cached results.
 
 import type { EngineScriptRecord, QZNamespace } from '../scripts/types'
 import { HL, IN, PL, type DefinitionInput } from './registry'
-import { change, cci, hma, sma, stoch, vwma } from './ta'
-import { GREY, MIDDLE, emaOf, rsiOf, shared, smaOf } from './builtins-common'
+import { change, hma, sma, smaOwn, stochInto, vwma } from './ta'
+import { GREY, MIDDLE, emaOf, highestOf, lowestOf, rsiOf, shared, smaOf } from './builtins-common'
 import type { BarData, IndicatorInstance, Series } from './types'
 
 export const RATING_PALETTE = ['#089981', '#5FC9B6', '#787B86', '#F7525F', '#F23645'] as const
@@ -155,9 +157,10 @@ function oscillatorVotes(x: BarData, sub: SubResult): Tally {
   const n = x.n
   const t = tally(n)
   bandVotes(t, rsiOf(x.c, 14), 30, 70)
-  const k = sma(stoch(x.c, x.h, x.l, 14), 3)
+  // The extremes of the high and the low are the ones other indicators share.
+  const k = smaOwn(stochInto(new Float64Array(n), x.c, highestOf(x.h, 14), lowestOf(x.l, 14)), 3)
   stochVotes(t, k, sma(k, 3))
-  bandVotes(t, shared(x.hlc3, 'cci 20', () => cci(x.hlc3, 20)), -100, 100)
+  bandVotes(t, series(sub('cci'), 'cci', n), -100, 100)
   const dmi = sub('dmi')
   adxVotes(t, series(dmi, 'adx', n), series(dmi, 'plus', n), series(dmi, 'minus', n))
   aoVotes(t, series(sub('ao'), 'ao', n))
