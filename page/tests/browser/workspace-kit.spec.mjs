@@ -216,10 +216,22 @@ export default defineTests((test) => {
     }))
     assert.deepEqual(lens, { backdrop: 'url("#fixture-thumbglass")', light: 'data:image/png;base64,', filter: String((9 * 0.55 * 255) / 127) })
     const handle = page.getByRole('button', { name: 'All timeframes' })
+    // Counts the script animations started, so a short one that ends before we look still counts.
+    const countAnimations = () =>
+      page.evaluate(() => {
+        const started = { n: 0 }
+        const animate = Element.prototype.animate
+        Element.prototype.animate = function (...args) {
+          started.n++
+          return animate.apply(this, args)
+        }
+        globalThis.__kvAnimationsStarted = started
+      })
+    await countAnimations()
     await handle.click()
     const panel = page.locator('.kvw-glass-panel')
     await panel.waitFor()
-    assert.ok((await page.evaluate(() => document.getAnimations().length)) > 0, 'the panel animates open')
+    assert.ok((await page.evaluate(() => globalThis.__kvAnimationsStarted.n)) > 0, 'the panel animates open')
     await transitionsDone(page)
     const [p, h] = await Promise.all([box(panel), box(handle)])
     assert.equal(p.width, 216)
