@@ -349,7 +349,7 @@ function ToolbarPopover({ popover, toolbar, label, className, dir, focusFirst, c
       dir={dir}
       data-drawer-trigger=""
       onKeyDown={(e) => {
-        if (e.key === 'Tab' && cycleTab(e.currentTarget, e.shiftKey)) e.preventDefault()
+        if (e.key === 'Tab' && !e.defaultPrevented && cycleTab(e.currentTarget, e.shiftKey)) e.preventDefault()
       }}
     >
       <div className="kvd-tj-pop-body">{children}</div>

@@ -28,7 +28,7 @@ describe('sanitizeRichHtml', () => {
     ['a hostile picture leaves nothing', '<img src="x" onerror="alert(1)">after', 'after'],
     ['svg and frames give up their text only', '<svg><script>s()</script><text>t</text></svg><iframe srcdoc="<b>i</b>">f</iframe>', 's()tf'],
     ['a carriage return from a character reference becomes a line feed', 'a&#13;b', 'a\nb'],
-    ['a block left inside a paragraph is arranged as the parser would', '<p>a<table><tr><td><div>b</div></td></tr></table>c</p>', '<p>a</p><div>b</div>c<p></p>'],
+    ['a block left inside a paragraph is arranged as the parser would', '<p>a<button><div>b</div></button>c</p>', '<p>a</p><div>b</div>c<p></p>'],
   ])('%s', (_, input, expected) => {
     expect(sanitizeRichHtml(input)).toBe(expected)
   })
@@ -47,6 +47,38 @@ describe('sanitizeRichHtml', () => {
       const once = sanitizeRichHtml(html)
       expect(sanitizeRichHtml(once)).toBe(once)
       expect(once).not.toMatch(/<(?!\/?(span|br|div|p|b|strong|i|em|u)[ >])/)
+    }
+  })
+})
+
+describe('sanitizeRichHtml on generated fragments', () => {
+  // Random nestings of allowed and refused elements: the output must always read back unchanged.
+  const TAGS = ['p', 'div', 'span', 'b', 'i', 'u', 'em', 'strong', 'table', 'tr', 'td', 'font', 'a', 'li', 'ul', 'h1', 'pre', 'textarea', 'select', 'option', 'svg', 'math', 'template', 'button', 'form', 'br']
+  const STYLES = ['color:#abc', 'font-size:13px', 'font-family:Arial', 'color:red', 'font-size:9.5px;color:rgb(1,2,3)']
+  let seed = 20250101
+  const random = (n: number) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648
+    return seed % n
+  }
+  const fragment = (depth: number): string => {
+    let out = ''
+    for (let k = random(4); k >= 0; k--) {
+      if (depth === 0 || random(3) === 0) {
+        out += ['x', ' ', '&amp;', '\r', '<', '&#13;', '\n'][random(7)]
+        continue
+      }
+      const tag = TAGS[random(TAGS.length)]!
+      const style = random(2) ? ` style="${STYLES[random(STYLES.length)]}"` : ''
+      out += tag === 'br' ? '<br>' : `<${tag}${style}>${fragment(depth - 1)}${random(5) ? `</${tag}>` : ''}`
+    }
+    return out
+  }
+
+  it('reads its own output back unchanged for 400 of them', () => {
+    for (let i = 0; i < 400; i++) {
+      const html = fragment(4)
+      const once = sanitizeRichHtml(html)
+      expect(sanitizeRichHtml(once), html).toBe(once)
     }
   })
 })
