@@ -1,5 +1,6 @@
 // The journal's text colour picker: the 80-swatch palette, the custom colours shared with every
 // other colour picker of the window, and the form for a new custom colour. Opaque colours only.
+// Swatches and custom colours wear the workspace picker's look as well.
 import { useRef, useState, type CSSProperties, type KeyboardEvent, type MouseEvent, type MutableRefObject } from 'react'
 import { cx } from '../frame/kit'
 import { useDictionary, useLocale } from '../i18n/context'
@@ -94,21 +95,21 @@ export function JournalColorPicker({ title, hint, value, onPick, escapeRef, stor
   const key = colorKey(current)
 
   return (
-    <div ref={root} className="kvd-tj-cp" role="group" aria-label={title} onKeyDown={onKeyDown} onMouseDown={keepSelection}>
-      <div className="kvd-tj-cp-head">
-        <span className="kvd-tj-cp-title">{title}</span>
-        <span className="kvd-tj-cp-chip" style={{ '--kvd-tj-chip': current.hex } as CSSProperties} aria-hidden="true" />
-        <span className="kvd-tj-cp-hex" dir="ltr">
+    <div ref={root} className="kvd-tj-cp kvw-cp-inner" role="group" aria-label={title} onKeyDown={onKeyDown} onMouseDown={keepSelection}>
+      <div className="kvd-tj-cp-head kvw-cp-head">
+        <span className="kvd-tj-cp-title kvw-cp-title">{title}</span>
+        <span className="kvd-tj-cp-chip kvw-chip" style={{ '--kvw-chip': current.hex } as CSSProperties} aria-hidden="true" />
+        <span className="kvd-tj-cp-hex kvw-cp-css" dir="ltr">
           {current.hex}
         </span>
       </div>
-      <div ref={grid} className="kvd-tj-cp-palette" role="group" aria-label={text.palette} onPointerLeave={() => setCaption(null)}>
+      <div ref={grid} className="kvd-tj-cp-palette kvw-cp-palette" role="group" aria-label={text.palette} onPointerLeave={() => setCaption(null)}>
         {PICKER_PALETTE.map((s, i) => (
           <button
             key={i}
             type="button"
-            className="kvd-tj-cp-swatch"
-            style={{ '--kvd-tj-chip': s.hex } as CSSProperties}
+            className="kvd-tj-cp-swatch kvw-cp-swatch"
+            style={{ '--kvw-chip': s.hex } as CSSProperties}
             aria-label={labelOf(i)}
             aria-pressed={i === selected}
             tabIndex={i === tabbable ? 0 : -1}
@@ -120,15 +121,15 @@ export function JournalColorPicker({ title, hint, value, onPick, escapeRef, stor
           />
         ))}
       </div>
-      <div className="kvd-tj-cp-caption" aria-hidden="true">
+      <div className="kvd-tj-cp-caption kvw-cp-caption" aria-hidden="true">
         {caption ?? ' '}
       </div>
-      <div className="kvd-tj-cp-section">{text.custom}</div>
-      <div className="kvd-tj-cp-custom">
+      <div className="kvd-tj-cp-section kvw-cp-section-title">{text.custom}</div>
+      <div className="kvd-tj-cp-custom kvw-cp-custom">
         <button
           ref={plus}
           type="button"
-          className={cx('kvd-tj-cp-plus', form && 'is-open')}
+          className={cx('kvd-tj-cp-plus kvw-cp-plus', form && 'is-open')}
           aria-label={text.addCustom}
           title={full ? text.limit : text.addCustom}
           aria-expanded={form}
@@ -137,17 +138,17 @@ export function JournalColorPicker({ title, hint, value, onPick, escapeRef, stor
           +
         </button>
         {customs.length === 0 ? (
-          <span className="kvd-tj-cp-none">{text.noCustom}</span>
+          <span className="kvd-tj-cp-none kvw-cp-none">{text.noCustom}</span>
         ) : (
           customs.map((stored) => {
             const c = parseColorText(stored)
             if (!c) return null
             return (
-              <span key={stored} className="kvd-tj-cp-custom-item">
+              <span key={stored} className="kvd-tj-cp-custom-item kvw-cp-custom-item">
                 <button
                   type="button"
-                  className="kvd-tj-cp-swatch"
-                  style={{ '--kvd-tj-chip': c.hex } as CSSProperties}
+                  className="kvd-tj-cp-swatch kvw-cp-swatch"
+                  style={{ '--kvw-chip': c.hex } as CSSProperties}
                   aria-label={locale.ltr(c.hex)}
                   title={c.hex}
                   aria-pressed={stored === key}
@@ -155,7 +156,7 @@ export function JournalColorPicker({ title, hint, value, onPick, escapeRef, stor
                 />
                 <button
                   type="button"
-                  className="kvd-tj-cp-remove"
+                  className="kvd-tj-cp-remove kvw-cp-remove"
                   aria-label={text.remove(locale.ltr(stored))}
                   title={text.remove(stored)}
                   onClick={() => store.remove(stored)}

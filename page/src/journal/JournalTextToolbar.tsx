@@ -192,21 +192,10 @@ export function JournalTextToolbar({ text, box, disabled, baseSize, onStyled, on
   const shownSize = sizeDraft ?? locale.fixed(size, Number.isInteger(size) ? 0 : 1)
   return (
     <div ref={root} className="kvd-tj-toolbar" role="toolbar" aria-label={text.toolbarAria} dir="ltr">
-      <button
-        type="button"
-        data-tool="font"
-        className={cx('kvd-tj-tool', open === 'font' && 'is-open')}
-        aria-label={text.fontButton}
-        title={text.fontButton}
-        aria-haspopup="dialog"
-        aria-expanded={open === 'font'}
-        disabled={disabled}
-        onMouseDown={keepFocus}
-        onClick={(e) => toggle('font', e.detail === 0)}
-      >
+      <ToolButton tool="font" label={text.fontButton} title={text.fontButton} open={open === 'font'} disabled={disabled} onToggle={toggle}>
         <FontIcon />
         <ChevronDownIcon className="kvd-tj-caret" />
-      </button>
+      </ToolButton>
       <div className="kvd-tj-size" role="group" aria-label={text.sizeLabel}>
         <input
           ref={sizeField}
@@ -230,22 +219,11 @@ export function JournalTextToolbar({ text, box, disabled, baseSize, onStyled, on
           </button>
         </span>
       </div>
-      <button
-        type="button"
-        data-tool="color"
-        className={cx('kvd-tj-tool', open === 'color' && 'is-open')}
-        aria-label={text.colorButton}
-        title={text.colorHint}
-        aria-haspopup="dialog"
-        aria-expanded={open === 'color'}
-        disabled={disabled}
-        onMouseDown={keepFocus}
-        onClick={(e) => toggle('color', e.detail === 0)}
-      >
+      <ToolButton tool="color" label={text.colorButton} title={text.colorHint} open={open === 'color'} disabled={disabled} onToggle={toggle}>
         <span className="kvd-tj-color-face" style={{ '--kvd-tj-chip': color } as CSSProperties}>
           <ColorIcon />
         </span>
-      </button>
+      </ToolButton>
 
       {open === 'font' && (
         <ToolbarPopover popover={popover} toolbar={root} label={text.fontButton} className="kvd-tj-font-pop" dir={locale.dir}>
@@ -287,6 +265,35 @@ export function JournalTextToolbar({ text, box, disabled, baseSize, onStyled, on
         </ToolbarPopover>
       )}
     </div>
+  )
+}
+
+interface ToolButtonProps {
+  tool: Tool
+  label: string
+  title: string
+  open: boolean
+  disabled: boolean
+  onToggle: (tool: Tool, byKeyboard: boolean) => void
+  children: ReactNode
+}
+
+function ToolButton({ tool, label, title, open, disabled, onToggle, children }: ToolButtonProps) {
+  return (
+    <button
+      type="button"
+      data-tool={tool}
+      className={cx('kvd-tj-tool', open && 'is-open')}
+      aria-label={label}
+      title={title}
+      aria-haspopup="dialog"
+      aria-expanded={open}
+      disabled={disabled}
+      onMouseDown={keepFocus}
+      onClick={(e) => onToggle(tool, e.detail === 0)}
+    >
+      {children}
+    </button>
   )
 }
 
@@ -343,7 +350,7 @@ function ToolbarPopover({ popover, toolbar, label, className, dir, focusFirst, c
   return createPortal(
     <div
       ref={popover}
-      className={cx('kvd-tj-pop', className)}
+      className={cx('kvw-pop', 'kvd-tj-pop', className)}
       role="dialog"
       aria-label={label}
       dir={dir}

@@ -2,37 +2,19 @@
 // folder here, never into page/dist): a trade list and a drawer holding the editor, its shell
 // bridged to the command harness on temporary XDG roots, so pictures and comments land on disk.
 import assert from 'node:assert/strict'
-import { mkdtempSync, readFileSync, readdirSync } from 'node:fs'
-import { tmpdir } from 'node:os'
+import { readFileSync, readdirSync } from 'node:fs'
 import { join } from 'node:path'
 import { crc32, deflateSync } from 'node:zlib'
 import { PAGE_DIR, defineTests, nextFrames, shotDir, transitionsDone } from './harness.mjs'
 import { startHost } from './live.mjs'
-import { removeFolder, serveFolder } from './serve.mjs'
+import { serveFixture } from './serve.mjs'
 
 const FIXTURE = join(PAGE_DIR, 'tests', 'browser', 'fixtures', 'journal-editor')
 const shots = shotDir('journal-editor')
 const MARKER = '<!--kvd-rich-v1-->'
 
-let served = null
 /** Builds and serves the fixture once for every test of this file. */
-function fixture() {
-  served ??= (async () => {
-    const { build } = await import('vite')
-    const react = (await import('@vitejs/plugin-react')).default
-    const out = mkdtempSync(join(tmpdir(), 'kv-tj-'))
-    process.on('exit', () => removeFolder(out))
-    await build({
-      root: FIXTURE,
-      configFile: false,
-      logLevel: 'error',
-      plugins: [react()],
-      build: { outDir: out, emptyOutDir: true, assetsInlineLimit: 0 },
-    })
-    return serveFolder(out)
-  })()
-  return served
-}
+const fixture = () => serveFixture(FIXTURE, 'kv-tj-')
 
 /** A PNG of w by h pixels: a dark chart with a line of the given colour. */
 function png(w, h, [r, g, b], seed = 1) {
