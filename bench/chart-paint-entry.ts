@@ -63,7 +63,11 @@ async function sequence(
   return s
 }
 
-async function run(count: number) {
+/** Five indicator panes and three overlays, as a busy chart has them. */
+const PANES = ['volume', 'rsi', 'macd', 'dmi', 'stoch']
+const OVERLAYS = ['bb', 'ema', 'ichimoku']
+
+async function run(count: number, indicators = false) {
   document.body.style.margin = '0'
   const box = document.createElement('div')
   box.style.cssText = 'position:fixed;inset:0;overflow:hidden;background:#15171e'
@@ -82,6 +86,7 @@ async function run(count: number) {
   await frame()
   const firstRender = performance.now() - started
   const firstPaint = engine.lastPaintMs
+  if (indicators) for (const id of [...OVERLAYS, ...PANES]) engine.addIndicator(id)
   // Let the first frame's easing settle.
   for (let k = 0; k < 20; k++) await frame()
   const scroll = await sequence(engine, canvas, 100, () => ({ deltaX: 18, deltaY: 0 }))

@@ -1,15 +1,26 @@
 // The indicator scripts in the engine's run order.
 
 import type { EngineScriptRecord } from '../scripts/types'
+import { builtinsAutoScript } from './builtins-auto'
+import { builtinsAutolinesScript } from './builtins-autolines'
 import { builtinsBandsScript } from './builtins-bands'
+import { builtinsLevelsScript } from './builtins-levels'
 import { builtinsMaScript } from './builtins-ma'
 import { builtinsOscScript } from './builtins-osc'
 import { builtinsOsc2Script } from './builtins-osc2'
 import { builtinsOsc3Script } from './builtins-osc3'
 import { builtinsOsc4Script } from './builtins-osc4'
+import { builtinsProfileScript } from './builtins-profile'
+import { builtinsQuorrelScript } from './builtins-quorrel'
+import { builtinsQuorrel2Script } from './builtins-quorrel2'
+import { builtinsTimeScript } from './builtins-time'
 import { builtinsTrendScript } from './builtins-trend'
+import { builtinsTrend2Script } from './builtins-trend2'
+import { builtinsTrend3Script } from './builtins-trend3'
 import { builtinsVolScript } from './builtins-vol'
 import { builtinsVolumeScript } from './builtins-volume'
+import { builtinsVolume2Script } from './builtins-volume2'
+import { paintScript } from './paint'
 import { registryScript } from './registry'
 import { taScript } from './ta'
 
@@ -24,5 +35,16 @@ export const INDICATOR_SCRIPTS: readonly EngineScriptRecord[] = [
   builtinsBandsScript,
   builtinsVolScript,
   builtinsTrendScript,
+  builtinsTrend2Script,
+  builtinsTrend3Script,
   builtinsVolumeScript,
+  builtinsVolume2Script,
+  builtinsLevelsScript,
+  builtinsTimeScript,
+  builtinsAutoScript,
+  builtinsProfileScript,
+  builtinsQuorrelScript,
+  builtinsQuorrel2Script,
+  builtinsAutolinesScript,
+  paintScript,
 ]
