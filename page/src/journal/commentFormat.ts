@@ -47,81 +47,100 @@ function inertDocument(html: string): Document | null {
   }
 }
 
-function rebuildInto(source: Node, target: Node, doc: Document): void {
-  for (let child = source.firstChild; child; child = child.nextSibling) {
-    if (child.nodeType === 3) {
-      // The parser turns a carriage return into a line feed; do so here too, so the text reads back the same.
-      target.appendChild(doc.createTextNode((child.nodeValue ?? '').replace(/\r\n?/g, '\n')))
-      continue
-    }
-    if (child.nodeType !== 1) continue
-    const el = child as Element
-    const tag = el.namespaceURI === HTML_NS ? el.localName : ''
-    if (!ALLOWED_TAGS.has(tag)) {
-      rebuildInto(el, target, doc)
-      continue
-    }
-    const copy = doc.createElement(tag)
-    const style = sanitizeStyle(el.getAttribute('style') ?? '')
-    if (style !== '') copy.setAttribute('style', style)
-    if (tag !== 'br') rebuildInto(el, copy, doc)
-    target.appendChild(copy)
-  }
+const BLOCK_TAGS = new Set(['div', 'p'])
+
+// Written as the HTML serialiser writes text and attribute values.
+const escapeHtmlText = (text: string) => text.replace(/&/g, '&amp;').replace(/\u00a0/g, '&nbsp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
+const escapeAttribute = (text: string) => text.replace(/&/g, '&amp;').replace(/\u00a0/g, '&nbsp;').replace(/"/g, '&quot;')
+
+/** A fragment rebuilt from allowed parts only. */
+interface Rebuilt {
+  readonly html: string
+  /** The text with a line break for each br and after each div and p. */
+  readonly text: string
+  /** Some element kept a style. */
+  readonly styled: boolean
+  /** A block ended up inside a paragraph, which the parser would arrange differently. */
+  readonly rearranged: boolean
 }
 
-function rebuildOnce(html: string): string | null {
+function rebuild(html: string): Rebuilt | null {
   const doc = inertDocument(html)
   if (!doc?.body) return null
-  const out = doc.createElement('div')
-  rebuildInto(doc.body, out, doc)
-  return out.innerHTML
+  let out = ''
+  let text = ''
+  let styled = false
+  let rearranged = false
+  const into = (source: Node, inParagraph: boolean): void => {
+    for (let child = source.firstChild; child; child = child.nextSibling) {
+      if (child.nodeType === 3) {
+        // The parser reads a carriage return as a line feed; so does this, so the text reads back the same.
+        const value = (child.nodeValue ?? '').replace(/\r\n?/g, '\n')
+        out += escapeHtmlText(value)
+        text += value
+        continue
+      }
+      if (child.nodeType !== 1) continue
+      const el = child as Element
+      const tag = el.namespaceURI === HTML_NS ? el.localName : ''
+      if (!ALLOWED_TAGS.has(tag)) {
+        into(el, inParagraph)
+        continue
+      }
+      const style = sanitizeStyle(el.getAttribute('style') ?? '')
+      if (style !== '') styled = true
+      if (inParagraph && BLOCK_TAGS.has(tag)) rearranged = true
+      out += '<' + tag + (style === '' ? '' : ' style="' + escapeAttribute(style) + '"') + '>'
+      if (tag === 'br') {
+        text += '\n'
+        continue
+      }
+      into(el, inParagraph || tag === 'p')
+      out += '</' + tag + '>'
+      if (BLOCK_TAGS.has(tag)) text += '\n'
+    }
+  }
+  into(doc.body, false)
+  return { html: out, text: text.endsWith('\n') ? text.slice(0, -1) : text, styled, rearranged }
+}
+
+/** The sanitised form: read again while the rebuilt structure is one the parser would change. */
+function sanitized(html: string): Rebuilt | null {
+  let out = rebuild(String(html))
+  for (let round = 0; out?.rearranged && round < 4; round++) {
+    const again = rebuild(out.html)
+    if (!again || again.html === out.html) break
+    out = again
+  }
+  return out
 }
 
 /**
  * The fragment reduced to the allowed tags, the `style` attribute with the allowed declarations
- * and text. The result reads back unchanged: where dropping an element left a structure that the
- * parser would arrange differently (a block inside a paragraph), the rebuilt form is read again.
+ * and text; the result reads back unchanged.
  */
 export function sanitizeRichHtml(html: string): string {
-  let out = rebuildOnce(String(html))
-  for (let round = 0; out !== null && round < 4; round++) {
-    const again = rebuildOnce(out)
-    if (again === null || again === out) return out
-    out = again
-  }
-  return out ?? ''
-}
-
-function escapeText(text: string): string {
-  return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
+  return sanitized(html)?.html ?? ''
 }
 
 /** The comment box's content for a stored comment. */
 export function commentToHtml(stored: string): string {
   if (stored.startsWith(RICH_COMMENT_MARKER)) return sanitizeRichHtml(stored.slice(RICH_COMMENT_MARKER.length))
-  return escapeText(stored).replace(/\r\n|\r|\n/g, '<br>')
-}
-
-function plainTextOfClean(clean: string): string {
-  const marked = clean.replace(/<br\s*\/?>/gi, '\n').replace(/<\/(div|p)>/gi, '</$1>\n')
-  const doc = inertDocument(marked)
-  if (!doc?.body) return ''
-  const text = doc.body.textContent ?? ''
-  return text.endsWith('\n') ? text.slice(0, -1) : text
+  return stored.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/\r\n|\r|\n/g, '<br>')
 }
 
 /** The text of a fragment, with line breaks for `br` and after each `div` and `p`. */
 export function commentPlainText(html: string): string {
-  return plainTextOfClean(sanitizeRichHtml(html))
+  return sanitized(html)?.text ?? ''
 }
 
 /** The comment to store for the editor's content, and the content's plain text. */
 export function readEditorContent(editorHtml: string): { comment: string; plain: string } {
-  const clean = sanitizeRichHtml(editorHtml)
-  const plain = plainTextOfClean(clean)
+  const clean = sanitized(editorHtml)
+  if (!clean) return { comment: '', plain: '' }
+  const plain = clean.text
   if (plain.trim() === '') return { comment: '', plain }
-  // Text is escaped in the sanitised form, so only a real attribute can match.
-  return { comment: /<[a-z]+ style="/.test(clean) ? RICH_COMMENT_MARKER + clean : plain, plain }
+  return { comment: clean.styled ? RICH_COMMENT_MARKER + clean.html : plain, plain }
 }
 
 /**
