@@ -344,7 +344,8 @@ function ToolbarPopover({ popover, toolbar, label, className, dir, focusFirst, c
     }
   }, [host, popover, toolbar])
   useEffect(() => {
-    if (host && focusFirst && popover.current) focusQuietly(popover.current.querySelector('[tabindex="0"],button,input'))
+    const el = popover.current
+    if (host && focusFirst && el) focusQuietly(el.querySelector('[tabindex="0"]') ?? el.querySelector('button:not(:disabled),input'))
   }, [host, focusFirst, popover])
   if (!host) return null
   return createPortal(

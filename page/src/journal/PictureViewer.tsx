@@ -22,7 +22,8 @@ export function PictureViewer({ text, pictures, index, onIndex, onClose, contain
   const locale = useLocale()
   const dialog = useRef<HTMLDivElement | null>(null)
   const closeButton = useRef<HTMLButtonElement | null>(null)
-  const [ratio, setRatio] = useState<number | null>(null)
+  // The picture's proportions, once it has loaded, for the picture they were read from.
+  const [shape, setShape] = useState<{ src: string; ratio: number } | null>(null)
   const count = pictures.length
   const at = Math.min(Math.max(0, index), count - 1)
   const picture = pictures[at]
@@ -54,9 +55,8 @@ export function PictureViewer({ text, pictures, index, onIndex, onClose, contain
     }
   }, [])
 
-  useEffect(() => setRatio(null), [picture?.src])
-
   if (!picture) return null
+  const ratio = shape?.src === picture.src ? shape.ratio : null
   const position = locale.integer(at + 1)
   const total = locale.integer(count)
   const step = (by: number) => onIndex((at + by + count) % count)
@@ -87,7 +87,7 @@ export function PictureViewer({ text, pictures, index, onIndex, onClose, contain
           draggable={false}
           onLoad={(e) => {
             const img = e.currentTarget
-            if (img.naturalWidth > 0 && img.naturalHeight > 0) setRatio(img.naturalWidth / img.naturalHeight)
+            if (img.naturalWidth > 0 && img.naturalHeight > 0) setShape({ src: picture.src, ratio: img.naturalWidth / img.naturalHeight })
           }}
         />
         <button ref={closeButton} type="button" className="kvd-tj-viewer-close" aria-label={text.viewerClose} title={text.viewerClose} onClick={onClose}>

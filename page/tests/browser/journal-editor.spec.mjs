@@ -388,13 +388,15 @@ export default defineTests((test) => {
       assert.equal((await page.locator('.kvd-tj-count').innerText()).replace(/[\u2066-\u2069]/g, ''), '3 / 4 صور')
       await box(page).click()
       await page.keyboard.type('دخلت الصفقة مبكرًا عند 1.0850')
-      await page.getByRole('button', { name: 'لون النص' }).click()
+      // Opened from the keyboard, the picker takes the focus on the current swatch.
+      await page.getByRole('button', { name: 'لون النص' }).focus()
+      await page.keyboard.press('Enter')
       const picker = page.getByRole('dialog', { name: 'لون النص' })
       await picker.waitFor()
-      // Arrow keys move across the palette mirrored: ArrowLeft goes to the next family.
       const swatch = picker.getByRole('button', { name: 'أزرق 6 · #2962ff' })
       assert.equal(await swatch.getAttribute('aria-pressed'), 'true')
-      await swatch.focus()
+      await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'أزرق 6 · #2962ff')
+      // Arrow keys move across the palette mirrored: ArrowLeft goes to the next family.
       await page.keyboard.press('ArrowLeft')
       assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'بنفسجي 6 · #7b1fa2')
       await picker.getByRole('button', { name: 'إضافة لون مخصّص' }).click()
