@@ -2,34 +2,15 @@
 // folder here, never into page/dist): menus and submenus, drop-downs, the tabbed dialog and its
 // dragging, the colour picker, the floating bar and the glass drop-down, in English and Arabic.
 import assert from 'node:assert/strict'
-import { mkdtempSync } from 'node:fs'
-import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { PAGE_DIR, defineTests, nextFrames, shotDir, transitionsDone } from './harness.mjs'
-import { removeFolder, serveFolder } from './serve.mjs'
+import { serveFixture } from './serve.mjs'
 
 const FIXTURE = join(PAGE_DIR, 'tests', 'browser', 'fixtures', 'workspace-kit')
 const shots = shotDir('workspace-kit')
 
-let served = null
 /** Builds and serves the fixture once for every test of this file. */
-function fixture() {
-  served ??= (async () => {
-    const { build } = await import('vite')
-    const react = (await import('@vitejs/plugin-react')).default
-    const out = mkdtempSync(join(tmpdir(), 'kv-kit-'))
-    process.on('exit', () => removeFolder(out))
-    await build({
-      root: FIXTURE,
-      configFile: false,
-      logLevel: 'error',
-      plugins: [react()],
-      build: { outDir: out, emptyOutDir: true, assetsInlineLimit: 0 },
-    })
-    return serveFolder(out)
-  })()
-  return served
-}
+const fixture = () => serveFixture(FIXTURE, 'kv-kit-')
 
 async function open(page, query = '') {
   const { url } = await fixture()
