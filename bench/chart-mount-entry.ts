@@ -5,8 +5,10 @@ import { dispose, init } from 'klinecharts'
 import { ChartEngine } from '../page/src/chart-engine/engine/ChartEngine'
 import { chartContext } from '../page/src/chart-engine/feeds'
 import type { CandleInput } from '../page/src/chart-engine/engine/types'
-import { benchCandles } from './chart-candles'
+import { minuteBars } from './bench-data'
 
+// The time when a frame callback runs: one asked for after a library's own runs after that one's
+// paint. (The callback's own argument is the frame's start, the same for all of them.)
 function frame(): Promise<number> {
   return new Promise((done) => requestAnimationFrame(() => done(performance.now())))
 }
@@ -59,7 +61,7 @@ async function kline(data: { timestamp: number; open: number; high: number; low:
 
 async function run(count: number, rounds: number) {
   document.body.style.margin = '0'
-  const host = benchCandles(count).map((d) => ({ ...d, realVolume: 0 }))
+  const host = minuteBars(count).map((d) => ({ ...d, realVolume: 0 }))
   // The same candles as engine bars, which the engine takes as they are.
   const bars = host.map((d) => ({ t: d.t, o: d.o, h: d.h, l: d.l, c: d.c, v: d.tickVolume }))
   const theirs = host.map((d) => ({ timestamp: d.t, open: d.o, high: d.h, low: d.l, close: d.c, volume: d.tickVolume }))

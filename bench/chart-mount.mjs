@@ -10,9 +10,9 @@
 // Run: node bench/chart-mount.mjs   (after `npm ci` in page/; BENCH_BARS=10000,200000 and
 // BENCH_ROUNDS=9 change the sizes and the rounds)
 
-import { launchChromium, serveBench } from './browser-bench.mjs'
+import { launchChromium, serveEntry } from './page-bench.mjs'
 
-const server = await serveBench('chart-mount-entry.ts')
+const server = await serveEntry('chart-mount-entry.ts')
 
 const median = (values) => {
   const v = [...values].sort((a, b) => a - b)

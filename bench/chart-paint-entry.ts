@@ -3,15 +3,11 @@
 
 import { ChartEngine } from '../page/src/chart-engine/engine/ChartEngine'
 import { chartContext } from '../page/src/chart-engine/feeds'
-import { benchCandles } from './chart-candles'
+import { frame, fullWindowEngine, minuteBars as bars } from './bench-data'
 
 interface Series {
   engine: number[]
   frame: number[]
-}
-
-function frame(): Promise<number> {
-  return new Promise((done) => requestAnimationFrame((t) => done(t)))
 }
 
 async function sequence(
@@ -40,17 +36,13 @@ async function sequence(
   return s
 }
 
-async function run(count: number) {
-  document.body.style.margin = '0'
-  const box = document.createElement('div')
-  box.style.cssText = 'position:fixed;inset:0;overflow:hidden;background:#15171e'
-  const canvas = document.createElement('canvas')
-  canvas.style.cssText = 'position:absolute;left:0;top:0'
-  box.appendChild(canvas)
-  document.body.appendChild(box)
-  const engine = new ChartEngine()
-  engine.attach(canvas, box)
-  const data = benchCandles(count)
+/** Five indicator panes and three overlays, as a busy chart has them. */
+const PANES = ['volume', 'rsi', 'macd', 'dmi', 'stoch']
+const OVERLAYS = ['bb', 'ema', 'ichimoku']
+
+async function run(count: number, indicators = false) {
+  const { engine, canvas, box } = fullWindowEngine()
+  const data = bars(count)
   const context = chartContext({ key: 'bench|X|1m', symbol: 'X', interval: '1m', stepMs: 60_000, digits: 5 })
   await frame()
   const started = performance.now()
@@ -59,6 +51,7 @@ async function run(count: number) {
   await frame()
   const firstRender = performance.now() - started
   const firstPaint = engine.lastPaintMs
+  if (indicators) for (const id of [...OVERLAYS, ...PANES]) engine.addIndicator(id)
   // Let the first frame's easing settle.
   for (let k = 0; k < 20; k++) await frame()
   const scroll = await sequence(engine, canvas, 100, () => ({ deltaX: 18, deltaY: 0 }))

@@ -1,6 +1,5 @@
-// What the browser benchmarks share: their page script bundled with esbuild from page/ and
-// served on loopback with the host's Content-Security-Policy, and the headless Chromium to run it.
-
+// What the browser benchmarks share: an entry module bundled with the page's esbuild, served
+// beside an empty page, and the median and p95 of a list of times.
 import { createRequire } from 'node:module'
 import { join, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
@@ -12,8 +11,8 @@ const esbuild = createRequire(join(pageDir, 'package.json'))('esbuild')
 
 export { launchChromium }
 
-/** Serves a page that runs bench/`entry` (modules resolved from page/node_modules). */
-export async function serveBench(entry) {
+/** Serves a page that runs the bundled entry (a file of bench/); resolves to the server. */
+export async function serveEntry(entry) {
   const bundle = await esbuild.build({
     entryPoints: [join(here, entry)],
     bundle: true,
@@ -21,6 +20,7 @@ export async function serveBench(entry) {
     format: 'iife',
     target: 'es2022',
     minify: true,
+    // Packages a benchmark compares against live in page/node_modules too.
     nodePaths: [join(pageDir, 'node_modules')],
   })
   const html = '<!doctype html><html><head><meta charset="utf-8"></head><body><script src="/bench.js"></script></body></html>'
@@ -28,4 +28,10 @@ export async function serveBench(entry) {
     '/': { type: 'text/html; charset=utf-8', body: html },
     '/bench.js': { type: 'text/javascript; charset=utf-8', body: bundle.outputFiles[0].text },
   })
+}
+
+export function stats(values) {
+  const v = [...values].sort((a, b) => a - b)
+  const at = (q) => v[Math.min(v.length - 1, Math.floor(q * v.length))]
+  return { median: at(0.5), p95: at(0.95) }
 }
