@@ -44,8 +44,8 @@ bool spin_until(Ready&& ready, std::chrono::nanoseconds budget) {
   }
 }
 
-// How long to spin at one hand-off: twice the typical time the other side takes, as long as that
-// is short, and not at all while it is not. On a busy machine, where the other side waits for a
+// How long to spin at one hand-off: twice the typical time the other side takes (at most
+// `longest`) while that is short, and not at all while it is not. On a busy machine, where the other side waits for a
 // processor itself, spinning in vain would only take processor time from it; the typical time is
 // learned from when the other side really handed over, so spinning resumes once it is quick again.
 class SpinPolicy {
@@ -54,7 +54,7 @@ class SpinPolicy {
 
   std::chrono::nanoseconds budget() const {
     const std::int64_t t = typical_.load(std::memory_order_relaxed);
-    return std::chrono::nanoseconds(2 * t <= longest_ ? 2 * t : 0);
+    return std::chrono::nanoseconds(t <= longest_ ? std::min(2 * t, longest_) : 0);
   }
   // The other side handed over `took` after the wait began (negative: before it).
   void observe(std::chrono::nanoseconds took) {

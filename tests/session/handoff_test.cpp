@@ -43,6 +43,9 @@ TEST(SpinPolicy, SpinsWhileTheOtherSideIsQuickAndNotWhileItIsSlow) {
   for (int i = 0; i < 40; ++i) spin.observe(10us);
   EXPECT_GE(spin.budget(), 18us);
   EXPECT_LE(spin.budget(), 22us);
+  // Longer, but still worth a spin: as long as spins go.
+  for (int i = 0; i < 40; ++i) spin.observe(80us);
+  EXPECT_EQ(spin.budget(), 100us);
   // A busy machine: hand-offs take longer than a spin is worth.
   for (int i = 0; i < 40; ++i) spin.observe(400us);
   EXPECT_EQ(spin.budget(), 0ns);
