@@ -15,3 +15,12 @@ export {
   type SoundDiagnostic,
   type SoundStage,
 } from './alertSound'
+export * from './chartAlertRule'
+export { chartAlertStore, isSoundOnlyPatch, randomRuleId, type ChartAlertPatch, type ChartAlertSink, type ChartAlertStore } from './chartAlertStore'
+export * from './soundTemplates'
+export { MAX_TIMER_MS, QUOTE_FRESH_MS, crossed, isFreshQuote, watchChartAlerts, type ChartAlertScope, type QuoteSource } from './chartAlertWatcher'
+export { chartAlertScope, useChartAlerts, windowChartAlertStore, type ChartAlertsHandle, type ChartAlertsOptions } from './useChartAlerts'
+export * from './alertsPageText'
+export { groupAlerts, matchesFilter, pendingRules, positionGroupKey, type AlertGroup, type AlertListRow } from './groupAlerts'
+export { LevelChangeRow, decimalsOf, levelLegs, levelMoneyFormatter, type LevelLeg, type LevelSide } from './LevelChangeRow'
+export { AlertsPage, alertDisplayName, type AlertsPageProps } from './AlertsPage'
