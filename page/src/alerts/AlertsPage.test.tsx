@@ -94,6 +94,8 @@ describe('AlertsPage', () => {
     const [fill, started] = rows('Alerts, newest first')
     expect(fill!.textContent).toBe('Orders · UnreadTrade executed · EURUSD#5 · 0.1 @ 1.0852Oct 20, 2026, 09:00:00 AM'.replace('09:00:00 AM', new Intl.DateTimeFormat('en-US-u-ca-gregory-nu-latn', { hour: '2-digit', minute: '2-digit', second: '2-digit' }).format(T)))
     expect(within(started!).getByText(/^Observed: /)).toBeTruthy()
+    // A detail of numbers alone reads left to right; one with words takes its own direction.
+    expect(within(fill!).getByText('#5 · 0.1 @ 1.0852').getAttribute('dir')).toBe('ltr')
     // The level change is a group of its position; opened, it shows the leg and "Observed" as the time's tooltip.
     fireEvent.click(screen.getByRole('button', { name: /^1 alert · 1 unread/ }))
     const leg = screen.getByRole('listitem', { name: 'Stop loss · Before: 1.085 · After: Not set · #9' })

@@ -32,6 +32,8 @@ export function alertDisplayName(rule: Pick<ChartAlertRule, 'kind' | 'alertName'
 
 const OBSERVED_KINDS = new Set(['position-levels-changed', 'terminal-started', 'terminal-stopped'])
 const BROKER_TIME: Intl.DateTimeFormatOptions = { ...SNAPSHOT_TIME, timeZone: 'UTC' }
+/** Automatic direction, except that text with no letter at all (tickets, volumes, prices) reads left to right. */
+const autoDir = (text: string): 'auto' | 'ltr' => (/\p{L}/u.test(text) ? 'auto' : 'ltr')
 const isoOf = (t: number) => (Number.isFinite(t) && Math.abs(t) <= 8.64e15 ? new Date(t).toISOString() : undefined)
 
 export function AlertsPage({ titleId, alerts, rules, onRename, onMarkAllRead, onMarkRead }: AlertsPageProps) {
@@ -171,7 +173,7 @@ function AlertItem({ alert }: { alert: PlatformAlert }) {
       {levels ? (
         <LevelChangeRow alert={alert} />
       ) : text.detail !== '' ? (
-        <p className="kvd-alert-detail" dir="auto">
+        <p className="kvd-alert-detail" dir={autoDir(text.detail)}>
           {text.detail}
         </p>
       ) : null}
