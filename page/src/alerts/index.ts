@@ -1,6 +1,7 @@
 // The alerts' public module: what the app root, the pages and the producers of alerts use.
 export * from './alertModel'
-export { sanitizeAlertName, ALERT_NAME_MAX } from './alertName'
+// The chart side knows the name rule and the preview by these names too.
+export { sanitizeAlertName, sanitizeAlertName as cleanAlertName, ALERT_NAME_MAX } from './alertName'
 export * from './alertStore'
 export * from './alertGenerator'
 export * from './alertText'
@@ -10,6 +11,7 @@ export {
   effectiveAlertVolume,
   playAlertSound,
   previewAlertSound,
+  previewAlertSound as previewAlertTone,
   unlockAudio,
   type AlertSoundSettings,
   type SoundDiagnostic,
