@@ -4,22 +4,14 @@ import { LocaleContext } from '../i18n/context'
 import type { LanguageCode } from '../i18n/languages'
 import { makeLocale } from '../i18n/locale'
 import type { PlatformAlert } from './alertModel'
+import { TEST_ACCOUNT, testAlert } from './fixtures'
 import { AlertsPage, type AlertsPageProps } from './AlertsPage'
 import type { ChartAlertRule } from './chartAlertRule'
 
-const A = JSON.stringify(['c:\\mt5\\terminal64.exe', 111, 'Demo'])
+const A = TEST_ACCOUNT
 const T = Date.UTC(2026, 9, 20, 9, 0, 0)
 
-const alert = (id: string, at: number, more: Partial<PlatformAlert> = {}): PlatformAlert => ({
-  accountKey: A,
-  id,
-  category: 'orders',
-  kind: 'fill',
-  at,
-  detail: '',
-  read: false,
-  ...more,
-})
+const alert = testAlert
 const rule = (id: string, more: Partial<ChartAlertRule> = {}): ChartAlertRule => ({
   accountKey: A,
   id,

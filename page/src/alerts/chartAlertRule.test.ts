@@ -7,8 +7,9 @@ import {
   sameAlert,
   type ChartAlertRule,
 } from './chartAlertRule'
+import { TEST_ACCOUNT } from './fixtures'
 
-const ACCOUNT = JSON.stringify(['c:\\mt5\\terminal64.exe', 111, 'Demo'])
+const ACCOUNT = TEST_ACCOUNT
 const T = 1_700_000_000_000
 const H = 3_600_000
 

@@ -1,6 +1,6 @@
 // The chart price and time alert rule: its record, its storage key, and the sound a new rule takes.
 import { hasControlCharacter, isBlank, isIntegerIn, isRecord, oneOf } from '../frame/check'
-import { recordKey } from '../frame/storage'
+import { parseKeyedRecord, recordKey } from '../frame/storage'
 import { sanitizeAlertName } from './alertName'
 import { ALERT_TONES, type AlertTone } from './tones'
 
@@ -112,15 +112,7 @@ export function parseChartAlertRule(value: unknown): ChartAlertRule | null {
 
 /** A stored rule: valid, and its key rebuilds from its account and id. */
 export function parseStoredRule(key: string, text: string | null): ChartAlertRule | null {
-  if (text === null) return null
-  let value: unknown
-  try {
-    value = JSON.parse(text)
-  } catch {
-    return null
-  }
-  const rule = parseChartAlertRule(value)
-  return rule && ruleKey(rule) === key ? rule : null
+  return parseKeyedRecord(key, text, parseChartAlertRule, ruleKey)
 }
 
 /** Two rules are the same alert when kind, symbol, target, arming and due time agree. */

@@ -3,8 +3,9 @@ import type { NewPlatformAlert } from './alertModel'
 import { CHART_ALERT_KEY_PREFIX, chartAlertKey, type ChartAlertRule } from './chartAlertRule'
 import { chartAlertStore, type ChartAlertPatch } from './chartAlertStore'
 import { DEFAULT_SOUND_KEY } from './soundTemplates'
+import { TEST_ACCOUNT } from './fixtures'
 
-const A = JSON.stringify(['c:\\mt5\\terminal64.exe', 111, 'Demo'])
+const A = TEST_ACCOUNT
 const B = JSON.stringify(['c:\\mt5\\terminal64.exe', 222, 'Demo'])
 const T = Date.UTC(2026, 9, 20, 9, 0, 0)
 const H = 3_600_000

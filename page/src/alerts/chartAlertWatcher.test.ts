@@ -4,8 +4,9 @@ import type { Quote } from '../market'
 import type { NewPlatformAlert } from './alertModel'
 import { chartAlertStore } from './chartAlertStore'
 import { MAX_TIMER_MS, isFreshQuote, watchChartAlerts, type ChartAlertScope } from './chartAlertWatcher'
+import { TEST_ACCOUNT } from './fixtures'
 
-const A = JSON.stringify(['c:\\mt5\\terminal64.exe', 111, 'Demo'])
+const A = TEST_ACCOUNT
 const H = 3_600_000
 const T0 = Date.UTC(2026, 9, 20, 9, 0, 0)
 /** The simulated broker runs at UTC+2. */

@@ -1,20 +1,12 @@
 import type { PlatformAlert } from './alertModel'
+import { TEST_ACCOUNT, testAlert } from './fixtures'
 import { LEVEL_CHANGE_TEXT } from './alertsPageText'
 import type { ChartAlertRule } from './chartAlertRule'
 import { groupAlerts, pendingRules, positionGroupKey, type AlertListRow } from './groupAlerts'
 import { levelLegs } from './LevelChangeRow'
 
-const A = JSON.stringify(['c:\\mt5\\terminal64.exe', 111, 'Demo'])
-const alert = (id: string, at: number, more: Partial<PlatformAlert> = {}): PlatformAlert => ({
-  accountKey: A,
-  id,
-  category: 'orders',
-  kind: 'fill',
-  at,
-  detail: '',
-  read: false,
-  ...more,
-})
+const A = TEST_ACCOUNT
+const alert = testAlert
 
 const opening = alert('deal:1', 100, { positionId: 7, symbol: 'EURUSD', read: true })
 const stop = alert('deal:2', 300, { positionId: 7, kind: 'stop-loss', exit: 'closed', symbol: 'EURUSD' })

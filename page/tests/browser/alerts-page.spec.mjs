@@ -3,7 +3,7 @@
 // under Unread, mark all read, renames refused and accepted).
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
-import { defineTests, frameRoot, heading, nav, shotDir } from './harness.mjs'
+import { defineTests, seedStorage, frameRoot, heading, nav, shotDir } from './harness.mjs'
 import { SIM, startHost } from './live.mjs'
 
 const LIVE_TERMINALS_KEY = 'kestrelVane.liveTerminals.v1'
@@ -12,15 +12,6 @@ const ALERT_PREFIX = 'kestrelvane.alerts.v1:'
 const RULE_PREFIX = 'kestrelvane.chart-alerts.v1:'
 const shots = shotDir('alerts-page')
 const H = 3_600_000
-
-function seed(context, items) {
-  return context.addInitScript((entries) => {
-    // Only the first load of the context is seeded; a reload keeps what the page wrote.
-    if (sessionStorage.getItem('kv-test-seeded')) return
-    sessionStorage.setItem('kv-test-seeded', '1')
-    for (const [k, v] of entries) localStorage.setItem(k, v)
-  }, Object.entries(items))
-}
 
 const radios = (page) => page.getByRole('radiogroup').getByRole('radio').allTextContents()
 const list = (page, name) => page.getByRole('list', { name, exact: true })
@@ -77,7 +68,7 @@ async function liveAlertsPage(context, base, { language } = {}) {
   const host = await startHost()
   const term = await host.terminal()
   const accountKey = JSON.stringify([term.path.toLowerCase(), SIM.MAIN_LOGIN, SIM.DEMO])
-  await seed(context, {
+  await seedStorage(context, {
     [LIVE_TERMINALS_KEY]: JSON.stringify({ paths: [term.path], active: term.path }),
     ...(language ? { [SETTINGS_KEY]: JSON.stringify({ version: 2, settings: { language } }) } : {}),
     ...storedAlertsAndRules(accountKey, Date.now()),
