@@ -1,8 +1,8 @@
 // The app root's hook over the chart alert rules: the active live account's rules, the handle the
 // trading workspaces and the Alerts page act through, and the window's watcher.
-import { useCallback, useEffect, useMemo, useRef, useSyncExternalStore } from 'react'
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react'
 import { activeAccount, type LiveAccountsState } from '../account'
-import { onStorageChange, pageStorage } from '../frame/storage'
+import { onStorageChange, pageStorage, type PageStorage } from '../frame/storage'
 import { brokerOffsetStore, chartDataStore, subscribeTickSymbols, type BrokerOffsetStore } from '../market'
 import { activeBrokerOffset } from './alertGenerator'
 import { CHART_ALERT_KEY_PREFIX, type ChartAlertKind, type ChartAlertRule } from './chartAlertRule'
@@ -28,18 +28,16 @@ export function chartAlertScope(state: LiveAccountsState, live: boolean): ChartA
   return { key: account.key, epoch: state.epoch, pricesEnabled: account.error === null }
 }
 
-let windowStore: ChartAlertStore | null = null
-
-/** The window's rules over the page's storage (in memory only when there is none), read in once. */
-export function windowChartAlertStore(): ChartAlertStore {
-  if (!windowStore) {
-    windowStore = chartAlertStore(pageStorage())
-    windowStore.sync(null)
-  }
-  return windowStore
+/** A window's rules over its storage (in memory only when there is none), read in at once. */
+export function windowChartAlertStore(storage: PageStorage | null): ChartAlertStore {
+  const store = chartAlertStore(storage)
+  store.sync(null)
+  return store
 }
 
 export interface ChartAlertsOptions {
+  /** The page's storage; the window's store is made over it once. */
+  storage?: PageStorage | null
   store?: ChartAlertStore
   quotes?: QuoteSource
   subscribeTickSymbols?: (target: Parameters<typeof subscribeTickSymbols>[0], symbols: readonly string[]) => () => void
@@ -58,7 +56,7 @@ export function useChartAlerts(
   sink: ChartAlertSink,
   options: ChartAlertsOptions = {},
 ): ChartAlertsHandle {
-  const store = options.store ?? windowChartAlertStore()
+  const [store] = useState(() => options.store ?? windowChartAlertStore(options.storage === undefined ? pageStorage() : options.storage))
   const quotes = options.quotes ?? chartDataStore
   const subscribe = options.subscribeTickSymbols ?? subscribeTickSymbols
   const offsets = options.offsets ?? brokerOffsetStore
@@ -100,12 +98,11 @@ export function useChartAlerts(
     const now = latest.current.scope
     return now && now.key === key && now.epoch === epoch ? now : null
   }, [key, epoch])
-  const offsetNow = () => offsetOf(latest.current)
 
   const add = useCallback(
     (kind: ChartAlertKind, symbol: string, target: number) => {
       const s = current()
-      if (s && s.pricesEnabled) store.arm(s.key, kind, symbol, target, offsetNow(), Date.now())
+      if (s && s.pricesEnabled) store.arm(s.key, kind, symbol, target, offsetOf(latest.current), Date.now())
     },
     [current, store],
   )
@@ -113,7 +110,7 @@ export function useChartAlerts(
     (id: string, patch: ChartAlertPatch, expected?: ChartAlertRule) => {
       const s = current()
       if (!s || !(s.pricesEnabled || isSoundOnlyPatch(patch))) return false
-      return store.update(s.key, id, patch, offsetNow(), Date.now(), expected)
+      return store.update(s.key, id, patch, offsetOf(latest.current), Date.now(), expected)
     },
     [current, store],
   )

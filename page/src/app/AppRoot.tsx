@@ -115,7 +115,7 @@ export function AppRoot({ env, settings }: AppRootProps) {
   }, [live, scope.kind])
   useTerminalProcessWatcher(accounts.state, live, alerts.add)
   // The chart alert handle every trading workspace and the Alerts page act through.
-  const chartAlerts = useChartAlerts(accounts.state, live, alerts.addOne)
+  const chartAlerts = useChartAlerts(accounts.state, live, alerts.addOne, { storage })
   // The active account's alerts (none outside the host), for the Dashboard and the Alerts page.
   const activeAlerts = alerts.list(live ? accounts.state.activeKey : null)
   const soundUnlocked = live && draft.priceAlertNotices && draft.priceAlertSound && draft.alertVolume > 0
