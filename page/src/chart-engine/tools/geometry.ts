@@ -136,11 +136,31 @@ export function crossing(a: Pt, b: Pt, c: Pt, d: Pt): Pt | null {
 const seg = (role: StrokeRole, a: Pt, b: Pt, level?: Level): Stroke => (level ? { role, pts: [a, b], level } : { role, pts: [a, b] })
 const poly = (role: StrokeRole, pts: Pt[], closed = false): Stroke => (closed ? { role, pts, closed } : { role, pts })
 
-/** An arc stroke: its chords for touching, its circle for painting. */
+/** An arc stroke: its chords for touching (built when first asked for), its circle for painting. */
+class ArcStroke implements Stroke {
+  readonly arc: ArcSpec
+  private chordPts: Pt[] | null = null
+  constructor(
+    readonly role: StrokeRole,
+    c: Pt,
+    rx: number,
+    ry: number,
+    a0: number,
+    a1: number,
+    private readonly chords: number,
+    readonly level?: Level,
+  ) {
+    this.arc = { c, rx, ry, a0, a1 }
+  }
+
+  get pts(): Pt[] {
+    const a = this.arc
+    return (this.chordPts ??= arcPoints(a.c, a.rx, a.ry, a.a0, a.a1, this.chords))
+  }
+}
+
 function arcStroke(role: StrokeRole, c: Pt, rx: number, ry: number, a0: number, a1: number, chords: number, level?: Level): Stroke {
-  const arc: ArcSpec = { c, rx, ry, a0, a1 }
-  const pts = arcPoints(c, rx, ry, a0, a1, chords)
-  return level ? { role, pts, level, arc } : { role, pts, arc }
+  return new ArcStroke(role, c, rx, ry, a0, a1, chords, level)
 }
 
 // Levels ---------------------------------------------------------------------------------------
@@ -620,11 +640,19 @@ export function spiralPoints(P: readonly Pt[], counterclockwise: boolean): Pt[] 
   const start = Math.atan2(P[1]![1] - c[1], P[1]![0] - c[0])
   const out: Pt[] = []
   const last = Math.floor((8 * Math.PI) / 0.05 + 1e-9)
+  // Each step turns by 0.05 and grows by 1.618^(0.1/π): rotations and products, no powers.
+  const grow = Math.pow(1.618, 0.1 / Math.PI)
+  const sin = (counterclockwise ? -1 : 1) * Math.sin(0.05)
+  const cos = Math.cos(0.05)
+  let ux = Math.cos(start)
+  let uy = Math.sin(start)
+  let r = r0
   for (let k = 0; k <= last; k++) {
-    const t = k * 0.05
-    const r = r0 * Math.pow(1.618, (2 * t) / Math.PI)
-    const a = counterclockwise ? start - t : start + t
-    out.push([c[0] + r * Math.cos(a), c[1] + r * Math.sin(a)])
+    out.push([c[0] + r * ux, c[1] + r * uy])
+    const nx = ux * cos - uy * sin
+    uy = ux * sin + uy * cos
+    ux = nx
+    r *= grow
   }
   return out
 }

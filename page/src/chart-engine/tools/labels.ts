@@ -13,6 +13,7 @@ import {
   DEFAULT_FONT,
   fontSize,
   fontText,
+  fillIn,
   roundRectPath,
   textLinesOf,
   textStyle,
@@ -50,8 +51,7 @@ export function labelBox(
   const h = lines.length * lineH + 8
   const top = anchor === 'top' ? y : anchor === 'middle' ? y - h / 2 : y - h
   roundRectPath(ctx, cx - w / 2, top, w, h, 4)
-  ctx.fillStyle = paintColor(ctx, bg, BLUE)
-  ctx.fill()
+  fillIn(ctx, paintColor(ctx, bg, BLUE))
   textStyle(ctx, paintColor(ctx, fg, '#ffffff'), 'center', font)
   for (let k = 0; k < lines.length; k++) ctx.fillText(lines[k]!, cx, top + 4 + lineH * k + lineH / 2)
   return h
@@ -86,8 +86,7 @@ export function priceTag(
   const h = size + 7
   const left = align === 'left' ? x : align === 'right' ? x - w : x - w / 2
   roundRectPath(ctx, left, y - h / 2, w, h, 2)
-  ctx.fillStyle = paintColor(ctx, bg, BLUE)
-  ctx.fill()
+  fillIn(ctx, paintColor(ctx, bg, BLUE))
   textStyle(ctx, paintColor(ctx, fg, '#ffffff'), 'left', font)
   ctx.fillText(s, left + 5, y)
 }
@@ -111,8 +110,7 @@ export function lineEnd(ctx: Ctx, kind: unknown, from: Pt, at: Pt, color: string
     ctx.lineTo(at[0] - len * Math.cos(a - 0.45), at[1] - len * Math.sin(a - 0.45))
     ctx.lineTo(at[0] - len * Math.cos(a + 0.45), at[1] - len * Math.sin(a + 0.45))
     ctx.closePath()
-    ctx.fillStyle = color
-    ctx.fill()
+    fillIn(ctx, color)
   } else if (kind === END_DOT) {
     dot(ctx, at, 2 + 1.5 * w, color)
   }
@@ -121,8 +119,7 @@ export function lineEnd(ctx: Ctx, kind: unknown, from: Pt, at: Pt, color: string
 export function dot(ctx: Ctx, at: Pt, r: number, color: string): void {
   ctx.beginPath()
   ctx.arc(at[0], at[1], r, 0, 2 * Math.PI)
-  ctx.fillStyle = color
-  ctx.fill()
+  fillIn(ctx, color)
 }
 
 /** The screen angle of a-b in degrees; a line rising to the right is positive. */
@@ -281,12 +278,12 @@ export function layoutLineLabel(ctx: Ctx, d: ChartDrawing, p: Readonly<PropSet>,
 
 /** Writes a laid-out label along its line. */
 export function drawLineLabel(ctx: Ctx, l: LineLabel): void {
-  ctx.save()
   ctx.translate(l.ox, l.oy)
   ctx.rotate(l.angle)
   textStyle(ctx, l.color, l.align, l.font)
   for (let k = 0; k < l.lines.length; k++) ctx.fillText(l.lines[k]!, 0, l.v + k * l.lineH)
-  ctx.restore()
+  ctx.rotate(-l.angle)
+  ctx.translate(-l.ox, -l.oy)
 }
 
 /**

@@ -5,19 +5,21 @@
 import type { CoordinateFacade } from '../engine/ChartEngine'
 import type { ChartDrawing } from '../engine/types'
 import { fontOf, fontSize } from './areas'
-import { withOpacity } from './colors'
 import type { Level, PropSet } from './factory'
 import { arcSpan, channelOffset, fanPoint, FAR, priceAt, toolGeometry, type Pt, type Stroke } from './geometry'
 import { linePen, type Painter } from './paintLines'
 import {
+  colorAt,
   dashOf,
   fillIn,
   GREY,
   penWidth,
   propColor,
   RED,
+  levelColor,
   levelPen,
   penFor,
+  setFill,
   SOLID,
   strokeIn,
   text,
@@ -30,10 +32,18 @@ type Ctx = CanvasRenderingContext2D
 
 // Shared rules -----------------------------------------------------------------------------------
 
+const coeffTexts: [Map<number, string>, Map<number, string>] = [new Map(), new Map()]
+
 /** A coefficient with at most three decimals, or as a percentage with at most one. */
 export function coeffText(k: number, p: Readonly<PropSet>): string {
-  if (p.coeffsAsPercents === true) return String(Number((k * 100).toFixed(1))) + '%'
-  return String(Number(k.toFixed(3)))
+  const percent = p.coeffsAsPercents === true
+  const m = coeffTexts[percent ? 1 : 0]
+  let s = m.get(k)
+  if (s === undefined) {
+    s = percent ? String(Number((k * 100).toFixed(1))) + '%' : String(Number(k.toFixed(3)))
+    if (m.size < 4096) m.set(k, s)
+  }
+  return s
 }
 
 /** A level's label: its coefficient (unless switched off) and, with `showPrices`, its price in brackets. */
@@ -47,7 +57,7 @@ export function fibLabel(k: number, price: number, p: Readonly<PropSet>, X: Coor
 /** A level's fill: its colour at `backgroundAlpha` / 100 (the tool's default when missing). */
 export function levelFill(ctx: Ctx, d: ChartDrawing, p: Readonly<PropSet>, l: Level, dfltAlpha: number, alphaKey = 'backgroundAlpha', listKey = 'levels'): string {
   const a = p[alphaKey]
-  return withOpacity(levelPen(ctx, d.type, p, l, listKey).color, (typeof a === 'number' ? a : dfltAlpha) / 100)
+  return colorAt(levelColor(ctx, d.type, l, listKey), (typeof a === 'number' ? a : dfltAlpha) / 100)
 }
 
 const HANDLE_PEN: Pen = Object.freeze({ color: GREY, width: 1, dash: SOLID })
@@ -126,7 +136,7 @@ function horizontalLevels(
       const b = levels[k]!.pts
       const y0 = a[0]![1]
       const y1 = b[0]![1]
-      ctx.fillStyle = levelFill(ctx, d, p, levels[k]!.level!, 12)
+      setFill(ctx, levelFill(ctx, d, p, levels[k]!.level!, 12))
       ctx.fillRect(b[0]![0], Math.min(y0, y1), b[1]![0] - b[0]![0], Math.abs(y1 - y0))
     }
   }
@@ -146,7 +156,7 @@ function verticalLevels(ctx: Ctx, d: ChartDrawing, p: Readonly<PropSet>, X: Coor
     for (let k = 1; k < levels.length; k++) {
       const x0 = levels[k - 1]!.pts[0]![0]
       const x1 = levels[k]!.pts[0]![0]
-      ctx.fillStyle = levelFill(ctx, d, p, levels[k]!.level!, 12)
+      setFill(ctx, levelFill(ctx, d, p, levels[k]!.level!, 12))
       ctx.fillRect(Math.min(x0, x1), -FAR, Math.abs(x1 - x0), 2 * FAR)
     }
   }

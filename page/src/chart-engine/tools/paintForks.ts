@@ -1,10 +1,9 @@
 // The renderer of the four pitchforks: the bands between their levels, the level lines on both
 // sides of the median, the handle and the median.
 
-import { withOpacity } from './colors'
 import { forkFrame, forkLine, toolGeometry, type Pt } from './geometry'
 import type { Painter } from './paintLines'
-import { fillIn, levelPen, penFor, RED, strokeIn, tracePath } from './pens'
+import { colorAt, fillIn, levelColor, levelPen, penFor, RED, strokeIn, tracePath } from './pens'
 
 type Ctx = CanvasRenderingContext2D
 
@@ -36,7 +35,7 @@ export const paintPitchfork: Painter = (ctx, P, d, p, _selected, X) => {
       const a = strokes[k]!
       const b = strokes[k + 1]!
       if (a.role !== 'level' || !a.level) break
-      const fill = withOpacity(levelPen(ctx, d.type, p, a.level).color, alpha)
+      const fill = colorAt(levelColor(ctx, d.type, a.level), alpha)
       fillBand(ctx, prev[0], a.pts, fill)
       fillBand(ctx, prev[1], b.pts, fill)
       prev = [a.pts, b.pts]

@@ -4,7 +4,7 @@ import { fontOf, fontSize } from './areas'
 import { gannPoint, toolGeometry, type Stroke } from './geometry'
 import { boxLabels, levelFill, strokeAll } from './paintFib'
 import type { Painter } from './paintLines'
-import { fillIn, levelPen, text } from './pens'
+import { fillIn, levelPen, setFill, text } from './pens'
 
 /** A Gann ratio: "1/n" below 1, else the ratio with at most three decimals and "/1". */
 export function gannRatio(k: number): string {
@@ -27,7 +27,7 @@ export const paintGannBox: Painter = (ctx, P, d, p, _selected, X) => {
     for (let k = 1; k < price.length; k++) {
       const y0 = price[k - 1]!.pts[0]![1]
       const y1 = price[k]!.pts[0]![1]
-      ctx.fillStyle = levelFill(ctx, d, p, price[k]!.level!, 20)
+      setFill(ctx, levelFill(ctx, d, p, price[k]!.level!, 20))
       ctx.fillRect(left, Math.min(y0, y1), right - left, Math.abs(y1 - y0))
     }
   }
@@ -35,7 +35,7 @@ export const paintGannBox: Painter = (ctx, P, d, p, _selected, X) => {
     for (let k = 1; k < time.length; k++) {
       const x0 = time[k - 1]!.pts[0]![0]
       const x1 = time[k]!.pts[0]![0]
-      ctx.fillStyle = levelFill(ctx, d, p, time[k]!.level!, 20, 'timeBackgroundAlpha', 'timeLevels')
+      setFill(ctx, levelFill(ctx, d, p, time[k]!.level!, 20, 'timeBackgroundAlpha', 'timeLevels'))
       ctx.fillRect(Math.min(x0, x1), top, Math.abs(x1 - x0), bottom - top)
     }
   }

@@ -17,7 +17,7 @@ import {
   strokeAround,
   type LineLabel,
 } from './labels'
-import { DEFAULT_FONT, endPen, penFor, propColor, setPen, SOLID, text, type Pen } from './pens'
+import { DEFAULT_FONT, penFor, propColor, setPen, SOLID, text, type Pen } from './pens'
 
 type Ctx = CanvasRenderingContext2D
 
@@ -41,7 +41,6 @@ export const linePen = (ctx: Ctx, d: ChartDrawing, p: Readonly<PropSet>): Pen =>
 export function strokeLabelled(ctx: Ctx, a: Pt, b: Pt, pn: Pen, l: LineLabel | null): void {
   setPen(ctx, pn.color, pn.width, pn.dash)
   strokeAround(ctx, a, b, l, pn.width)
-  endPen(ctx)
 }
 
 /** The trend line and its kin: extensions, ends, middle point, price labels, text, stats and the angle. */
@@ -76,7 +75,6 @@ function paintAngle(ctx: Ctx, p0: Pt, p1: Pt, color: string): void {
   ctx.lineTo(p0[0] + 60, p0[1])
   setPen(ctx, color, 1, REF_DASH)
   ctx.stroke()
-  endPen(ctx)
   ctx.beginPath()
   const rad = (-deg * Math.PI) / 180
   ctx.arc(p0[0], p0[1], 30, 0, rad, rad < 0)

@@ -43,8 +43,12 @@ import { gannRatio, paintGannBox, paintGannFan } from './paintGann'
 import { paintCrossLine, paintHorzLine, paintTrendLine, paintVertLine, type Painter } from './paintLines'
 import {
   background,
+  beginPaint,
   BLUE,
+  canvasColor,
+  colorAt,
   dashOf,
+  endPaint,
   endPen,
   factoryColor,
   factoryLevelColor,
@@ -64,6 +68,7 @@ import {
   RED,
   roundRectPath,
   seg,
+  setFill,
   setPen,
   strokeIn,
   strokePen,
@@ -96,7 +101,10 @@ export const TOOL_PRIMITIVES = Object.freeze({
   FIB_COL,
   FAR,
   dashOf,
+  beginPaint,
+  endPaint,
   setPen,
+  setFill,
   endPen,
   strokePen,
   strokeIn,
@@ -104,6 +112,8 @@ export const TOOL_PRIMITIVES = Object.freeze({
   penFor,
   levelPen,
   paintColor,
+  canvasColor,
+  colorAt,
   propColor,
   factoryColor,
   factoryLevelColor,
@@ -143,7 +153,13 @@ declare module '../scripts/types' {
 export function painterRenderer(QZ: QZNamespace, painter: Painter): Renderer {
   return (ctx, P, d, p, selected) => {
     const X = QZ.X
-    if (X) painter(ctx, P, d, p, selected, X, QZ.state?.interval ?? '1h')
+    if (!X) return
+    beginPaint()
+    try {
+      painter(ctx, P, d, p, selected, X, QZ.state?.interval ?? '1h')
+    } finally {
+      endPaint()
+    }
   }
 }
 

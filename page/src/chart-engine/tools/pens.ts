@@ -3,6 +3,7 @@
 // background rule, fonts, and text widths measured once per text and font.
 
 import type { Level, PropSet } from './factory'
+import { withOpacity } from './colors'
 import { FACTORY } from './factory'
 import type { Pt, Stroke } from './geometry'
 
@@ -29,13 +30,18 @@ export type Align = 'left' | 'center' | 'right'
  */
 const canvasColors = new WeakMap<object, Map<string, string | null>>()
 const COLOR_CACHE_LIMIT = 512
+let colorCtx: object | null = null
+let colorMap: Map<string, string | null> = new Map()
 
 function colorsOf(ctx: Ctx): Map<string, string | null> {
+  if (ctx === colorCtx) return colorMap
   let m = canvasColors.get(ctx)
   if (!m) {
     m = new Map()
     canvasColors.set(ctx, m)
   }
+  colorCtx = ctx
+  colorMap = m
   return m
 }
 
@@ -52,12 +58,9 @@ function probeColor(ctx: Ctx, text: string): string | null {
   return onBlack === onWhite ? String(onBlack) : null
 }
 
-/**
- * A colour the canvas accepts: the value when the canvas takes it (in the canvas's spelling, which
- * the colour parser reads), else the fallback, the tool's factory colour.
- */
-export function paintColor(ctx: Ctx, value: unknown, fallback: string): string {
-  if (typeof value !== 'string' || value === '') return fallback
+/** The canvas's own spelling of a colour value (which the colour parser reads), or null when it refuses it. */
+export function canvasColor(ctx: Ctx, value: unknown): string | null {
+  if (typeof value !== 'string' || value === '') return null
   const m = colorsOf(ctx)
   let c = m.get(value)
   if (c === undefined) {
@@ -65,7 +68,15 @@ export function paintColor(ctx: Ctx, value: unknown, fallback: string): string {
     c = probeColor(ctx, value)
     m.set(value, c)
   }
-  return c ?? fallback
+  return c
+}
+
+/**
+ * A colour the canvas accepts: the value when the canvas takes it, else the fallback, the tool's
+ * factory colour.
+ */
+export function paintColor(ctx: Ctx, value: unknown, fallback: string): string {
+  return canvasColor(ctx, value) ?? fallback
 }
 
 /** The factory colour of a tool's key, or the renderer's own default where the factory has none. */
@@ -92,12 +103,30 @@ export function factoryLevelColor(toolId: string, listKey: string, coeff: number
 
 /** A colour property of a drawing, falling back to its tool's factory colour (or the default). */
 export function propColor(ctx: Ctx, toolId: string, p: Readonly<PropSet>, key: string, dflt: string = BLUE): string {
-  return paintColor(ctx, p[key], factoryColor(toolId, key, dflt))
+  return canvasColor(ctx, p[key]) ?? factoryColor(toolId, key, dflt)
 }
 
 /** A level's colour, falling back to the factory level of the same coefficient. */
 export function levelColor(ctx: Ctx, toolId: string, l: Level, listKey = 'levels'): string {
-  return paintColor(ctx, l.color, factoryLevelColor(toolId, listKey, l.coeff))
+  return canvasColor(ctx, l.color) ?? factoryLevelColor(toolId, listKey, l.coeff)
+}
+
+const translucent = new Map<string, Map<number, string>>()
+
+/** A resolved colour at an opacity (its own replaced), kept for the next frame. */
+export function colorAt(color: string, alpha: number): string {
+  let m = translucent.get(color)
+  if (!m) {
+    if (translucent.size >= COLOR_CACHE_LIMIT) translucent.clear()
+    m = new Map()
+    translucent.set(color, m)
+  }
+  let c = m.get(alpha)
+  if (c === undefined) {
+    c = withOpacity(color, alpha)
+    m.set(alpha, c)
+  }
+  return c
 }
 
 // Pens -------------------------------------------------------------------------------------------
@@ -153,11 +182,57 @@ export function penOf(p: Readonly<PropSet>, prefix = 'line'): Pen {
   return pen(p[c], p[w], p[s])
 }
 
-/** Makes a pen current: colour (through the fallback), width and dash pattern. */
+/**
+ * What a renderer last set on the context, so that a value already in force is not set again.
+ * Valid only between `beginPaint` and `endPaint` (the renderer table wraps every painter so), and
+ * only while the renderer sets this state through the helpers here.
+ */
+const shadow = {
+  active: false,
+  stroke: null as string | null,
+  width: Number.NaN,
+  dash: null as readonly number[] | null,
+  fill: null as string | null,
+  font: null as string | null,
+  align: null as string | null,
+  text: false,
+}
+
+export function beginPaint(): void {
+  shadow.active = true
+  shadow.stroke = null
+  shadow.width = Number.NaN
+  shadow.dash = null
+  shadow.fill = null
+  shadow.font = null
+  shadow.align = null
+  shadow.text = false
+}
+
+export function endPaint(): void {
+  shadow.active = false
+}
+
+/** Makes a pen current: colour (already resolved), width and dash pattern. */
 export function setPen(ctx: Ctx, color: string, width: number, dash: readonly number[]): void {
-  ctx.strokeStyle = color
-  ctx.lineWidth = width
-  ctx.setLineDash(dash as number[])
+  const on = shadow.active
+  if (!on || shadow.stroke !== color) ctx.strokeStyle = color
+  if (!on || shadow.width !== width) ctx.lineWidth = width
+  if (!on || shadow.dash !== dash) ctx.setLineDash(dash as number[])
+  if (on) {
+    shadow.stroke = color
+    shadow.width = width
+    shadow.dash = dash
+  }
+}
+
+/** Makes a fill colour (already resolved) current. */
+export function setFill(ctx: Ctx, color: string): void {
+  if (shadow.active) {
+    if (shadow.fill === color) return
+    shadow.fill = color
+  }
+  ctx.fillStyle = color
 }
 
 /** After a styled stroke: a solid 1-pixel line with no dash offset. */
@@ -165,6 +240,10 @@ export function endPen(ctx: Ctx): void {
   ctx.setLineDash(SOLID as number[])
   ctx.lineDashOffset = 0
   ctx.lineWidth = 1
+  if (shadow.active) {
+    shadow.dash = SOLID
+    shadow.width = 1
+  }
 }
 
 /** Strokes the current path with a pen and restores a solid 1-pixel line afterwards. */
@@ -183,7 +262,7 @@ export function penFor(ctx: Ctx, toolId: string, p: Readonly<PropSet>, prefix: s
   const [c, w, s] = penKeysOf(prefix)
   const width = penWidth(p[w])
   return {
-    color: paintColor(ctx, p[c], factoryColor(toolId, c, dfltColor)),
+    color: canvasColor(ctx, p[c]) ?? factoryColor(toolId, c, dfltColor),
     width,
     dash: dashOf(typeof p[s] === 'number' ? p[s] : dfltStyle, width),
   }
@@ -196,11 +275,13 @@ export function levelPen(ctx: Ctx, toolId: string, p: Readonly<PropSet>, l: Leve
   return { color: levelColor(ctx, toolId, l, listKey), width, dash: dashOf(style, width) }
 }
 
-/** Strokes the current path in a pen whose colour is already resolved, then a solid 1-pixel line. */
+/**
+ * Strokes the current path in a pen whose colour is already resolved. Inside a renderer the next
+ * pen replaces it; the table restores the context after each drawing.
+ */
 export function strokeIn(ctx: Ctx, pn: Pen): void {
   setPen(ctx, pn.color, pn.width, pn.dash)
   ctx.stroke()
-  endPen(ctx)
 }
 
 /** The path of a stroke from the geometry: its circle or arc, else its polyline. */
@@ -217,7 +298,7 @@ export function traceStroke(ctx: Ctx, s: Stroke): void {
 
 /** Fills the current path in a colour that is already resolved. */
 export function fillIn(ctx: Ctx, color: string): void {
-  ctx.fillStyle = color
+  setFill(ctx, color)
   ctx.fill()
 }
 
@@ -251,10 +332,7 @@ export function line(ctx: Ctx, a: Pt, b: Pt, color: string = BLUE, width = 1, da
 export function poly(ctx: Ctx, pts: readonly Pt[], pn: Pen | null, fill: string | null = null, close = false): void {
   if (pts.length < 2) return
   tracePath(ctx, pts, close)
-  if (fill) {
-    ctx.fillStyle = paintColor(ctx, fill, 'rgba(0, 0, 0, 0)')
-    ctx.fill()
-  }
+  if (fill) fillIn(ctx, paintColor(ctx, fill, 'rgba(0, 0, 0, 0)'))
   if (pn) strokePen(ctx, pn)
 }
 
@@ -325,17 +403,25 @@ export function textLinesOf(s: string): readonly string[] {
 
 /** Prepares the context for a text: font, colour, alignment, middle baseline, left to right. */
 export function textStyle(ctx: Ctx, color: string, align: Align, font: string): void {
-  ctx.font = font
-  ctx.fillStyle = color
-  ctx.textAlign = align
-  ctx.textBaseline = 'middle'
-  // Prices and percentages keep their order on a right-to-left page.
-  ctx.direction = 'ltr'
+  const on = shadow.active
+  if (!on || shadow.font !== font) ctx.font = font
+  setFill(ctx, color)
+  if (!on || shadow.align !== align) ctx.textAlign = align
+  if (!on || !shadow.text) {
+    ctx.textBaseline = 'middle'
+    // Prices and percentages keep their order on a right-to-left page.
+    ctx.direction = 'ltr'
+  }
+  if (on) {
+    shadow.font = font
+    shadow.align = align
+    shadow.text = true
+  }
 }
 
 /** One line of text with its vertical middle at y; left, blue, 12 pixels unless given. */
 export function text(ctx: Ctx, s: string, x: number, y: number, color: string = BLUE, align: Align = 'left', font: string = DEFAULT_FONT): void {
-  textStyle(ctx, paintColor(ctx, color, BLUE), align, font)
+  textStyle(ctx, canvasColor(ctx, color) ?? BLUE, align, font)
   ctx.fillText(s, x, y)
 }
 
