@@ -4,7 +4,7 @@
 import { ChartEngine } from '../page/src/chart-engine/engine/ChartEngine'
 import type { ChartDrawing } from '../page/src/chart-engine/engine/types'
 import { chartContext } from '../page/src/chart-engine/feeds'
-import { LINE_PAINTERS } from '../page/src/chart-engine/tools'
+import { LINE_PAINTERS, toolById } from '../page/src/chart-engine/tools'
 
 interface Series {
   engine: number[]
@@ -65,7 +65,11 @@ async function sequence(
   return s
 }
 
-async function run(count: number) {
+/** Five indicator panes and three overlays, as a busy chart has them. */
+const PANES = ['volume', 'rsi', 'macd', 'dmi', 'stoch']
+const OVERLAYS = ['bb', 'ema', 'ichimoku']
+
+async function run(count: number, indicators = false) {
   document.body.style.margin = '0'
   const box = document.createElement('div')
   box.style.cssText = 'position:fixed;inset:0;overflow:hidden;background:#15171e'
@@ -84,6 +88,7 @@ async function run(count: number) {
   await frame()
   const firstRender = performance.now() - started
   const firstPaint = engine.lastPaintMs
+  if (indicators) for (const id of [...OVERLAYS, ...PANES]) engine.addIndicator(id)
   // Let the first frame's easing settle.
   for (let k = 0; k < 20; k++) await frame()
   const scroll = await sequence(engine, canvas, 100, () => ({ deltaX: 18, deltaY: 0 }))
@@ -98,22 +103,6 @@ async function run(count: number) {
   return { setDataMs, firstRender, firstPaint, scroll, zoom, scrollFar, bitmap }
 }
 
-/** Anchor counts of the line tools: one for the horizontal, vertical and cross lines, three for the channels, forks and some Fibonacci tools. */
-const ONE = new Set(['LineToolHorzLine', 'LineToolHorzRay', 'LineToolVertLine', 'LineToolCrossLine'])
-const THREE = new Set([
-  'LineToolParallelChannel',
-  'LineToolFlatBottom',
-  'LineToolDisjointAngle',
-  'LineToolPitchfork',
-  'LineToolSchiffPitchfork2',
-  'LineToolSchiffPitchfork',
-  'LineToolInsidePitchfork',
-  'LineToolTrendBasedFibExtension',
-  'LineToolFibChannel',
-  'LineToolTrendBasedFibTime',
-  'LineToolFibWedge',
-  'LineToolPitchfan',
-])
 const TEXTS = ['Breakout', 'Support', 'Target zone', 'Retest\nthen short']
 
 /** n drawings of the line tools in turn, their anchors spread over the plot with a fixed seed. */
@@ -127,7 +116,7 @@ function lineDrawings(engine: ChartEngine, n: number): ChartDrawing[] {
   }
   return Array.from({ length: n }, (_, k) => {
     const type = ids[k % ids.length]!
-    const count = ONE.has(type) ? 1 : THREE.has(type) ? 3 : 2
+    const count = toolById(type)!.pts
     const u0 = 0.1 + rnd() * 0.6
     const v0 = 0.15 + rnd() * 0.6
     const pts = Array.from({ length: count }, (_, j) => {

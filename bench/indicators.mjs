@@ -1,15 +1,21 @@
 // Indicator calculation times: every built-in indicator over 200,000 bars, cold (nothing cached)
 // and after one tick (a new bars array whose forming bar changed), plus the classic twelve
-// together and every indicator on 10,000 bars. Prints figures; asserts nothing.
+// together, beside the same twelve of the trading-signals library (its batch `updates`) in the same
+// process, and every indicator on 10,000 bars. Prints figures; asserts nothing.
 //
 // Run from the repository root: node bench/indicators.mjs   (needs page/node_modules)
 
+import { dirname, join } from 'node:path'
+import { fileURLToPath, pathToFileURL } from 'node:url'
 import { performance } from 'node:perf_hooks'
 import { loadPageModules } from './page-modules.mjs'
 
 const { INDICATOR_SCRIPTS } = await loadPageModules(
   `export { INDICATOR_SCRIPTS } from './src/chart-engine/indicators/index.ts'`,
 )
+// The peer library, a bench-only dependency of the page.
+const root = join(dirname(fileURLToPath(import.meta.url)), '..')
+const TS = await import(pathToFileURL(join(root, 'page', 'node_modules', 'trading-signals', 'dist', 'index.js')).href)
 
 function namespace() {
   const data = new Map()
@@ -132,6 +138,58 @@ function measure(label, ids, bars, rounds, afterTick) {
   return { times, total: total + barData }
 }
 
+/** Totals by the definitions' groups. */
+function byGroup(times) {
+  const QZ = namespace()
+  const sums = new Map()
+  for (const [id, v] of times) {
+    const g = QZ.indicatorById(id)?.group ?? '?'
+    sums.set(g, (sums.get(g) ?? 0) + v)
+  }
+  console.log('  by group: ' + [...sums].map(([g, v]) => `${g} ${v.toFixed(2)}`).join(', '))
+}
+
+const TS_VERSION = JSON.parse(
+  await (await import('node:fs/promises')).readFile(join(root, 'page', 'node_modules', 'trading-signals', 'package.json'), 'utf8'),
+).version
+
+/**
+ * The classic twelve in trading-signals with the same parameters, each a new indicator fed the
+ * whole series with one batch `updates`; the median of `rounds` rounds per indicator.
+ */
+function peerTimes(bars, rounds) {
+  const closes = bars.map((b) => b.c)
+  const candles = bars.map((b) => ({ open: b.o, high: b.h, low: b.l, close: b.c, volume: b.v }))
+  const peers = [
+    ['sma', () => new TS.SMA(9), closes],
+    ['ema', () => new TS.EMA(9), closes],
+    ['wma', () => new TS.WMA(9), closes],
+    ['rsi', () => new TS.RSI(14), closes],
+    ['macd', () => new TS.MACD(new TS.EMA(12), new TS.EMA(26), new TS.EMA(9)), closes],
+    ['bb', () => new TS.BollingerBands(20, 2), closes],
+    ['atr', () => new TS.ATR(14), candles],
+    ['stoch', () => new TS.StochasticOscillator({ kPeriod: 14, kSlowingPeriod: 3, dPeriod: 3 }), candles],
+    ['cci', () => new TS.CCI(20), candles],
+    ['adx', () => new TS.ADX(14), candles],
+    ['obv', () => new TS.OBV(2), candles],
+    ['willr', () => new TS.WilliamsR(14), candles],
+  ]
+  // Warm the peer's code on a short series first, as ours is warmed.
+  for (const [, make, input] of peers) make().updates(input.slice(0, 20_000))
+  const times = new Map()
+  for (const [id, make, input] of peers) {
+    const runs = []
+    for (let r = 0; r < rounds; r++) {
+      const ind = make()
+      const t = performance.now()
+      ind.updates(input)
+      runs.push(performance.now() - t)
+    }
+    times.set(id, median(runs))
+  }
+  return { times, total: [...times.values()].reduce((a, b) => a + b, 0) }
+}
+
 function slowest(times, count = 10) {
   const top = [...times].sort((a, b) => b[1] - a[1]).slice(0, count)
   for (const [id, v] of top) console.log(`    ${id.padEnd(18)}${ms(v)}`)
@@ -149,16 +207,41 @@ measure('warm-up (10,000 bars, all indicators, 6 rounds)', null, randomBars(10_0
 const frame = measure('all indicators, 10,000 bars, cold (target 16 ms)', null, small, rounds, false)
 console.log('  slowest ten:')
 slowest(frame.times)
-measure('all indicators, 10,000 bars, after one tick', null, small, rounds, true)
+const frameTick = measure('all indicators, 10,000 bars, after one tick (target 16 ms)', null, small, rounds, true)
+byGroup(frameTick.times)
+console.log('  slowest ten:')
+slowest(frameTick.times)
 
 const big = randomBars(200_000)
 const classic = measure('classic twelve, 200,000 bars, cold (target 115 ms)', CLASSIC, big, rounds, false)
 console.log('  ' + classic.times.map(([id, v]) => `${id} ${v.toFixed(1)}`).join(', '))
 const classicTick = measure('classic twelve, 200,000 bars, after one tick', CLASSIC, big, rounds, true)
 console.log('  ' + classicTick.times.map(([id, v]) => `${id} ${v.toFixed(1)}`).join(', '))
+const peer = peerTimes(big, 3)
+console.log(`\nthe same twelve in trading-signals ${TS_VERSION}, batch updates, 200,000 bars (target: ours at most 0.1 of it)`)
+console.log(`  total ${ms(peer.total)}   ours cold ${(classic.total / peer.total).toFixed(3)} of it, after one tick ${(classicTick.total / peer.total).toFixed(3)}`)
+console.log('  id        ours cold  after tick    peer')
+for (const [id, v] of classic.times) {
+  const t = classicTick.times.find((e) => e[0] === id)[1]
+  console.log(`  ${id.padEnd(8)}${ms(v)}${ms(t)}${ms(peer.times.get(id))}`)
+}
 const cold = measure('all indicators, 200,000 bars, cold', null, big, rounds, false)
 console.log('  slowest ten:')
 slowest(cold.times)
 const ticked = measure('all indicators, 200,000 bars, after one tick', null, big, rounds, true)
 console.log('  slowest ten:')
 slowest(ticked.times)
+
+// Candlestick patterns, ratings, sessions (three zones) and performance: after one tick on 10,000
+// bars (inside the frame above), and each on 200,000 bars beside sma 9 as the floor.
+const CALENDAR = [['cdl-all', {}], ['tech-ratings', {}], ['trading-sessions', {}], ['performance', {}]]
+const calendar = measure('patterns, ratings, sessions, performance, 10,000 bars, after one tick', CALENDAR, small, rounds, true)
+console.log('  ' + calendar.times.map(([id, v]) => `${id} ${v.toFixed(2)}`).join(', '))
+const calendarBig = measure(
+  'patterns, ratings, sessions, performance, 200,000 bars, after one tick',
+  [['sma', { len: 9 }], ...CALENDAR],
+  big,
+  rounds,
+  true,
+)
+console.log('  ' + calendarBig.times.map(([id, v]) => `${id} ${v.toFixed(1)}`).join(', '))

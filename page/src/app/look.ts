@@ -4,6 +4,7 @@ import { useCallback, useEffect, useState, useSyncExternalStore, type CSSPropert
 import { accentOf, type Settings, type Theme } from '../settings/settings'
 import { languageInfo } from '../i18n/languages'
 import { cx } from '../frame/kit'
+import { STILL_CLASS } from '../frame/motion'
 
 export type ResolvedTheme = 'dark' | 'light'
 
@@ -30,7 +31,7 @@ export function frameLook(draft: Settings, collapsed: boolean, systemDark: boole
   const accent = accentOf(draft.accent)
   const language = languageInfo(draft.language)
   return {
-    className: cx('kvd', collapsed && 'is-collapsed', draft.reduceMotion && 'is-still', draft.density === 'compact' && 'is-compact'),
+    className: cx('kvd', collapsed && 'is-collapsed', draft.reduceMotion && STILL_CLASS, draft.density === 'compact' && 'is-compact'),
     style: {
       '--kvd-accent': accent.hex,
       '--kvd-accent-rgb': accent.rgb,

@@ -1,6 +1,6 @@
 // The places where the pages of the dashboard view and the trading workspace mount. A page that
 // is not built yet shows its title over an empty region and nothing else.
-import { useEffect, useRef } from 'react'
+import { useEffect, useRef, type ReactNode } from 'react'
 import { SampleChart } from '../chart-engine/sample/SampleChart'
 import { useDictionary } from '../i18n/context'
 import { FRAME_TEXT } from './frameText'
@@ -37,6 +37,8 @@ export interface TradingTabViewProps {
   onExit: () => void
   /** Outside the host the tab shows the chart engine on the built-in sample bars. */
   sampleChart?: boolean
+  /** Inside the host, the live chart of the tab. */
+  liveChart?: ReactNode
 }
 
 /** The trading tab's view until its workspace arrives: its title and the way back. */
@@ -48,6 +50,7 @@ export function PendingTradingView({
   onExitHintEnd,
   onExit,
   sampleChart = false,
+  liveChart,
 }: TradingTabViewProps) {
   const nav = useDictionary(NAV_TEXT)
   const t = useDictionary(FRAME_TEXT)
@@ -72,7 +75,7 @@ export function PendingTradingView({
           </h1>
         </div>
       </header>
-      {sampleChart && visible ? <SampleChart /> : <div className="kvd-pending-region" />}
+      {sampleChart && visible ? <SampleChart /> : (liveChart ?? <div className="kvd-pending-region" />)}
       <div className="kvd-trading-bar">
         <button type="button" className={cx('kvd-button', 'kvd-exit-trading', exitHint && 'is-hinted')} onClick={onExit}>
           {t.exitToDashboard}

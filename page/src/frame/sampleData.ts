@@ -1,7 +1,7 @@
 // Built-in sample data, shown when the page runs outside the host: three accounts with positions,
 // pending orders, closed trades, journal notes and thirty days of equity and balance history, all
 // fixed to one sample clock so every run shows the same figures.
-import { groupByKey, roundCents } from './money'
+import { groupByKey, roundCents, tradeStatus, type TradeStatus } from './money'
 
 export const MINUTE_MS = 60_000
 export const HOUR_MS = 60 * MINUTE_MS
@@ -306,7 +306,7 @@ export function samplePosition(raw: RawPosition, currency: string): SamplePositi
   }
 }
 
-export type TradeStatus = 'Win' | 'Loss' | 'Breakeven'
+export type { TradeStatus }
 
 export interface SampleTrade extends RawTrade {
   profit: number
@@ -328,7 +328,7 @@ export function sampleTrade(raw: RawTrade, currency: string): SampleTrade {
     ...raw,
     profit,
     durationMs: Math.max(0, raw.closedAt - raw.openedAt),
-    status: profit > 0 ? 'Win' : profit < 0 ? 'Loss' : 'Breakeven',
+    status: tradeStatus(profit),
     instrument: {
       description: instrument.description,
       digits: instrument.digits,

@@ -1,4 +1,6 @@
-import { computeAnalytics, groupByKey, roundCents, tradeRecords, type AnalyticsTrade } from './analytics'
+import { UNBOUNDED, computeAnalytics, dealReport, groupByKey, roundCents, tradeRecords, type AnalyticsTrade, type DealReport } from './analytics'
+import { deal } from './fixtures'
+import type { HistoryDeal } from './history'
 
 const DAY = 86_400_000
 let n = 0
@@ -57,9 +59,13 @@ describe('computeAnalytics', () => {
     expect(a.bySide.map((s) => s.side)).toEqual(['sell', 'buy'])
   })
 
-  it('rounds each day once, on its whole sum', () => {
-    const a = computeAnalytics([tr(0.004, DAY + 1), tr(0.004, DAY + 2), tr(0.004, DAY + 3)])
-    expect(a.dailyPl).toEqual([{ day: DAY, profit: 0.01, cumulative: 0.01 }])
+  it('rounds the day sum after each addition', () => {
+    // Rounded once, 0.004 + 0.004 would give 0.01.
+    const a = computeAnalytics([tr(0.004, DAY + 1), tr(0.004, DAY + 2), tr(0.1, 2 * DAY)])
+    expect(a.dailyPl).toEqual([
+      { day: DAY, profit: 0, cumulative: 0 },
+      { day: 2 * DAY, profit: 0.1, cumulative: 0.1 },
+    ])
   })
 
   it('counts a first losing day as drawdown below the starting peak', () => {
@@ -107,8 +113,9 @@ describe('tradeRecords', () => {
 })
 
 describe('helpers', () => {
-  it('rounds halves toward positive infinity', () => {
-    expect([roundCents(-0.125), roundCents(0.125), roundCents(-2.5), roundCents(10.004)]).toEqual([-0.12, 0.13, -2.5, 10])
+  it('rounds halves toward positive infinity and never gives −0', () => {
+    expect([roundCents(-0.125), roundCents(0.125), roundCents(-0.375), roundCents(-2.5), roundCents(10.004)]).toEqual([-0.12, 0.13, -0.37, -2.5, 10])
+    expect(Object.is(roundCents(-0.004), 0)).toBe(true)
   })
 
   it('groups in first-seen order', () => {
@@ -116,5 +123,38 @@ describe('helpers', () => {
       ['b', ['b1', 'b2']],
       ['a', ['a1']],
     ])
+  })
+})
+
+describe('dealReport', () => {
+  const open = (ticket: number, time: number, commission: number) => deal(ticket, time, { entry: 0, commission })
+  const close = (ticket: number, time: number, profit: number, fields: Partial<HistoryDeal> = {}) => deal(ticket, time, { type: 1, entry: 1, profit, ...fields })
+  const ALL = { start: null, end: null }
+
+  it.each<[string, HistoryDeal[], Partial<DealReport>]>([
+    ['nothing in the window', [], { dealCount: 0, count: 0, totalPl: 0, winRate: null, averageWin: null, averageLoss: null, profitFactor: null, maxDrawdown: 0 }],
+    [
+      'an entry cost and its close: costs when booked, the entry not a trade',
+      [open(1, 1, -2), close(2, 2, 10)],
+      { dealCount: 2, count: 1, nonnegativeCloses: 1, negativeCloses: 0, totalPl: 8, winRate: 100, averageWin: 10, averageLoss: null, profitFactor: 5, maxDrawdown: 2 },
+    ],
+    [
+      'a close of exactly 0 counts with the non-negative ones',
+      [close(1, 1, 0.004, { commission: -0.004 }), close(2, 2, -4), open(3, 3, 0)],
+      { dealCount: 3, count: 2, nonnegativeCloses: 1, negativeCloses: 1, winRate: 50, averageWin: 0, averageLoss: 4, profitFactor: 0, maxDrawdown: 4 },
+    ],
+    ['gains only: unbounded', [close(1, 1, 3), close(2, 2, 4.5, { swap: -0.5, fee: -1 })], { count: 2, totalPl: 6, averageWin: 3, profitFactor: UNBOUNDED }],
+    [
+      'balance, credit and other deals are left out; the running sum is rounded at each deal',
+      [deal(1, 1, { type: 2, profit: 1000 }), close(2, 2, 0.104), close(3, 3, 0.104), deal(4, 4, { type: 3, profit: -50 }), close(5, 5, -1)],
+      { dealCount: 3, totalPl: -0.8, maxDrawdown: 1, negativeCloses: 1, averageLoss: 1, averageWin: 0.1 },
+    ],
+  ])('%s', (_, deals, expected) => {
+    expect(dealReport(deals, ALL)).toMatchObject(expected)
+  })
+
+  it('keeps to the window, start inclusive and end exclusive', () => {
+    const deals = [close(1, 99, 100), close(2, 100, 1), close(3, 199, -2), close(4, 200, 100)]
+    expect(dealReport(deals, { start: 100, end: 200 })).toMatchObject({ dealCount: 2, totalPl: -1, maxDrawdown: 2 })
   })
 })

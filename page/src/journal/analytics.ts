@@ -1,5 +1,8 @@
-// Statistics of closed trades, for sample and live history alike.
+// Statistics of closed trades, for sample and live history alike, and the terminal-style report
+// over the raw deals of a range.
 import { groupByKey, roundCents } from '../frame/money'
+import { inWindow, type TimeWindow } from './range'
+import type { HistoryDeal } from './history'
 
 export { groupByKey, roundCents }
 
@@ -130,7 +133,7 @@ export function computeAnalytics<T extends AnalyticsTrade>(trades: readonly T[])
       breakeven++
     }
     const day = Math.floor(t.closedAt / DAY_MS) * DAY_MS
-    daily.set(day, (daily.get(day) ?? 0) + t.profit)
+    daily.set(day, roundCents((daily.get(day) ?? 0) + t.profit))
   }
 
   const dailyPl: DailyPl[] = []
@@ -138,7 +141,7 @@ export function computeAnalytics<T extends AnalyticsTrade>(trades: readonly T[])
   let peak = 0
   let drawdown = 0
   for (const day of [...daily.keys()].sort((a, b) => a - b)) {
-    const profit = roundCents(daily.get(day)!)
+    const profit = daily.get(day)!
     cumulative = roundCents(cumulative + profit)
     peak = Math.max(peak, cumulative)
     drawdown = Math.max(drawdown, peak - cumulative)
@@ -166,5 +169,68 @@ export function computeAnalytics<T extends AnalyticsTrade>(trades: readonly T[])
     bySymbol,
     bySide,
     records: tradeRecords(trades),
+  }
+}
+
+/** A report's profit factor without losses but with gains. */
+export const UNBOUNDED = 'unbounded'
+
+export interface DealReport {
+  /** Buy and sell deals in the window, entries included. */
+  dealCount: number
+  nonnegativeCloses: number
+  negativeCloses: number
+  /** Closes only: entries are never counted as trades. */
+  count: number
+  totalPl: number
+  /** Null without closes. */
+  winRate: number | null
+  averageWin: number | null
+  averageLoss: number | null
+  /** Gains ÷ losses; `UNBOUNDED` with gains and no losses, null with neither. */
+  profitFactor: number | typeof UNBOUNDED | null
+  maxDrawdown: number
+}
+
+/**
+ * The range's trading deals as the terminal's own report counts them: costs when booked (entry
+ * deals' commissions and fees in the sums, the running total and the drawdown), closes by their
+ * net, a close of exactly 0 with the non-negative ones. Balance, credit and other deals are left out.
+ */
+export function dealReport(deals: readonly HistoryDeal[], window: TimeWindow): DealReport {
+  let dealCount = 0
+  let nonnegativeCloses = 0
+  let negativeCloses = 0
+  let gains = 0
+  let losses = 0
+  let total = 0
+  let peak = 0
+  let drawdown = 0
+  for (const d of deals) {
+    if ((d.type !== 0 && d.type !== 1) || !inWindow(d.time, window)) continue
+    dealCount++
+    const net = roundCents(d.profit + d.swap + d.commission + d.fee)
+    if (d.entry !== 0) {
+      if (net >= 0) nonnegativeCloses++
+      else negativeCloses++
+    }
+    if (net > 0) gains += net
+    else if (net < 0) losses -= net
+    total = roundCents(total + net)
+    if (total > peak) peak = total
+    if (peak - total > drawdown) drawdown = peak - total
+  }
+  const count = nonnegativeCloses + negativeCloses
+  return {
+    dealCount,
+    nonnegativeCloses,
+    negativeCloses,
+    count,
+    totalPl: total,
+    winRate: count > 0 ? (nonnegativeCloses / count) * 100 : null,
+    averageWin: nonnegativeCloses > 0 ? roundCents(gains / nonnegativeCloses) : null,
+    averageLoss: negativeCloses > 0 ? roundCents(losses / negativeCloses) : null,
+    profitFactor: losses > 0 ? gains / losses : gains > 0 ? UNBOUNDED : null,
+    maxDrawdown: roundCents(drawdown),
   }
 }

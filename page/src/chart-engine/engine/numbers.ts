@@ -23,6 +23,9 @@ export function parseLocalizedNumber(text: string): NumberTextResult {
   return { ok: true, value }
 }
 
+/** The same reader under the name the panels use. */
+export const parseNumberText = parseLocalizedNumber
+
 export interface NumberField {
   readonly integer?: boolean
   readonly min?: number

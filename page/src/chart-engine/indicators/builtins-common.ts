@@ -3,7 +3,7 @@
 
 import type { EngineScriptRecord, QZNamespace } from '../scripts/types'
 import { HL, IN, type DefinitionInput } from './registry'
-import { blank, ema, highest, hma, length, lowest, rci, rma, rsi, sma, stdev, tr, tsi, vwma, wma } from './ta'
+import { blank, ema, highest, hma, length, lowest, periods, rci, rma, rsi, sma, stdev, tr, tsi, vwma, wma, type Period } from './ta'
 import type { BarData, InputDef, LevelDef, Series } from './types'
 
 export const BLUE = '#2962FF'
@@ -118,4 +118,14 @@ export function definitionScript(
       for (const d of defs) define(d)
     },
   }
+}
+
+/** The chart's bar length: the time between its first two bars, one hour with a single bar. */
+export function barLength(x: BarData): number {
+  return x.n >= 2 ? x.t[1]! - x.t[0]! : 3_600_000
+}
+
+/** The bars' periods of a kind (`periods`), computed once per bar data. */
+export function periodsOf(x: BarData, code: unknown): readonly Period[] {
+  return shared(x, 'periods ' + String(code), () => periods(x, code))
 }

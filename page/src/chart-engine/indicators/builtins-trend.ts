@@ -1,13 +1,14 @@
-// Trend strength in its own pane: choppiness and Wilder's directional movement.
+// Trend strength in its own pane: choppiness, Wilder's directional movement and Aroon.
 
 import { FL, HL, IN, PL, type DefinitionInput } from './registry'
-import { length, rma, rmaOwn, sumOwn } from './ta'
+import { highestbars, length, lowestbars, rma, rmaOwn, sumOwn } from './ta'
 import type { BarData, Series } from './types'
 import {
   BLUE,
   BLUE_FILL,
   L,
   MIDDLE,
+  ORANGE as AROON_UP,
   OFF,
   OFFSET,
   ORANGE,
@@ -52,6 +53,12 @@ function directionalOf(x: BarData, diLen: unknown, adxLen: unknown): Directional
   rmaOwn(adx, adxLen)
   for (let i = 0; i < x.n; i++) adx[i] = 100 * adx[i]!
   return { adx, plus, minus }
+}
+
+/** Bars since the highest high and the lowest low over length + 1 bars (0 or negative). */
+function aroonBars(x: BarData, len: unknown): { up: Series; down: Series } {
+  const n = L(len)
+  return shared(x, 'aroon ' + n, () => ({ up: highestbars(x.h, n + 1), down: lowestbars(x.l, n + 1) }))
 }
 
 const dmiInputs = [IN.int('adxLen', 'ADX smoothing', 14), IN.int('diLen', 'DI length', 14)]
@@ -104,6 +111,49 @@ const defs: DefinitionInput[] = [
     inputs: dmiInputs,
     plots: [PL.line('adx', 'ADX', RED), PL.line('plus', '+DI', BLUE), PL.line('minus', '-DI', ORANGE)],
     calc: (x, p) => ({ ...directional(x, p.diLen, p.adxLen) }),
+  },
+  {
+    id: 'aroon',
+    name: 'Aroon',
+    group: 'Trend',
+    pane: true,
+    inputs: [IN.int('len', 'Length', 14)],
+    plots: [PL.line('aroonUp', 'Aroon Up', AROON_UP), PL.line('aroonDown', 'Aroon Down', BLUE)],
+    range: [0, 100],
+    calc(x, p) {
+      const n = L(p.len)
+      const bars = aroonBars(x, n)
+      const aroonUp = new Float64Array(x.n)
+      const aroonDown = new Float64Array(x.n)
+      for (let i = 0; i < x.n; i++) {
+        aroonUp[i] = (100 * (bars.up[i]! + n)) / n
+        aroonDown[i] = (100 * (bars.down[i]! + n)) / n
+      }
+      return { aroonUp, aroonDown }
+    },
+  },
+  {
+    id: 'aroon-osc',
+    name: 'Aroon Oscillator',
+    short: 'Aroon Osc',
+    group: 'Trend',
+    pane: true,
+    inputs: [IN.int('len', 'Length', 14)],
+    plots: [PL.line('osc', 'Aroon Oscillator', BLUE)],
+    hlines: [
+      HL('upper', 'Upper level', 90),
+      HL('middle', 'Middle level', 0, MIDDLE),
+      HL('lower', 'Lower level', -90),
+    ],
+    fills: [FL('band', 'Background', 'upper', 'lower', 'rgba(33,150,243,0.06)')],
+    range: [-100, 100],
+    calc(x, p) {
+      const n = L(p.len)
+      const bars = aroonBars(x, n)
+      const osc = new Float64Array(x.n)
+      for (let i = 0; i < x.n; i++) osc[i] = (100 * (bars.up[i]! - bars.down[i]!)) / n
+      return { osc }
+    },
   },
 ]
 

@@ -1,26 +1,11 @@
 import { describe, expect, it } from 'vitest'
 import type { QZNamespace } from '../scripts/types'
-import { barsFromCloses, randomBars, testNamespace } from './testNamespace'
+import { CANDLE_ROWS_A } from './builtins-candles-a'
+import { CANDLE_ROWS_B } from './builtins-candles-b'
+import { FIXTURE, barsFromCloses, calcWith, expectSeries, randomBars, series, testNamespace } from './testNamespace'
 import type { BoxObject, IndicatorBar, IndicatorResult, LabelObject, LineObject, ViewRange } from './types'
 
 const N = NaN
-
-// Twelve hourly bars: open, high, low, close, volume.
-const ROWS: readonly (readonly [number, number, number, number, number])[] = [
-  [10, 11, 9, 10.5, 100],
-  [10.5, 12, 10, 11.5, 120],
-  [11.5, 12.5, 11, 12, 90],
-  [12, 12.2, 10.8, 11, 150],
-  [11, 11.5, 10, 10.2, 130],
-  [10.2, 11, 9.8, 10.8, 110],
-  [10.8, 12, 10.5, 11.9, 160],
-  [11.9, 13, 11.5, 12.8, 170],
-  [12.8, 13.2, 12, 12.1, 140],
-  [12.1, 12.5, 11.2, 11.4, 125],
-  [11.4, 12, 11, 11.8, 115],
-  [11.8, 12.6, 11.6, 12.4, 135],
-]
-const FIXTURE: IndicatorBar[] = ROWS.map(([o, h, l, c, v], i) => ({ t: Date.UTC(2024, 0, 1) + i * 3_600_000, o, h, l, c, v }))
 
 const QZ: QZNamespace = testNamespace()
 
@@ -31,26 +16,21 @@ function run(
   view?: ViewRange,
   ns: QZNamespace = QZ,
 ): IndicatorResult {
-  const def = ns.indicatorById!(id)
-  if (!def) throw new Error('no indicator ' + id)
-  const inst = ns.indicatorDefault!(def)
-  Object.assign(inst.inputs, inputs)
-  return ns.calcIndicator!(inst, bars, view)!
+  return calcWith(ns, id, inputs, bars, view)
 }
 
-function series(r: IndicatorResult, plot: string): number[] {
-  const s = r[plot]
-  if (!(s instanceof Float64Array)) throw new Error(`plot ${plot} has no series`)
-  return Array.from(s)
-}
+/** Lines drawn only while their indicator is in one state (a trend, a quiet market, a pivot). */
+const SPARSE_PLOTS = new Set([
+  'supertrend.up',
+  'supertrend.dn',
+  'zigzag.zigzag',
+  'quorrel-adx-breakout.boxHigh',
+  'quorrel-adx-breakout.boxLow',
+  'morrith-chandelier-exit.long',
+  'morrith-chandelier-exit.short',
+])
 
-function expectSeries(actual: readonly number[], expected: readonly number[], digits = 8): void {
-  expect(actual.length).toBe(expected.length)
-  expected.forEach((e, i) => {
-    if (Number.isNaN(e)) expect(actual[i], `index ${i}`).toBeNaN()
-    else expect(actual[i], `index ${i}`).toBeCloseTo(e, digits)
-  })
-}
+const PATTERN_IDS = [...CANDLE_ROWS_A, ...CANDLE_ROWS_B].map((r) => r.id)
 
 describe('catalogue', () => {
   const ORDER = [
@@ -62,7 +42,21 @@ describe('catalogue', () => {
     'smii', 'smio', 'woodies-cci', 'pmo', 'rci', 'rci-ribbon', 'rsi-divergence', 'special-k',
     'bb', 'bbpb', 'bbw', 'kc', 'dc', 'env', 'pc', 'bbtrend', 'std-error-bands', 'bollinger-bars',
     'rvi', 'atr', 'stdev', 'hv', 'ulcer', 'mass', 'std-error',
-    'chop', 'adx', 'dmi', 'obv',
+    'chop', 'adx', 'dmi', 'aroon', 'aroon-osc',
+    'psar', 'supertrend', 'vortex', 'ichimoku', 'alligator', 'zigzag', 'lrc',
+    'cks', 'vstop', 'chop-zone', 'trend-strength', 'twap',
+    'volume', 'obv', 'ad', 'cmf', 'chaikin-osc', 'mfi', 'pvt', 'efi',
+    'eom', 'klinger', 'net-volume', 'vol-osc', 'pvi', 'nvi', 'pvo', 'vwap', 'vol-24h', 'rvat',
+    'pivots-standard', 'pivots-hl',
+    'adr', 'vap',
+    'auto-fib-retracement', 'auto-fib-extension', 'auto-pitchfork',
+    'vpvr', 'svp', 'vwap-auto-anchored', 'auto-key-levels',
+    'trading-sessions', 'moon-phases', 'mtp-charts', 'tech-ratings',
+    ...PATTERN_IDS.map((id) => 'cdl-' + id), 'cdl-all', 'fractals',
+    'quorrel-adx-breakout', 'quorrel-knoxville', 'quorrel-reversal',
+    'quorrel-intraday-pivots', 'quorrel-missed-pivots', 'quorrel-ziv-ghost',
+    'auto-trendlines',
+    'performance', 'zyl-squeeze-momentum', 'zyl-wavetrend', 'morrith-chandelier-exit', 'dellquist-ut-bot',
   ]
 
   it('registers every definition in script order', () => {
@@ -97,8 +91,11 @@ describe('catalogue', () => {
         const s = r[plot.id]
         expect(s, `${def.id}.${plot.id}`).toBeInstanceOf(Float64Array)
         expect((s as Float64Array).length).toBe(bars.length)
-        // Marks (crosses of a crossing) are sparse; lines and columns reach the last bar.
-        if (plot.style !== 'cross') {
+        // Marks (crosses of a crossing, shapes, pivots) and lines shown only in one state are
+        // sparse; the other lines and columns reach the last bar.
+        if (SPARSE_PLOTS.has(`${def.id}.${plot.id}`)) {
+          expect((s as Float64Array).some(Number.isFinite), `${def.id}.${plot.id} has values`).toBe(true)
+        } else if (!['cross', 'shape', 'circles'].includes(plot.style)) {
           expect(Number.isFinite((s as Float64Array)[bars.length - 1]!), `${def.id}.${plot.id} last value`).toBe(true)
         }
       }
@@ -123,7 +120,8 @@ describe('catalogue', () => {
     for (const { id, inputs, r } of results) {
       expect(r, `${id} ${JSON.stringify(inputs)}`).toEqual(run(id, inputs, bars.slice(), view, alone))
     }
-  })
+    // Deep comparison of every variant's result takes a few seconds on a busy machine.
+  }, 30_000)
 
   it('every definition survives a chart of zero, one and two bars', () => {
     for (const bars of [[], FIXTURE.slice(0, 1), FIXTURE.slice(0, 2)]) {

@@ -503,6 +503,22 @@ describe('zigzag', () => {
     expect(TA.zigzag(bars, NaN, 1)).toEqual([{ i: 3, p: 102, hi: true }])
   })
 
+  it.each([
+    [
+      'negative prices swing by their size',
+      x([-10, -5, -8, -9, -6, -2, -4], [-11, -6, -9, -10, -7, -3, -5]),
+      [
+        { i: 1, p: -5, hi: true },
+        { i: 3, p: -10, hi: false },
+        { i: 5, p: -2, hi: true },
+      ],
+    ],
+    // A low at 0 would make the next swing infinite: it is not kept, and 8 stays below 10.
+    ['a pivot at 0 is never kept', x([5, 10, 2, 1, 3, 8, 6], [4, 9, 1, 0, 2, 7, 5]), [{ i: 1, p: 10, hi: true }]],
+  ])('%s', (_name, bars, expected) => {
+    expect(TA.zigzag(bars, 20, 1)).toEqual(expected)
+  })
+
   it('a flat market keeps only its first pivot', () => {
     const flat = x([10, 10, 10, 10, 10], [10, 10, 10, 10, 10])
     expect(TA.zigzag(flat, 5, 1)).toEqual([{ i: 1, p: 10, hi: true }])
@@ -546,6 +562,16 @@ describe('periods', () => {
       { k: d0 + 1, a: 2, b: 3, o: 3, h: 7, l: 1, c: 5 },
       { k: d0, a: 4, b: 4, o: 5, h: 8, l: 3, c: 6 },
     ])
+  })
+
+  it.each(['M', 'Q', 'Y', 'W', 'D'])('calendar periods %s start exactly where the key of a bar changes', (p) => {
+    // Steps of 1 to 30 hours over six years, across month, quarter and year ends and a leap day.
+    const t: number[] = []
+    for (let v = Date.UTC(2019, 11, 31, 22), k = 0; v < Date.UTC(2026, 0, 1); v += ((k++ * 7) % 30) * 3_600_000 + 3_600_000) t.push(v)
+    const x = { t: Float64Array.from(t), o: Float64Array.from(t), h: Float64Array.from(t), l: Float64Array.from(t), c: Float64Array.from(t) }
+    const starts = TA.periods(x, p).map((q) => [q.a, q.k])
+    const expected = t.flatMap((v, i) => (i === 0 || TA.periodKey(v, p) !== TA.periodKey(t[i - 1]!, p) ? [[i, TA.periodKey(v, p)]] : []))
+    expect(starts).toEqual(expected)
   })
 })
 

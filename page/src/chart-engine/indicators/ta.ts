@@ -1533,21 +1533,34 @@ export function zigzag(
   const { h, l } = x
   const n = h.length
   const pivots: ZigzagPivot[] = []
+  if (n <= 2 * d) return pivots
+  // No bar within d has a higher high exactly when the bar's high is the highest finite high of
+  // that window and no high in it is +Infinity (lows alike with −Infinity; NaN compares false).
+  const w = 2 * d + 1
+  const hh = highest(h, w)
+  const ll = lowest(l, w)
+  // Counts of the infinite extremes before each bar, only kept when there are any.
+  let up: Int32Array | null = null
+  let down: Int32Array | null = null
+  for (let i = 0; i < n && !up; i++) if (h[i] === Infinity || l[i] === -Infinity) up = new Int32Array(n + 1)
+  if (up) {
+    down = new Int32Array(n + 1)
+    for (let i = 0; i < n; i++) {
+      up[i + 1] = up[i]! + (h[i] === Infinity ? 1 : 0)
+      down[i + 1] = down[i]! + (l[i] === -Infinity ? 1 : 0)
+    }
+  }
   for (let i = d; i < n - d; i++) {
     const hi = h[i]!
     const lo = l[i]!
-    let isHigh = finite(hi)
-    let isLow = finite(lo)
-    for (let j = i - d; j <= i + d && (isHigh || isLow); j++) {
-      if (h[j]! > hi) isHigh = false
-      if (l[j]! < lo) isLow = false
-    }
-    if (isHigh) take({ i, p: hi, hi: true })
-    if (isLow) take({ i, p: lo, hi: false })
+    if (finite(hi) && hi === hh[i + d] && (!up || up[i + d + 1] === up[i - d])) take({ i, p: hi, hi: true })
+    if (finite(lo) && lo === ll[i + d] && (!down || down[i + d + 1] === down[i - d])) take({ i, p: lo, hi: false })
   }
   return pivots
 
   function take(c: ZigzagPivot): void {
+    // A pivot at 0 has no relative swing; none is kept, so no swing is ever divided by 0.
+    if (c.p === 0) return
     const last = pivots[pivots.length - 1]
     if (!last) {
       pivots.push(c)
@@ -1559,7 +1572,8 @@ export function zigzag(
     }
     const thr = typeof dev === 'function' ? dev(c.i) : dev
     if (typeof thr !== 'number' || !finite(thr)) return
-    if ((Math.abs(c.p - last.p) / last.p) * 100 >= thr) pivots.push(c)
+    // Relative to the size of the last pivot, so negative prices (spreads) swing as positive ones.
+    if ((Math.abs(c.p - last.p) / Math.abs(last.p)) * 100 >= thr) pivots.push(c)
   }
 }
 
@@ -1580,12 +1594,36 @@ export function periodKey(t: number, p: unknown): number {
   return Math.floor(t / DAY_MS)
 }
 
+/** The times [from, to) of the calendar period (month, quarter or year) holding t. */
+function calendarSpan(t: number, p: 'M' | 'Q' | 'Y'): [number, number] {
+  const date = new Date(t)
+  const year = date.getUTCFullYear()
+  const month = date.getUTCMonth()
+  if (p === 'Y') return [Date.UTC(year, 0, 1), Date.UTC(year + 1, 0, 1)]
+  const first = p === 'Q' ? month - (month % 3) : month
+  return [Date.UTC(year, first, 1), Date.UTC(year, first + (p === 'Q' ? 3 : 1), 1)]
+}
+
 export function periods(x: Pick<BarData, 't' | 'o' | 'h' | 'l' | 'c'>, p: unknown): Period[] {
   const out: Period[] = []
   const { t, o, h, l, c } = x
   let cur: Period | null = null
+  // Calendar keys need a date; bars inside the current period's span keep its key without one.
+  const calendar = p === 'M' || p === 'Q' || p === 'Y' ? p : null
+  let from = Infinity
+  let to = -Infinity
+  let key = NaN
   for (let i = 0; i < t.length; i++) {
-    const k = periodKey(t[i]!, p)
+    const ti = t[i]!
+    let k: number
+    if (calendar === null) k = periodKey(ti, p)
+    else {
+      if (!(ti >= from && ti < to)) {
+        key = periodKey(ti, calendar)
+        ;[from, to] = finite(ti) ? calendarSpan(ti, calendar) : [Infinity, -Infinity]
+      }
+      k = key
+    }
     if (cur && cur.k === k) {
       cur.b = i
       if (h[i]! > cur.h) cur.h = h[i]!

@@ -1,9 +1,10 @@
 // A fresh namespace for the indicator tests: the environment every engine script sees, with the
 // indicator scripts run in engine order.
 
+import { expect } from 'vitest'
 import type { EngineScriptRecord, QZNamespace, ScriptEnv } from '../scripts/types'
 import { INDICATOR_SCRIPTS } from './index'
-import type { IndicatorBar } from './types'
+import type { IndicatorBar, IndicatorResult, ViewRange } from './types'
 
 export function memoryStorage(): ScriptEnv['localStorage'] & { data: Map<string, string> } {
   const data = new Map<string, string>()
@@ -66,4 +67,61 @@ export function randomBars(n: number, seed = 7, withVolume = true): IndicatorBar
     price = c
   }
   return bars
+}
+
+// Twelve hourly bars: open, high, low, close, volume.
+const ROWS: readonly (readonly [number, number, number, number, number])[] = [
+  [10, 11, 9, 10.5, 100],
+  [10.5, 12, 10, 11.5, 120],
+  [11.5, 12.5, 11, 12, 90],
+  [12, 12.2, 10.8, 11, 150],
+  [11, 11.5, 10, 10.2, 130],
+  [10.2, 11, 9.8, 10.8, 110],
+  [10.8, 12, 10.5, 11.9, 160],
+  [11.9, 13, 11.5, 12.8, 170],
+  [12.8, 13.2, 12, 12.1, 140],
+  [12.1, 12.5, 11.2, 11.4, 125],
+  [11.4, 12, 11, 11.8, 115],
+  [11.8, 12.6, 11.6, 12.4, 135],
+]
+
+/** The small fixture of the hand-checked values, from Monday 1 January 2024, hourly. */
+export const FIXTURE: readonly IndicatorBar[] = ROWS.map(([o, h, l, c, v], i) => ({
+  t: Date.UTC(2024, 0, 1) + i * 3_600_000,
+  o,
+  h,
+  l,
+  c,
+  v,
+}))
+
+/** The result of a definition with its defaults and the given inputs. */
+export function calcWith(
+  ns: QZNamespace,
+  id: string,
+  inputs: Record<string, unknown>,
+  bars: readonly IndicatorBar[],
+  view?: ViewRange,
+): IndicatorResult {
+  const def = ns.indicatorById!(id)
+  if (!def) throw new Error('no indicator ' + id)
+  const inst = ns.indicatorDefault!(def)
+  Object.assign(inst.inputs, inputs)
+  return ns.calcIndicator!(inst, bars, view)!
+}
+
+/** A plot's series of a result as a plain list. */
+export function series(r: IndicatorResult, plot: string): number[] {
+  const s = r[plot]
+  if (!(s instanceof Float64Array)) throw new Error(`plot ${plot} has no series`)
+  return Array.from(s)
+}
+
+/** Values close to the expected ones, NaN where NaN is expected. */
+export function expectSeries(actual: readonly number[], expected: readonly number[], digits = 8): void {
+  expect(actual.length).toBe(expected.length)
+  expected.forEach((e, i) => {
+    if (Number.isNaN(e)) expect(actual[i], `index ${i}`).toBeNaN()
+    else expect(actual[i], `index ${i}`).toBeCloseTo(e, digits)
+  })
 }

@@ -1,0 +1,18 @@
+// The journal's public module: the trade history, closed trades, ranges, views and analytics
+// that the app root, the Dashboard, the dock, the charts and the alerts use.
+export * from './history'
+export * from './closedTrades'
+export * from './range'
+export * from './historyState'
+export * from './journalView'
+export * from './analytics'
+export * from './useTradeHistory'
+// The trade notes: the journal client, the comment format and the editor the trade drawer shows.
+export * from './journalClient'
+export * from './commentFormat'
+export { JOURNAL_EDITOR_TEXT, journalErrorText, type JournalEditorText } from './editorText'
+export { TradeJournalEditor, MAX_TRADE_PICTURES, type TradeJournalEditorProps } from './TradeJournalEditor'
+export { PictureViewer, type PictureViewerProps } from './PictureViewer'
+export { JournalTextToolbar, type JournalTextToolbarProps } from './JournalTextToolbar'
+export { JournalColorPicker, JournalColorEditor, type JournalColorPickerProps } from './JournalColorPicker'
+export { DEFAULT_FONTS, FAVORITE_FONTS_KEY, TYPING_STYLE_KEY, type TypingStyle } from './editorPrefs'

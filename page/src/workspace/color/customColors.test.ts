@@ -1,0 +1,94 @@
+import { memoryStorage } from '../../frame/storage'
+import { CUSTOM_COLORS_KEY, createCustomColorStore, parseCustomColors } from './customColors'
+
+const stored = (colors: unknown, version: unknown = 1) => JSON.stringify({ version, colors })
+const hexes = (n: number) => Array.from({ length: n }, (_, i) => '#' + i.toString(16).padStart(6, '0'))
+
+/** What another window's write looks like to this one. */
+function otherWindowWrote(key: string | null, newValue: string | null) {
+  window.dispatchEvent(new StorageEvent('storage', { key, newValue, storageArea: localStorage }))
+}
+
+describe('reading custom colours', () => {
+  it.each([
+    ['a missing value', null, []],
+    ['bad JSON', '{"version":1,', []],
+    ['another version', stored(['#ff0000'], 2), []],
+    ['a list that is not one', stored('#ff0000'), []],
+    ['a value that is not an object', '"#ff0000"', []],
+    ['repeats and other forms', stored(['#FF0000', '#ff0000', 'red', '#abc', 5, '#00ff0080', '#00FF0080', '#1234567']), ['#ff0000', '#00ff0080']],
+    ['more than 50', stored(hexes(60)), hexes(50)],
+  ])('%s', (_, text, expected) => {
+    expect(parseCustomColors(text)).toEqual(expected)
+  })
+
+  it('ignores a stored text longer than 8192 characters', () => {
+    const long = stored(['#ff0000', 'x'.repeat(8200)])
+    expect(long.length).toBeGreaterThan(8192)
+    expect(parseCustomColors(long)).toEqual([])
+    const base = JSON.stringify({ version: 1, colors: ['#ff0000'], pad: '' })
+    const fits = JSON.stringify({ version: 1, colors: ['#ff0000'], pad: 'x'.repeat(8192 - base.length) })
+    expect(fits.length).toBe(8192)
+    expect(parseCustomColors(fits)).toEqual(['#ff0000'])
+  })
+})
+
+describe('the custom colour store', () => {
+  it('stores each colour once by its key and refuses a 51st', () => {
+    const storage = memoryStorage()
+    const store = createCustomColorStore(storage)
+    expect(store.add({ hex: '#2962ff', alpha: 0.4 })).toBe(true)
+    expect(store.add({ hex: '#2962ff', alpha: 0.4 })).toBe(false)
+    expect(store.get()).toEqual(['#2962ff66'])
+    expect(JSON.parse(storage.getItem(CUSTOM_COLORS_KEY)!)).toEqual({ version: 1, colors: ['#2962ff66'] })
+    storage.setItem(CUSTOM_COLORS_KEY, stored(hexes(50)))
+    expect(store.add({ hex: '#fedcba', alpha: 1 })).toBe(false)
+    expect(store.get()).toEqual(hexes(50))
+  })
+
+  it("keeps a colour another window added meanwhile when it adds or removes", () => {
+    const storage = memoryStorage()
+    const here = createCustomColorStore(storage)
+    const there = createCustomColorStore(storage)
+    here.add({ hex: '#111111', alpha: 1 })
+    // The other window has not heard of it yet (its storage event is still on the way).
+    there.add({ hex: '#222222', alpha: 1 })
+    here.add({ hex: '#333333', alpha: 1 })
+    expect(JSON.parse(storage.getItem(CUSTOM_COLORS_KEY)!).colors).toEqual(['#111111', '#222222', '#333333'])
+    there.remove('#111111')
+    expect(JSON.parse(storage.getItem(CUSTOM_COLORS_KEY)!).colors).toEqual(['#222222', '#333333'])
+    expect(there.get()).toEqual(['#222222', '#333333'])
+  })
+
+  it("follows other windows' writes and a cleared storage", () => {
+    const store = createCustomColorStore(memoryStorage())
+    const heard = vi.fn()
+    store.subscribe(heard)
+    otherWindowWrote(CUSTOM_COLORS_KEY, stored(['#abcdef']))
+    expect(store.get()).toEqual(['#abcdef'])
+    otherWindowWrote('kestrelvane.other', stored(['#000000']))
+    expect(store.get()).toEqual(['#abcdef'])
+    otherWindowWrote(null, null)
+    expect(store.get()).toEqual([])
+    expect(heard).toHaveBeenCalledTimes(2)
+  })
+
+  it('keeps its colours for the session while the storage refuses writes', () => {
+    const storage = memoryStorage()
+    storage.setItem = () => {
+      throw new Error('full')
+    }
+    const store = createCustomColorStore(storage)
+    store.add({ hex: '#111111', alpha: 1 })
+    store.add({ hex: '#222222', alpha: 1 })
+    expect(store.get()).toEqual(['#111111', '#222222'])
+    store.remove('#111111')
+    expect(store.get()).toEqual(['#222222'])
+  })
+
+  it('works without any storage', () => {
+    const store = createCustomColorStore(null)
+    store.add({ hex: '#111111', alpha: 1 })
+    expect(store.get()).toEqual(['#111111'])
+  })
+})
