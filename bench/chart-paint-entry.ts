@@ -69,7 +69,8 @@ async function sequence(
 const PANES = ['volume', 'rsi', 'macd', 'dmi', 'stoch']
 const OVERLAYS = ['bb', 'ema', 'ichimoku']
 
-async function run(count: number, indicators = false) {
+/** One engine on a full-window canvas, with count bars ready to be set. */
+async function mountChart(count: number) {
   document.body.style.margin = '0'
   const box = document.createElement('div')
   box.style.cssText = 'position:fixed;inset:0;overflow:hidden;background:#15171e'
@@ -82,6 +83,11 @@ async function run(count: number, indicators = false) {
   const data = bars(count)
   const context = chartContext({ key: 'bench|X|1m', symbol: 'X', interval: '1m', stepMs: 60_000, digits: 5 })
   await frame()
+  return { box, canvas, engine, data, context }
+}
+
+async function run(count: number, indicators = false) {
+  const { box, canvas, engine, data, context } = await mountChart(count)
   const started = performance.now()
   engine.setData(context, data, { bid: data[data.length - 1]!.c, ask: null })
   const setDataMs = performance.now() - started
@@ -136,22 +142,11 @@ function lineDrawings(engine: ChartEngine, n: number): ChartDrawing[] {
  * after the first frame with drawings.
  */
 async function runDrawings(count: number, n: number) {
-  document.body.style.margin = '0'
-  const box = document.createElement('div')
-  box.style.cssText = 'position:fixed;inset:0;overflow:hidden;background:#15171e'
-  const canvas = document.createElement('canvas')
-  canvas.style.cssText = 'position:absolute;left:0;top:0'
-  box.appendChild(canvas)
-  document.body.appendChild(box)
-  const engine = new ChartEngine()
-  engine.attach(canvas, box)
-  const data = bars(count)
-  const context = chartContext({ key: 'bench|X|1m', symbol: 'X', interval: '1m', stepMs: 60_000, digits: 5 })
-  await frame()
+  const { box, canvas, engine, data, context } = await mountChart(count)
   engine.setData(context, data, { bid: data[data.length - 1]!.c, ask: null })
-  engine.setTimeWindow({ from: data[data.length - 400]!.t, to: data[data.length - 250]!.t })
   for (let k = 0; k < 20; k++) await frame()
-  const wave = (k: number): WheelEventInit => ({ deltaX: Math.floor(k / 25) % 2 === 0 ? 18 : -18, deltaY: 0 })
+  // From the live edge into the past and back, twice.
+  const wave = (k: number): WheelEventInit => ({ deltaX: Math.floor(k / 25) % 2 === 0 ? -18 : 18, deltaY: 0 })
   const plain = await sequence(engine, canvas, 100, wave)
   const st = engine.qz.state!
   st.drawings.push(...lineDrawings(engine, n))

@@ -18,7 +18,7 @@ import { linePen, strokeLabelled, type Painter } from './paintLines'
 import {
   background,
   DEFAULT_FONT,
-  fillIn,
+  fillQuad,
   levelPen,
   penFor,
   propColor,
@@ -28,18 +28,6 @@ import {
   tracePath,
 } from './pens'
 
-type Ctx = CanvasRenderingContext2D
-
-/** Fills the quadrilateral between two strokes of two points each. */
-function fillBetween(ctx: Ctx, s: readonly Pt[], t: readonly Pt[], color: string): void {
-  ctx.beginPath()
-  ctx.moveTo(s[0]![0], s[0]![1])
-  ctx.lineTo(s[1]![0], s[1]![1])
-  ctx.lineTo(t[1]![0], t[1]![1])
-  ctx.lineTo(t[0]![0], t[0]![1])
-  ctx.closePath()
-  fillIn(ctx, color)
-}
 
 /** The parallel channel: its shown levels, the fill between the outermost two, and its text. */
 export const paintParallelChannel: Painter = (ctx, P, d, p, _selected, X) => {
@@ -54,7 +42,7 @@ export const paintParallelChannel: Painter = (ctx, P, d, p, _selected, X) => {
     return
   }
   const bg = background(p)
-  if (bg && strokes.length >= 2) fillBetween(ctx, strokes[0]!.pts, strokes[strokes.length - 1]!.pts, propColor(ctx, d.type, p, 'backgroundColor'))
+  if (bg && strokes.length >= 2) fillQuad(ctx, strokes[0]!.pts, strokes[strokes.length - 1]!.pts, propColor(ctx, d.type, p, 'backgroundColor'))
   const l = layoutLineLabel(ctx, d, p, P[0]!, P[1]!, propColor(ctx, d.type, p, 'textcolor'))
   for (const s of strokes) {
     if (!s.level) continue
@@ -85,7 +73,7 @@ export const paintRegressionTrend: Painter = (ctx, P, d, p, _selected, X) => {
   ] as const) {
     const c = rp[key]
     if (!s || typeof c !== 'string' || c === '') continue
-    fillBetween(ctx, base, s.pts, mulAlpha(propColor(ctx, d.type, rp, key), 0.15))
+    fillQuad(ctx, base, s.pts, mulAlpha(propColor(ctx, d.type, rp, key), 0.15))
   }
   for (const s of strokes) {
     tracePath(ctx, s.pts)
@@ -110,7 +98,7 @@ export const paintFlatChannel: Painter = (ctx, P, d, p, _selected, X) => {
     return
   }
   const [first, second] = [strokes[0]!.pts, strokes[1]!.pts]
-  if (background(p)) fillBetween(ctx, first, second, propColor(ctx, d.type, p, 'backgroundColor'))
+  if (background(p)) fillQuad(ctx, first, second, propColor(ctx, d.type, p, 'backgroundColor'))
   for (const s of [first, second]) {
     tracePath(ctx, s)
     strokeIn(ctx, pn)

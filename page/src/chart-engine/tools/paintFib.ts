@@ -12,6 +12,7 @@ import {
   colorAt,
   dashOf,
   fillIn,
+  fillQuad,
   GREY,
   penWidth,
   propColor,
@@ -234,15 +235,7 @@ export const paintFibChannel: Painter = (ctx, P, d, p, _selected, X) => {
   const levels = levelStrokes(strokes)
   if (fillOn(p)) {
     for (let k = 1; k < levels.length; k++) {
-      const s = levels[k - 1]!.pts
-      const t = levels[k]!.pts
-      ctx.beginPath()
-      ctx.moveTo(s[0]![0], s[0]![1])
-      ctx.lineTo(s[1]![0], s[1]![1])
-      ctx.lineTo(t[1]![0], t[1]![1])
-      ctx.lineTo(t[0]![0], t[0]![1])
-      ctx.closePath()
-      fillIn(ctx, levelFill(ctx, d, p, levels[k]!.level!, 12))
+      fillQuad(ctx, levels[k - 1]!.pts, levels[k]!.pts, levelFill(ctx, d, p, levels[k]!.level!, 12))
     }
   }
   strokeAll(ctx, d, p, strokes)

@@ -3,19 +3,7 @@
 
 import { forkFrame, forkLine, toolGeometry, type Pt } from './geometry'
 import type { Painter } from './paintLines'
-import { colorAt, fillIn, levelColor, levelPen, penFor, RED, strokeIn, tracePath } from './pens'
-
-type Ctx = CanvasRenderingContext2D
-
-function fillBand(ctx: Ctx, s: readonly Pt[], t: readonly Pt[], color: string): void {
-  ctx.beginPath()
-  ctx.moveTo(s[0]![0], s[0]![1])
-  ctx.lineTo(s[1]![0], s[1]![1])
-  ctx.lineTo(t[1]![0], t[1]![1])
-  ctx.lineTo(t[0]![0], t[0]![1])
-  ctx.closePath()
-  fillIn(ctx, color)
-}
+import { colorAt, fillQuad, levelColor, levelPen, penFor, RED, strokeIn, tracePath } from './pens'
 
 export const paintPitchfork: Painter = (ctx, P, d, p, _selected, X) => {
   const strokes = toolGeometry({ d, P, p, X })
@@ -36,8 +24,8 @@ export const paintPitchfork: Painter = (ctx, P, d, p, _selected, X) => {
       const b = strokes[k + 1]!
       if (a.role !== 'level' || !a.level) break
       const fill = colorAt(levelColor(ctx, d.type, a.level), alpha)
-      fillBand(ctx, prev[0], a.pts, fill)
-      fillBand(ctx, prev[1], b.pts, fill)
+      fillQuad(ctx, prev[0], a.pts, fill)
+      fillQuad(ctx, prev[1], b.pts, fill)
       prev = [a.pts, b.pts]
     }
   }

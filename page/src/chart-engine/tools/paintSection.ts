@@ -154,7 +154,7 @@ export function painterRenderer(QZ: QZNamespace, painter: Painter): Renderer {
   return (ctx, P, d, p, selected) => {
     const X = QZ.X
     if (!X) return
-    beginPaint()
+    beginPaint(ctx)
     try {
       painter(ctx, P, d, p, selected, X, QZ.state?.interval ?? '1h')
     } finally {

@@ -30,8 +30,9 @@ export type Align = 'left' | 'center' | 'right'
  */
 const canvasColors = new WeakMap<object, Map<string, string | null>>()
 const COLOR_CACHE_LIMIT = 512
+const EMPTY_COLORS: Map<string, string | null> = new Map()
 let colorCtx: object | null = null
-let colorMap: Map<string, string | null> = new Map()
+let colorMap = EMPTY_COLORS
 
 function colorsOf(ctx: Ctx): Map<string, string | null> {
   if (ctx === colorCtx) return colorMap
@@ -40,8 +41,6 @@ function colorsOf(ctx: Ctx): Map<string, string | null> {
     m = new Map()
     canvasColors.set(ctx, m)
   }
-  colorCtx = ctx
-  colorMap = m
   return m
 }
 
@@ -198,7 +197,12 @@ const shadow = {
   text: false,
 }
 
-export function beginPaint(): void {
+export function beginPaint(ctx: Ctx): void {
+  // The context's caches at hand for the drawing; let go of at the end so no context is kept alive.
+  colorCtx = ctx
+  colorMap = colorsOf(ctx)
+  widthCtx = ctx
+  widthMap = widthsOf(ctx)
   shadow.active = true
   shadow.stroke = null
   shadow.width = Number.NaN
@@ -211,6 +215,10 @@ export function beginPaint(): void {
 
 export function endPaint(): void {
   shadow.active = false
+  colorCtx = null
+  colorMap = EMPTY_COLORS
+  widthCtx = null
+  widthMap = EMPTY_WIDTHS
 }
 
 /** Makes a pen current: colour (already resolved), width and dash pattern. */
@@ -296,6 +304,17 @@ export function traceStroke(ctx: Ctx, s: Stroke): void {
   else ctx.ellipse(a.c[0], a.c[1], a.rx, a.ry, 0, a.a0, a.a1)
 }
 
+/** Fills the quadrilateral between two two-point strokes s and t (s0, s1, t1, t0). */
+export function fillQuad(ctx: Ctx, s: readonly Pt[], t: readonly Pt[], color: string): void {
+  ctx.beginPath()
+  ctx.moveTo(s[0]![0], s[0]![1])
+  ctx.lineTo(s[1]![0], s[1]![1])
+  ctx.lineTo(t[1]![0], t[1]![1])
+  ctx.lineTo(t[0]![0], t[0]![1])
+  ctx.closePath()
+  fillIn(ctx, color)
+}
+
 /** Fills the current path in a colour that is already resolved. */
 export function fillIn(ctx: Ctx, color: string): void {
   setFill(ctx, color)
@@ -365,14 +384,23 @@ export function fontSize(p: Readonly<PropSet>, fallback: number): number {
 
 const widths = new WeakMap<object, Map<string, Map<string, number>>>()
 const WIDTH_CACHE_LIMIT = 4096
+const EMPTY_WIDTHS: Map<string, Map<string, number>> = new Map()
+let widthCtx: object | null = null
+let widthMap = EMPTY_WIDTHS
 
-/** The width of a text in a font, measured once per text and font on each context. */
-export function textWidth(ctx: Ctx, s: string, font: string): number {
+function widthsOf(ctx: Ctx): Map<string, Map<string, number>> {
+  if (ctx === widthCtx) return widthMap
   let byFont = widths.get(ctx)
   if (!byFont) {
     byFont = new Map()
     widths.set(ctx, byFont)
   }
+  return byFont
+}
+
+/** The width of a text in a font, measured once per text and font on each context. */
+export function textWidth(ctx: Ctx, s: string, font: string): number {
+  const byFont = widthsOf(ctx)
   let m = byFont.get(font)
   if (!m) {
     m = new Map()
