@@ -5,38 +5,11 @@ import { ChartEngine } from '../page/src/chart-engine/engine/ChartEngine'
 import type { ChartDrawing } from '../page/src/chart-engine/engine/types'
 import { chartContext } from '../page/src/chart-engine/feeds'
 import { LINE_PAINTERS, toolById } from '../page/src/chart-engine/tools'
+import { frame, fullWindowEngine, minuteBars as bars } from './bench-data'
 
 interface Series {
   engine: number[]
   frame: number[]
-}
-
-function frame(): Promise<number> {
-  return new Promise((done) => requestAnimationFrame((t) => done(t)))
-}
-
-function bars(n: number) {
-  const out: { t: number; o: number; h: number; l: number; c: number; tickVolume: number }[] = []
-  let seed = 12345
-  const rnd = () => {
-    seed = (seed * 16807) % 2147483647
-    return seed / 2147483647
-  }
-  let c = 1.1
-  const t0 = Date.UTC(2026, 0, 1) - n * 60_000
-  for (let k = 0; k < n; k++) {
-    const o = c
-    c = o * (1 + (rnd() - 0.5) * 0.002)
-    out.push({
-      t: t0 + k * 60_000,
-      o,
-      h: Math.max(o, c) * (1 + rnd() * 0.0006),
-      l: Math.min(o, c) * (1 - rnd() * 0.0006),
-      c,
-      tickVolume: Math.round(rnd() * 500),
-    })
-  }
-  return out
 }
 
 async function sequence(
@@ -69,25 +42,11 @@ async function sequence(
 const PANES = ['volume', 'rsi', 'macd', 'dmi', 'stoch']
 const OVERLAYS = ['bb', 'ema', 'ichimoku']
 
-/** One engine on a full-window canvas, with count bars ready to be set. */
-async function mountChart(count: number) {
-  document.body.style.margin = '0'
-  const box = document.createElement('div')
-  box.style.cssText = 'position:fixed;inset:0;overflow:hidden;background:#15171e'
-  const canvas = document.createElement('canvas')
-  canvas.style.cssText = 'position:absolute;left:0;top:0'
-  box.appendChild(canvas)
-  document.body.appendChild(box)
-  const engine = new ChartEngine()
-  engine.attach(canvas, box)
+async function run(count: number, indicators = false) {
+  const { engine, canvas, box } = fullWindowEngine()
   const data = bars(count)
   const context = chartContext({ key: 'bench|X|1m', symbol: 'X', interval: '1m', stepMs: 60_000, digits: 5 })
   await frame()
-  return { box, canvas, engine, data, context }
-}
-
-async function run(count: number, indicators = false) {
-  const { box, canvas, engine, data, context } = await mountChart(count)
   const started = performance.now()
   engine.setData(context, data, { bid: data[data.length - 1]!.c, ask: null })
   const setDataMs = performance.now() - started
@@ -142,7 +101,10 @@ function lineDrawings(engine: ChartEngine, n: number): ChartDrawing[] {
  * after the first frame with drawings.
  */
 async function runDrawings(count: number, n: number) {
-  const { box, canvas, engine, data, context } = await mountChart(count)
+  const { engine, canvas, box } = fullWindowEngine()
+  const data = bars(count)
+  const context = chartContext({ key: 'bench|X|1m', symbol: 'X', interval: '1m', stepMs: 60_000, digits: 5 })
+  await frame()
   engine.setData(context, data, { bid: data[data.length - 1]!.c, ask: null })
   for (let k = 0; k < 20; k++) await frame()
   // From the live edge into the past and back, twice.
