@@ -20,34 +20,12 @@ import socket
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 import urllib.request
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def wait_until(check, timeout=20.0, what="condition"):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = check()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise RuntimeError("timed out waiting for " + what)
-        time.sleep(0.01)
-
-
-def port_open(port):
-    with socket.socket() as s:
-        s.settimeout(0.1)
-        return s.connect_ex(("127.0.0.1", port)) == 0
+sys.path.insert(0, os.path.join(ROOT, "tests", "desktop"))
+from desktop_e2e import Home, free_port, port_open, wait_until  # noqa: E402
 
 
 def call(port, method, path, body=None):
@@ -61,24 +39,14 @@ def call(port, method, path, body=None):
         return json.loads(e.read())["value"]
 
 
-def user_folders():
-    base = tempfile.mkdtemp(prefix="kv-first-paint-")
-    env = dict(os.environ, NO_AT_BRIDGE="1")
-    for key, sub in (("HOME", ""), ("XDG_DATA_HOME", "data"), ("XDG_STATE_HOME", "state"),
-                     ("XDG_CONFIG_HOME", "config"), ("XDG_CACHE_HOME", "cache"), ("XDG_RUNTIME_DIR", "run")):
-        path = os.path.join(base, sub)
-        os.makedirs(path, mode=0o700, exist_ok=True)
-        env[key] = path
-    return base, env
-
-
 PAINT = """const p = performance.getEntriesByName('first-contentful-paint')[0];
 return p ? [performance.timeOrigin, p.startTime] : null"""
 
 
 def first_paint(command):
     """(launch to first contentful paint, navigation to first contentful paint) in ms."""
-    base, env = user_folders()
+    home = Home()
+    env = home.env
     inspector = free_port()
     env["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:%d" % inspector
     launched = time.time() * 1000
@@ -103,23 +71,23 @@ def first_paint(command):
             if p and p.poll() is None:
                 p.kill()
                 p.wait()
-        shutil.rmtree(base, ignore_errors=True)
+        home.cleanup()
 
 
 def film(command, film_tool, shots, seconds=1.5):
     """Films one launch; prints each frame's time and near-white share and keeps it as a PNG."""
-    base, env = user_folders()
+    home = Home()
     shutil.rmtree(shots, ignore_errors=True)
     os.makedirs(shots)
     camera = subprocess.Popen([film_tool, str(seconds), shots], stdout=subprocess.PIPE, text=True)
-    app = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+    app = subprocess.Popen(command, env=home.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL)
     try:
         lines = camera.communicate(timeout=seconds + 60)[0].split()
     finally:
         app.kill()
         app.wait()
-        shutil.rmtree(base, ignore_errors=True)
+        home.cleanup()
     rows = list(zip(lines[0::2], lines[1::2]))
     print("\nthe first %.1f s after launch, %d frames (share of near-white pixels in the window's area):" %
           (seconds, len(rows)))
