@@ -93,8 +93,8 @@ def film(command, film_tool, shots, seconds=1.5):
           (seconds, len(rows)))
     worst = 0.0
     for n, (ms, share) in enumerate(rows):
-        ppm = os.path.join(shots, "frame-%02d.ppm" % n)
-        png = os.path.join(shots, "frame-%02d-%04dms.png" % (n, int(ms)))
+        ppm = os.path.join(shots, "frame-%03d.ppm" % n)
+        png = os.path.join(shots, "frame-%03d-%04dms.png" % (n, int(ms)))
         subprocess.run(["convert", ppm, png], check=True)
         os.remove(ppm)
         worst = max(worst, float(share))

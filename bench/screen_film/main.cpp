@@ -1,5 +1,5 @@
 // Films the top-left 1440x900 of the X screen for the first paint benchmark: grabs it as fast as
-// it can for SECONDS, writes each frame as OUT/frame-NN.ppm and prints one line per frame: its
+// it can for SECONDS, writes each frame as OUT/frame-NNN.ppm and prints one line per frame: its
 // time since the start in ms and its share of near-white pixels (every channel 240 or more).
 //   bench_screen_film SECONDS OUT
 #include <X11/Xlib.h>
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   }
   for (std::size_t n = 0; n < frames.size(); ++n) {
     char name[64];
-    std::snprintf(name, sizeof name, "/frame-%02zu.ppm", n);
+    std::snprintf(name, sizeof name, "/frame-%03zu.ppm", n);
     if (FILE* file = std::fopen((out + name).c_str(), "wb")) {
       std::fprintf(file, "P6\n%d %d\n255\n", w, h);
       std::fwrite(frames[n].rgb.data(), 1, frames[n].rgb.size(), file);
