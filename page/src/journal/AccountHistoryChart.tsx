@@ -46,7 +46,9 @@ export interface AccountHistoryChartProps {
 
 export function AccountHistoryChart({ mode, equity, balance, markers: allMarkers, currency, rangeLabel, selectedId, onSelect }: AccountHistoryChartProps) {
   const t = useDictionary(JOURNAL_TEXT)
+  const common = useDictionary(COMMON_TEXT)
   const loc = useLocale()
+  const time = useTradeTime()
   const series = (mode === 'equity' ? ['equity'] : mode === 'balance' ? ['balance'] : ['equity', 'balance']) as ('equity' | 'balance')[]
   const pointsOf = (s: 'equity' | 'balance') => (s === 'equity' ? equity : balance)
   const markers = mode === 'equity' ? [] : allMarkers
@@ -80,6 +82,17 @@ export function AccountHistoryChart({ mode, equity, balance, markers: allMarkers
 
   const revealed = hovered ?? roving.focused
   const names = t.sample.views
+  const markerLabel = ({ trade, number, balanceAfter, equitySample }: SampleMarker) =>
+    t.sample.markerAria(
+      t.trade(loc.integer(number)),
+      trade.symbol,
+      common.side[trade.side],
+      time(trade.closedAt),
+      t.status[trade.status],
+      loc.signedMoney(trade.profit, currency),
+      loc.money(balanceAfter, currency),
+      equitySample ? loc.money(equitySample.v, currency) : null,
+    )
   const lastOf = (s: 'equity' | 'balance') => pointsOf(s)[pointsOf(s).length - 1]!.v
   const changeOf = (s: 'equity' | 'balance') => roundCents(lastOf(s) - pointsOf(s)[0]!.v)
 
@@ -109,7 +122,7 @@ export function AccountHistoryChart({ mode, equity, balance, markers: allMarkers
                   top={top}
                   className={cx('kvd-j-mark', markTone(m.trade.profit), m.trade.id === selectedId && 'is-selected', revealed === i && 'is-revealed')}
                   selected={m.trade.id === selectedId}
-                  label={<MarkerLabel marker={m} currency={currency} />}
+                  label={markerLabel(m)}
                   onHover={setHovered}
                   onChoose={() => onSelect(m.trade.id)}
                 />
@@ -125,7 +138,7 @@ export function AccountHistoryChart({ mode, equity, balance, markers: allMarkers
       </div>
       <div className="kvd-j-axis" dir="ltr">
         <span>{loc.date(start, DAY_LABEL)}</span>
-        <span>{t.sample.lowHigh(loc.money(low, currency), loc.money(high, currency))}</span>
+        <span dir={loc.dir}>{t.sample.lowHigh(loc.money(low, currency), loc.money(high, currency))}</span>
         <span>{loc.date(end, DAY_LABEL)}</span>
       </div>
       <ul className="kvd-j-series">
@@ -169,7 +182,7 @@ function MarkButton({
   top?: number
   className: string
   selected: boolean
-  label: ReactNode
+  label: string
   onHover: (i: number | null) => void
   onChoose: () => void
   style?: CSSProperties
@@ -182,6 +195,7 @@ function MarkButton({
       data-drawer-trigger=""
       tabIndex={index === roving.tabStop ? 0 : -1}
       aria-current={selected ? 'true' : undefined}
+      aria-label={label}
       className={className}
       style={style ?? { left: left + '%', top: top + '%' }}
       onPointerEnter={(e) => e.pointerType !== 'touch' && onHover(index)}
@@ -191,40 +205,19 @@ function MarkButton({
       onBlur={roving.onBlur}
       onClick={onChoose}
     >
-      <span className="kvd-sr">{label}</span>
       {children}
     </button>
   )
 }
 
 function Tip({ left, top, children }: { left: number; top: number; children: ReactNode }) {
+  const loc = useLocale()
   const place = tipPlacement(left, top)
+  // Placed in the chart's left-to-right space, read in the page's direction.
   return (
-    <div className={cx('kvd-j-tip', place.flipped && 'is-flipped')} style={{ left: place.left + '%', top: place.top + '%' }} aria-hidden="true">
+    <div className={cx('kvd-j-tip', place.flipped && 'is-flipped')} style={{ left: place.left + '%', top: place.top + '%' }} dir={loc.dir} aria-hidden="true">
       {children}
     </div>
-  )
-}
-
-function MarkerLabel({ marker, currency }: { marker: SampleMarker; currency: string }) {
-  const t = useDictionary(JOURNAL_TEXT)
-  const common = useDictionary(COMMON_TEXT)
-  const loc = useLocale()
-  const time = useTradeTime()
-  const { trade } = marker
-  return (
-    <>
-      {t.sample.markerAria(
-        t.trade(loc.integer(marker.number)),
-        trade.symbol,
-        common.side[trade.side],
-        time(trade.closedAt),
-        t.status[trade.status],
-        loc.signedMoney(trade.profit, currency),
-        loc.money(marker.balanceAfter, currency),
-        marker.equitySample ? loc.money(marker.equitySample.v, currency) : null,
-      )}
-    </>
   )
 }
 
@@ -343,7 +336,7 @@ export function EquityCandles({ candles, currency, selectedId, onSelect }: Equit
       </div>
       <div className="kvd-j-axis" dir="ltr">
         <span>{loc.date(candles[0]!.trade.closedAt, DAY_LABEL)}</span>
-        <span>{t.sample.lowHigh(money(low), money(high))}</span>
+        <span dir={loc.dir}>{t.sample.lowHigh(money(low), money(high))}</span>
         <span>{loc.date(candles[d - 1]!.trade.closedAt, DAY_LABEL)}</span>
       </div>
       <ChartKey win={t.sample.rose} loss={t.sample.fell} />

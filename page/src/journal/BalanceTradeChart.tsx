@@ -93,7 +93,9 @@ export function BalanceTradeChart({ points, markers, currency, rangeLabel, openI
           ))}
         </div>
         <span className="kvd-j-unit">{currency}</span>
-        <span className="kvd-j-caption">{live.balanceTradeAxis}</span>
+        <span className="kvd-j-caption" dir={loc.dir}>
+          {live.balanceTradeAxis}
+        </span>
       </div>
       <footer className="kvd-j-chart-foot">
         <span className="kvd-j-chart-total">
@@ -143,7 +145,6 @@ export function BalanceTradeMarks({ markers, extent, scale, currency, openId, on
   const loc = useLocale()
   const time = useTradeTime()
   const [hovered, setHovered] = useState<number | null>(null)
-  const layer = useRef<HTMLDivElement | null>(null)
   const buttons = useRef<(HTMLButtonElement | null)[]>([])
   const roving = useRovingMarks(markers.length, () => setHovered(null))
   const revealed = hovered ?? roving.focused
@@ -174,7 +175,6 @@ export function BalanceTradeMarks({ markers, extent, scale, currency, openId, on
   const tip = revealed === null ? null : markers[revealed]
   return (
     <div
-      ref={layer}
       className={cx('kvd-j-marks', hovered !== null && 'is-hovering')}
       role="group"
       aria-label={live.marksAria(markers.length, loc.integer(markers.length))}
@@ -233,7 +233,7 @@ function MarkTip({ marker, index, extent, scale, currency }: { marker: TradeMark
   const place = tipPlacement((plotX(index + 1, extent) / PLOT_W) * 100, (plotY(marker.balanceAfter, scale) / PLOT_H) * 100)
   const tone = statusTone(trade.status)
   return (
-    <div className={cx('kvd-j-tip', place.flipped && 'is-flipped')} style={{ left: place.left + '%', top: place.top + '%' }} aria-hidden="true">
+    <div className={cx('kvd-j-tip', place.flipped && 'is-flipped')} style={{ left: place.left + '%', top: place.top + '%' }} dir={loc.dir} aria-hidden="true">
       <b>{t.trade(loc.integer(marker.number))}</b>
       <span>{[trade.symbol, common.side[trade.side], loc.fixed(trade.volume, 2)].join(' · ')}</span>
       <span>{t.chart.closedAt(time(trade.closedAt))}</span>
