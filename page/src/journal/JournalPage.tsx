@@ -4,7 +4,7 @@
 import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react'
 import { useDictionary, useLocale } from '../i18n/context'
 import { EM_DASH, type Locale } from '../i18n/locale'
-import { Box, LoadingRows, PageHead, RetryButton, SegmentedControl, SrOnly, StateMessage, WarningIcon, cx, toneClass, toneOf } from '../frame/kit'
+import { Box, LoadingRows, PageHead, RetryButton, SrOnly, StateMessage, WarningIcon, cx, toneClass, toneOf } from '../frame/kit'
 import {
   LIVE_ACCOUNT_TEXT,
   RealAccountNote,
@@ -29,7 +29,7 @@ import { JOURNAL_TEXT, type JournalText } from './journalText'
 import { buildJournalView, type JournalView, type ReadyJournalView } from './journalView'
 import { LIVE_JOURNAL_TEXT, type LiveJournalText } from './liveJournalText'
 import { journalRangeReducer, type JournalRange, type JournalRangeAction } from './range'
-import { RangeToolbar } from './RangeToolbar'
+import { JournalTabs, RangeToolbar } from './RangeToolbar'
 import { TradeDrawer } from './TradeDrawer'
 import type { TradeHistoryHandle } from './useTradeHistory'
 import './journal.css'
@@ -189,17 +189,7 @@ export function JournalPage({ titleId, live, history, tab, range, onTab, onRange
     <TradeTimeZone.Provider value="UTC">
       <div className="kvd-page kvd-journal-page">
         {head}
-        <div className="kvd-j-tabs" data-drawer-trigger="">
-          <SegmentedControl
-            label={t.tabsAria}
-            value={tab}
-            options={[
-              { value: 'journal', label: t.tabs.journal },
-              { value: 'analytics', label: t.tabs.analytics },
-            ]}
-            onChange={onTab}
-          />
-        </div>
+        <JournalTabs value={tab} onChange={onTab} />
         <SwitchNote accounts={live} />
         {identity?.accountEnvironment === 'Real' ? <RealAccountNote label={accountLabel(identity)} /> : null}
         <RangeToolbar

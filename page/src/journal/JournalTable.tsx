@@ -1,13 +1,53 @@
 // The closed-trade table frame of both Journal pages: ten resizable columns whose widths are kept
 // in the window's column-width store, a head row with a grip per column and "Reset Scale". The
 // rows are the caller's.
-import type { CSSProperties, ReactNode } from 'react'
+import { Children, useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode, type RefObject } from 'react'
 import { useDictionary, useLocale } from '../i18n/context'
 import { ColumnGrip, ResetScaleButton, useTableColumns } from '../portfolio'
 import { JOURNAL_TEXT } from './journalText'
 
 export const JOURNAL_COLUMNS = ['trade', 'symbol', 'side', 'volume', 'price', 'duration', 'entryExit', 'rr', 'profit', 'details'] as const
 export type JournalColumn = (typeof JOURNAL_COLUMNS)[number]
+
+/** The height of a row, px (the style sheet fixes it), and the rows kept beyond the visible ones. */
+export const ROW_PX = 58
+const OVERSCAN = 12
+
+/**
+ * The rows of a list of `count` rows of ROW_PX that lie in the window's visible height, with some
+ * beyond, followed on every scroll and resize. Thousands of trades stay cheap to show and to
+ * switch: only what can be seen is in the document.
+ */
+export function useVisibleRows(list: RefObject<HTMLElement | null>, count: number): [first: number, end: number] {
+  const [range, setRange] = useState<[number, number]>(() => [0, Math.min(count, 2 * OVERSCAN)])
+  useLayoutEffect(() => {
+    let frame = 0
+    const update = () => {
+      frame = 0
+      const el = list.current
+      if (!el) return
+      const r = el.getBoundingClientRect()
+      const top = Math.max(0, -r.top)
+      const bottom = Math.max(top, Math.min(count * ROW_PX, window.innerHeight - r.top))
+      const first = Math.max(0, Math.floor(top / ROW_PX) - OVERSCAN)
+      const end = Math.min(count, Math.ceil(bottom / ROW_PX) + OVERSCAN)
+      setRange((prev) => (prev[0] === first && prev[1] === end ? prev : [first, end]))
+    }
+    const schedule = () => {
+      if (!frame) frame = requestAnimationFrame(update)
+    }
+    update()
+    // Scrolling anywhere (the page area, the window) can move the list.
+    document.addEventListener('scroll', schedule, true)
+    window.addEventListener('resize', schedule)
+    return () => {
+      cancelAnimationFrame(frame)
+      document.removeEventListener('scroll', schedule, true)
+      window.removeEventListener('resize', schedule)
+    }
+  }, [list, count])
+  return [Math.min(range[0], count), Math.min(range[1], count)]
+}
 
 /** `--kvd-j-cols`: one track per column, sharing the width in proportion to the stored widths. */
 export const columnTracks = (widths: readonly number[]) => widths.map((w) => 'minmax(0,' + w + 'fr)').join(' ')
@@ -16,6 +56,9 @@ export function JournalTable({ children }: { children: ReactNode }) {
   const t = useDictionary(JOURNAL_TEXT)
   const loc = useLocale()
   const columns = useTableColumns('journal', JOURNAL_COLUMNS)
+  const rows = Children.toArray(children)
+  const list = useRef<HTMLUListElement | null>(null)
+  const [first, end] = useVisibleRows(list, rows.length)
   const total = columns.widths.reduce((s, w) => s + w, 0)
   const openClose = t.drawer.openPrice + ' / ' + t.drawer.closePrice
   const heads: Record<JournalColumn, [label: string, shown?: ReactNode]> = {
@@ -61,7 +104,9 @@ export function JournalTable({ children }: { children: ReactNode }) {
               )
             })}
           </div>
-          <ul className="kvd-j-rows">{children}</ul>
+          <ul ref={list} className="kvd-j-rows" style={{ paddingTop: first * ROW_PX, paddingBottom: (rows.length - end) * ROW_PX }}>
+            {rows.slice(first, end)}
+          </ul>
         </div>
       </div>
     </div>

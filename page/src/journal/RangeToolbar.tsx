@@ -1,6 +1,6 @@
 // The range toolbar of both Journal & Analytics pages: the five ranges, the in-range note, the
 // reset, and for Custom the two date fields with their hint and error.
-import { useId } from 'react'
+import { useId, useMemo } from 'react'
 import { useDictionary, useLocale } from '../i18n/context'
 import { SegmentedControl } from '../frame/kit'
 import { JOURNAL_TEXT } from './journalText'
@@ -22,6 +22,8 @@ export function RangeToolbar({ range, inRange, label, error, fields, onAction }:
   const t = useDictionary(JOURNAL_TEXT)
   const loc = useLocale()
   const id = useId()
+  // Stable options keep the control from measuring itself again on every render.
+  const options = useMemo(() => JOURNAL_RANGES.map((r) => ({ value: r, label: t.ranges[r] })), [t])
   const hintId = id + '-hint'
   const errorId = id + '-error'
   const describedBy = (field: JournalRangeField) => (fields.includes(field) && error ? hintId + ' ' + errorId : hintId)
@@ -32,7 +34,7 @@ export function RangeToolbar({ range, inRange, label, error, fields, onAction }:
           className="kvd-j-ranges"
           label={t.rangeAria}
           value={range.range}
-          options={JOURNAL_RANGES.map((r) => ({ value: r, label: t.ranges[r] }))}
+          options={options}
           onChange={(r) => onAction({ type: 'range', range: r })}
         />
         <p className="kvd-j-range-note" role="status">
@@ -74,6 +76,23 @@ export function RangeToolbar({ range, inRange, label, error, fields, onAction }:
           ) : null}
         </div>
       ) : null}
+    </div>
+  )
+}
+
+/** The Journal and Analytics tabs, marked as drawer trigger so switching keeps an open drawer. */
+export function JournalTabs<V extends string>({ value, onChange }: { value: V; onChange: (tab: V) => void }) {
+  const t = useDictionary(JOURNAL_TEXT)
+  const options = useMemo(
+    () => [
+      { value: 'journal' as V, label: t.tabs.journal },
+      { value: 'analytics' as V, label: t.tabs.analytics },
+    ],
+    [t],
+  )
+  return (
+    <div className="kvd-j-tabs" data-drawer-trigger="">
+      <SegmentedControl label={t.tabsAria} value={value} options={options} onChange={onChange} />
     </div>
   )
 }

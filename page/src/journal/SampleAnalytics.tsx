@@ -1,5 +1,6 @@
 // The sample Analytics tab: headline figures, the account history box (equity, balance, compare
 // or equity candles) and the period, symbol and comparison cards, all from the sample trades.
+import { useMemo } from 'react'
 import { useDictionary, useLocale } from '../i18n/context'
 import { Box, SegmentedControl } from '../frame/kit'
 import { UNBOUNDED } from './analytics'
@@ -53,20 +54,22 @@ export function SampleAnalytics({ view, currency, rangeLabel, selectedId, onSele
   const { analytics, markers } = view
   const candles = historyView === 'equity' && equityMode === 'candles' && view.candles.length > 0
   const drawn = candles ? 'candles' : historyView === 'equity' ? 'equity' : 'markers'
+  const viewOptions = useMemo(() => (['equity', 'balance', 'compare'] as const).map((v) => ({ value: v, label: t.sample.views[v] })), [t])
+  const modeOptions = useMemo(() => (['line', 'candles'] as const).map((m) => ({ value: m, label: t.sample.modes[m] })), [t])
 
   const controls = (
     <div className="kvd-j-history-controls">
       <SegmentedControl
         label={t.sample.viewAria}
         value={historyView}
-        options={(['equity', 'balance', 'compare'] as const).map((v) => ({ value: v, label: t.sample.views[v] }))}
+        options={viewOptions}
         onChange={onHistoryView}
       />
       {historyView === 'equity' ? (
         <SegmentedControl
           label={t.sample.modeAria}
           value={equityMode}
-          options={(['line', 'candles'] as const).map((m) => ({ value: m, label: t.sample.modes[m] }))}
+          options={modeOptions}
           onChange={onEquityMode}
         />
       ) : null}

@@ -6,7 +6,7 @@ import { COMMON_TEXT } from '../i18n/commonText'
 import { useDictionary, useLocale } from '../i18n/context'
 import { EM_DASH } from '../i18n/locale'
 import { NAV_TEXT } from '../frame/navText'
-import { Box, Chip, LoadingRows, PageHead, PreviewSwitcher, SegmentedControl, SnapshotLine, SrOnly, StateMessage, WarningIcon, cx, toneClass, toneOf } from '../frame/kit'
+import { Box, Chip, LoadingRows, PageHead, PreviewSwitcher, SnapshotLine, SrOnly, StateMessage, WarningIcon, cx, toneClass, toneOf } from '../frame/kit'
 import { SAMPLE_TIME, type SampleSnapshot, type SampleTrade } from '../frame/sampleData'
 import { SideBadge, useTradeTime } from './components'
 import { CalendarIcon, ChartIcon, ListIcon } from './icons'
@@ -15,7 +15,7 @@ import type { JournalTab } from './JournalPage'
 import { JournalTable } from './JournalTable'
 import { JOURNAL_TEXT } from './journalText'
 import { journalRangeReducer, type JournalRange, type JournalRangeAction } from './range'
-import { RangeToolbar } from './RangeToolbar'
+import { JournalTabs, RangeToolbar } from './RangeToolbar'
 import { SampleAnalytics, type EquityMode, type HistoryViewMode } from './SampleAnalytics'
 import { SampleTradeDrawer } from './SampleTradeDrawer'
 import { buildSampleView, type SampleJournalView } from './sampleView'
@@ -46,6 +46,7 @@ export function SampleJournalPage({ titleId, snapshot, tab, filter, onTabChange,
   const [selected, setSelected] = useState<string | null>(null)
 
   const view = useMemo(() => buildSampleView(snapshot, filter), [snapshot, filter])
+  const scenarios = useMemo(() => SAMPLE_SCENARIOS.map((s) => ({ value: s, label: t.sample.scenarios[s] })), [t])
   const ready = view.status === 'ready' ? view : null
   const select = useCallback((id: string) => setSelected((s) => (s === id ? null : id)), [])
   const close = useCallback(() => setSelected(null), [])
@@ -126,17 +127,7 @@ export function SampleJournalPage({ titleId, snapshot, tab, filter, onTabChange,
           {t.sample.currency} <b dir="ltr">{account.currency}</b>
         </span>
       </p>
-      <div className="kvd-j-tabs" data-drawer-trigger="">
-        <SegmentedControl
-          label={t.tabsAria}
-          value={tab}
-          options={[
-            { value: 'journal', label: t.tabs.journal },
-            { value: 'analytics', label: t.tabs.analytics },
-          ]}
-          onChange={onTabChange}
-        />
-      </div>
+      <JournalTabs value={tab} onChange={onTabChange} />
       <RangeToolbar
         range={filter}
         inRange={ready ? ready.trades.length : null}
@@ -145,7 +136,7 @@ export function SampleJournalPage({ titleId, snapshot, tab, filter, onTabChange,
         fields={view.status === 'invalid' ? view.fields : []}
         onAction={onRange}
       />
-      <PreviewSwitcher value={scenario} options={SAMPLE_SCENARIOS.map((s) => ({ value: s, label: t.sample.scenarios[s] }))} onChange={setScenario} />
+      <PreviewSwitcher value={scenario} options={scenarios} onChange={setScenario} />
       {tab === 'journal' ? (
         <Box title={t.closedTrades} note={t.sample.listNote} count={message === null && ready ? ready.trades.length : undefined} className="kvd-j-history">
           {message ?? (ready ? <SampleRows view={ready} currency={account.currency} selectedId={openTrade?.id ?? null} onSelect={select} /> : null)}
