@@ -8,7 +8,7 @@ import '../page/src/app/app.css'
 import { LocaleContext } from '../page/src/i18n/context'
 import { makeLocale } from '../page/src/i18n/locale'
 import { checkSessionReply, initialLiveAccountsState, liveAccountsReducer, accountKey, type LiveAccounts } from '../page/src/account'
-import { JournalPage, TradeRow, DEFAULT_JOURNAL_RANGE, type HistoryDeal, type HistoryLoadState, type JournalRange, type TradeHistory } from '../page/src/journal'
+import { JournalPage, TradeRow, DEFAULT_JOURNAL_RANGE, buildJournalView, type HistoryDeal, type HistoryLoadState, type JournalRange, type TradeHistory } from '../page/src/journal'
 import { frame } from './bench-data'
 
 const PATH = 'C:\\MT5\\terminal64.exe'
@@ -128,6 +128,14 @@ window.runJournalBench = async () => {
   root = createRoot(host)
   seen = new Set()
   load = loaded(history(NOW))
+  // The view of the range alone: the trades, analytics, report and balance the page draws from.
+  const views: number[] = []
+  for (let k = 0; k < 5; k++) {
+    const h = history(NOW)
+    const t0 = performance.now()
+    buildJournalView(h, DEFAULT_JOURNAL_RANGE)
+    views.push(performance.now() - t0)
+  }
   const first = await measure(() => root.render(ui()))
   const toWeek = await measure(() => {
     range = { ...range, range: '1W' }
@@ -153,5 +161,12 @@ window.runJournalBench = async () => {
       }),
     )
   }
-  return { cold, first, toWeek, toMonth, toAll, refreshes, listed: document.querySelectorAll('.kvd-j-trade-row').length }
+  // Scrolled to the end, the last trades are the ones in the document.
+  const scroller = host.querySelector<HTMLElement>('.kvd')!
+  const scrolled = await measure(() => {
+    scroller.scrollTop = scroller.scrollHeight
+  })
+  await frame()
+  const last = [...document.querySelectorAll('.kvd-j-trade-row [data-col="trade"]')].at(-1)?.textContent ?? ''
+  return { views, cold, first, toWeek, toMonth, toAll, refreshes, scrolled, last, note: document.querySelector('.kvd-j-range-note')?.textContent ?? '' }
 }

@@ -12,15 +12,19 @@ export type JournalColumn = (typeof JOURNAL_COLUMNS)[number]
 /** The height of a row, px (the style sheet fixes it), and the rows kept beyond the visible ones. */
 export const ROW_PX = 58
 const OVERSCAN = 12
+/** Up to this many rows all are in the document (the browser's find and reading order see them all). */
+export const ALL_ROWS_UP_TO = 200
 
 /**
- * The rows of a list of `count` rows of ROW_PX that lie in the window's visible height, with some
- * beyond, followed on every scroll and resize. Thousands of trades stay cheap to show and to
- * switch: only what can be seen is in the document.
+ * The rows of a list of `count` rows of ROW_PX to put in the document: all of them up to
+ * ALL_ROWS_UP_TO, past that those in the window's visible height with some beyond, followed on
+ * every scroll and resize. Thousands of trades stay cheap to show and to switch.
  */
 export function useVisibleRows(list: RefObject<HTMLElement | null>, count: number): [first: number, end: number] {
+  const all = count <= ALL_ROWS_UP_TO
   const [range, setRange] = useState<[number, number]>(() => [0, Math.min(count, 2 * OVERSCAN)])
   useLayoutEffect(() => {
+    if (all) return
     let frame = 0
     const update = () => {
       frame = 0
@@ -45,8 +49,8 @@ export function useVisibleRows(list: RefObject<HTMLElement | null>, count: numbe
       document.removeEventListener('scroll', schedule, true)
       window.removeEventListener('resize', schedule)
     }
-  }, [list, count])
-  return [Math.min(range[0], count), Math.min(range[1], count)]
+  }, [list, count, all])
+  return all ? [0, count] : [Math.min(range[0], count), Math.min(range[1], count)]
 }
 
 /** `--kvd-j-cols`: one track per column, sharing the width in proportion to the stored widths. */
