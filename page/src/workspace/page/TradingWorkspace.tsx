@@ -61,6 +61,8 @@ export const EXIT_HINT_MS = 3000
 const ENGINE_OPTIONS: ChartEngineOptions = { env: { displayTime: chartDisplayTime } }
 const SLOTS = [0, 1, 2, 3] as const
 const NO_READINESS: ChartTarget = { kind: 'none' }
+/** The picker's source in sample mode: the sample symbols, all visible. */
+const SAMPLE_SOURCE = SAMPLE_CHART_SYMBOLS.map((s) => ({ name: s.symbol, description: s.description, digits: s.digits, visible: true }))
 
 /** The trading inputs of the frame that the workspace reads. */
 export interface WorkspaceDock {
@@ -370,7 +372,7 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
 
   // The picker's rows: the active view's symbol list (the sample symbols in sample mode).
   const [favoriteSymbols, favoriteStore] = useFavoriteSymbols()
-  const symbolList = live ? activeData.view.symbols : SAMPLE_CHART_SYMBOLS.map((s) => ({ name: s.symbol, description: s.description, digits: s.digits, visible: true }))
+  const symbolList = live ? activeData.view.symbols : SAMPLE_SOURCE
   const rows = useMemo<SymbolRow[]>(() => {
     if (popover !== 'symbol' || !symbolList) return []
     const book = live ? slotQuotes(views.slice(0, state.panes.length)) : NO_QUOTES
@@ -579,6 +581,8 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
                         : undefined
                     }
                     onContextMenu={(id, menu) => {
+                      // The chart menu exists only where the overlays mount one.
+                      if (!slots.overlays) return
                       setContextMenu({ ...menu, paneId: id })
                       setPopover('context')
                       setPanel(null)
