@@ -39,7 +39,7 @@ import {
   type WorkspaceAction,
   type WorkspaceLayoutState,
 } from '../model'
-import { SAVE_DELAY_MS, createWorkspaceSaver, saveFailureText, writeSharedSync, type WorkspaceSaver } from '../persistence'
+import { SAVE_DELAY_MS, createWorkspaceSaver, forgetTabWrite, saveFailureText, writeSharedSync, type WorkspaceSaver } from '../persistence'
 import { ChartPane, type PaneContextMenu } from '../pane/ChartPane'
 import { ownFeed, paneFeed } from '../pane/paneModel'
 import { SymbolPicker } from '../picker/SymbolPicker'
@@ -250,6 +250,8 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
       window.removeEventListener('pagehide', flush)
       window.removeEventListener('beforeunload', flush)
       s.dispose()
+      // Gone from this window: its document stays only while a window still lists the tab.
+      forgetTabWrite(tabId)
       if (saver.current === s) saver.current = null
     }
   }, [storage, tabId, notify])
