@@ -2,7 +2,7 @@
 // and below them the workspace's sync switches.
 import { Fragment } from 'react'
 import { InfoIcon, cx } from '../../frame/kit'
-import { useDictionary } from '../../i18n/context'
+import { useDictionary, useLocale } from '../../i18n/context'
 import { AnchoredPopover, MenuSeparator, MenuTitle, type Anchor } from '../kit'
 import { LAYOUT_IDS, LAYOUT_KEYS, LAYOUT_TEXT, SYNC_KEYS, paneCount, type LayoutId, type PaneSyncKey, type SyncValues } from '../model'
 import type { WorkspaceText } from '../text/workspaceText'
@@ -78,8 +78,9 @@ export interface LayoutMenuProps {
 
 export function LayoutMenu({ text, current, anchor, owner, onSelect, onClose, sync, onSync }: LayoutMenuProps) {
   const titles = useDictionary(LAYOUT_TEXT).layouts
+  const { dir } = useLocale()
   return (
-    <AnchoredPopover anchor={anchor} owner={owner} label={text.page.layout} className="kvw-pop kvw-menu kvw-layout-menu" onClose={onClose}>
+    <AnchoredPopover anchor={anchor} owner={owner} label={text.page.layout} className="kvw-pop kvw-menu kvw-layout-menu" dir={dir} onClose={onClose}>
       <MenuTitle>{text.layoutMenu.title}</MenuTitle>
       {LAYOUT_ROWS.map((row, i) => (
         <Fragment key={i}>

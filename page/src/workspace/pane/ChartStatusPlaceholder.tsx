@@ -1,4 +1,5 @@
 // What a pane shows instead of its chart while it has no feed: why, in one short status card.
+import { useLocale } from '../../i18n/context'
 import type { ChartViewStatusKind } from '../../market/index'
 import type { PlaceholderKey, WorkspaceText } from '../text/workspaceText'
 
@@ -22,8 +23,9 @@ export interface ChartStatusPlaceholderProps {
 
 export function ChartStatusPlaceholder({ text, status }: ChartStatusPlaceholderProps) {
   const key = PLACEHOLDER_OF[status]
+  const { dir } = useLocale()
   return (
-    <div className="kvw-placeholder" role="status" data-status={status}>
+    <div className="kvw-placeholder" role="status" data-status={status} dir={dir}>
       <p className="kvw-placeholder-title">{text.placeholder[key]}</p>
       {key === 'none' ? <p className="kvw-placeholder-text">{text.placeholder.noneText}</p> : null}
     </div>

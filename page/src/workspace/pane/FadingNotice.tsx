@@ -1,10 +1,12 @@
 // A short notice over the chart: shown whenever its text changes, fading from 2.6 s and gone at 3 s.
 import { useEffect, useState } from 'react'
 import { cx } from '../../frame/kit'
+import { useLocale } from '../../i18n/context'
 
 export const NOTICE_MS = 3000
 
 export function FadingNotice({ text, className }: { text: string | null; className: string }) {
+  const { dir } = useLocale()
   const [shown, setShown] = useState<{ text: string; n: number } | null>(null)
   useEffect(() => {
     if (!text) {
@@ -17,7 +19,7 @@ export function FadingNotice({ text, className }: { text: string | null; classNa
   }, [text])
   if (!shown) return null
   return (
-    <div key={shown.n} className={cx('kvw-fading', className)} role="status">
+    <div key={shown.n} className={cx('kvw-fading', className)} role="status" dir={dir}>
       {shown.text}
     </div>
   )

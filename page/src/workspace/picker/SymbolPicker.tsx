@@ -160,6 +160,7 @@ export function SymbolPicker({ text, anchor, owner, rows, current, description, 
       draggable={false}
       className={cx('kvw-pop', 'kvw-picker', closing && 'is-closing')}
       focus=".kvw-picker-search input"
+      dir={locale.dir}
       onClose={requestClose}
     >
       <div className="kvw-picker-head">

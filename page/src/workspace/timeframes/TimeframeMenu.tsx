@@ -139,7 +139,7 @@ function OpenMenu({ text, current, favorites, onSelect, onToggleFavorite, onClos
           </button>
         }
       >
-        <div ref={list} role="menu" aria-label={text.timeframes.all} className="kvw-tf-list">
+        <div ref={list} role="menu" aria-label={text.timeframes.all} className="kvw-tf-list" dir={locale.dir}>
           {TIMEFRAME_MENU.map((g) => (
             <Fragment key={g.group}>
               <div className="kvw-tf-group" role="presentation">
