@@ -18,7 +18,7 @@ import {
   type ChartState,
   type ThemeName,
 } from '../../chart-engine/index'
-import { DrawerCloseButton, cx } from '../../frame/kit'
+import { DrawerCloseButton, Icon, cx } from '../../frame/kit'
 import { pageStorage } from '../../frame/storage'
 import { useLocale } from '../../i18n/context'
 import { chartDisplayTime, useChartData, type ChartViewStatus } from '../../market/index'
@@ -345,7 +345,8 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
     if (!visible) rail.current?.closeFlyout()
   }, [visible])
 
-  // User choices on the active pane.
+  // User choices on the active pane. The reducer spreads them over the pane's sync group; the
+  // tab-sync hub publishes them to other workspaces from these three places.
   const chooseTimeframe = (iv: string) => {
     act({ type: 'set-tf', id: activePane.id, tf: iv })
   }
@@ -608,26 +609,8 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
               <button type="button" className={cx('kvw-tool-button', 'kvw-exit', hinted && 'is-hinted')} onClick={props.onExit}>
                 {text.page.exit}
               </button>
-              <button
-                type="button"
-                className="kvw-tool-button"
-                aria-label={undoLabel ? text.page.withStep(text.page.undo, undoLabel) : text.page.undo}
-                title={undoLabel ? text.page.withStep(text.page.undo, undoLabel) : text.page.undo}
-                disabled={undoLabel === null}
-                onClick={() => activeEngine.undo()}
-              >
-                <ToolIcon d="M9 14L4 9l5-5M4 9h10a6 6 0 010 12h-3" />
-              </button>
-              <button
-                type="button"
-                className="kvw-tool-button"
-                aria-label={redoLabel ? text.page.withStep(text.page.redo, redoLabel) : text.page.redo}
-                title={redoLabel ? text.page.withStep(text.page.redo, redoLabel) : text.page.redo}
-                disabled={redoLabel === null}
-                onClick={() => activeEngine.redo()}
-              >
-                <ToolIcon d="M15 14l5-5-5-5M20 9H10a6 6 0 000 12h3" />
-              </button>
+              <StepButton action={text.page.undo} step={undoLabel} join={text.page.withStep} d="M9 14L4 9l5-5M4 9h10a6 6 0 010 12h-3" onClick={() => activeEngine.undo()} />
+              <StepButton action={text.page.redo} step={redoLabel} join={text.page.withStep} d="M15 14l5-5-5-5M20 9H10a6 6 0 000 12h3" onClick={() => activeEngine.redo()} />
               {slots.bottomBar?.(ctx)}
               <span className="kvw-bottom-gap" />
               <WorkspaceClock text={text} />
@@ -700,9 +683,19 @@ function activeDescription(d: PaneData, symbol: string | null): string {
 
 function ToolIcon({ d }: { d: string }) {
   return (
-    <svg viewBox="0 0 24 24" width="16" height="16" fill="none" stroke="currentColor" strokeWidth={1.8} strokeLinecap="round" strokeLinejoin="round" aria-hidden="true" focusable="false">
+    <Icon className="kvw-tool-icon">
       <path d={d} />
-    </svg>
+    </Icon>
+  )
+}
+
+/** Undo or redo of the active engine: disabled with nothing to do, titled with the step's label. */
+function StepButton({ action, step, join, d, onClick }: { action: string; step: string | null; join: (action: string, step: string) => string; d: string; onClick: () => void }) {
+  const label = step ? join(action, step) : action
+  return (
+    <button type="button" className="kvw-tool-button" aria-label={label} title={label} disabled={step === null} onClick={onClick}>
+      <ToolIcon d={d} />
+    </button>
   )
 }
 

@@ -16,7 +16,7 @@ import {
   type ThemeName,
   type TimeframeRecord,
 } from '../../chart-engine/index'
-import { cx } from '../../frame/kit'
+import { Icon, cx } from '../../frame/kit'
 import { animateIfAllowed } from '../../frame/motion'
 import { useLocale } from '../../i18n/context'
 import {
@@ -411,8 +411,8 @@ const PANE_ICONS = {
 
 function PaneIcon({ kind }: { kind: keyof typeof PANE_ICONS }) {
   return (
-    <svg viewBox="0 0 24 24" width="14" height="14" fill="none" stroke="currentColor" strokeWidth={1.8} strokeLinecap="round" strokeLinejoin="round" aria-hidden="true" focusable="false">
+    <Icon className="kvw-pane-icon">
       <path d={PANE_ICONS[kind]} />
-    </svg>
+    </Icon>
   )
 }

@@ -219,13 +219,13 @@ export function SymbolPicker({ text, anchor, owner, rows, current, description, 
       <div ref={body} className="kvw-picker-body" onKeyDown={onListKey}>
         {lists.showFavorites ? (
           <div role="group" aria-label={t.favorites} className="kvw-picker-section">
-            <div className="kvw-picker-section-title">{t.favorites}</div>
+            <div className="kvw-menu-title">{t.favorites}</div>
             {lists.favorites.length > 0 ? lists.favorites.map((r) => renderRow(r, 'f:')) : <p className="kvw-picker-hint">{t.noFavorites}</p>}
           </div>
         ) : null}
         {lists.list.length > 0 ? (
           <div role="group" aria-label={lists.listTitled ? t.allSymbols : t.filters[filter]} className="kvw-picker-section">
-            {lists.listTitled ? <div className="kvw-picker-section-title">{t.allSymbols}</div> : null}
+            {lists.listTitled ? <div className="kvw-menu-title">{t.allSymbols}</div> : null}
             {lists.list.map((r) => renderRow(r, 'l:'))}
           </div>
         ) : null}

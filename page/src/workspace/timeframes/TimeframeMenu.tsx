@@ -142,7 +142,7 @@ function OpenMenu({ text, current, favorites, onSelect, onToggleFavorite, onClos
         <div ref={list} role="menu" aria-label={text.timeframes.all} className="kvw-tf-list" dir={locale.dir}>
           {TIMEFRAME_MENU.map((g) => (
             <Fragment key={g.group}>
-              <div className="kvw-tf-group" role="presentation">
+              <div className="kvw-menu-title" role="presentation">
                 {text.timeframes.groups[g.group]}
               </div>
               {g.items.map((r) => {
