@@ -5,6 +5,8 @@ import { useCallback, useEffect, useId, useLayoutEffect, useMemo, useReducer, us
 import type { ChartTarget, LiveAccountsState } from '../../account/index'
 import {
   DEFAULT_FAVORITE_TIMEFRAMES,
+  ENGINE_TEXT,
+  undoLabelText,
   SAMPLE_CHART_SYMBOLS,
   liveChartData,
   sampleChartData,
@@ -414,8 +416,10 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
     act({ type: 'set-rail', open: railClosed })
   }
 
-  const undoLabel = activeSnapshot?.undo ?? null
-  const redoLabel = activeSnapshot?.redo ?? null
+  // The engine names its steps in English; the button titles carry them in the page's language.
+  const engineText = ENGINE_TEXT[locale.locale]
+  const undoLabel = activeSnapshot?.undo ? undoLabelText(engineText, activeSnapshot.undo) : null
+  const redoLabel = activeSnapshot?.redo ? undoLabelText(engineText, activeSnapshot.redo) : null
   const activeCache = live && activeData.view.data?.origin === 'cache'
 
   return (

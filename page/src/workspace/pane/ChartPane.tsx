@@ -4,6 +4,7 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react'
 import type { ChartTarget, LiveAccountsState } from '../../account/index'
 import {
+  ENGINE_TEXT,
   chartBackgroundCss,
   sampleChangePercent,
   sampleSymbol,
@@ -13,6 +14,7 @@ import {
   type ChartEngine,
   type ChartFeed,
   type ContextMenuRequest,
+  type FlashKey,
   type ThemeName,
   type TimeframeRecord,
 } from '../../chart-engine/index'
@@ -233,7 +235,7 @@ export function ChartPane(props: ChartPaneProps) {
     return parts.length > 0 ? parts.join(STATUS_JOIN) : null
   }, [live, data, feed, text, locale, mode, offset.offsetMs])
   const message = snapshot?.message
-  const flash = message ? (text.flash[message as keyof WorkspaceText['flash']] ?? null) : null
+  const flash = message ? (ENGINE_TEXT[locale.locale].flash[message as FlashKey] ?? null) : null
   const notice = flash ?? (active ? props.notice : null)
 
   const infoHidden = engine.symbolInfoHidden()
@@ -271,6 +273,9 @@ export function ChartPane(props: ChartPaneProps) {
         ref={chartElement}
         className={cx('kvw-chart', 'kv2-chart', infoHidden && 'is-inst-hidden', paneFull && 'is-pane-full')}
         style={background ? { background } : undefined}
+        data-tool={snapshot?.tool ?? ''}
+        data-drawings={snapshot?.drawings ?? 0}
+        data-selected={snapshot?.selectedId ?? ''}
       >
         {feed ? (
           <ChartCanvasHost engine={engine} label={text.pane.chartLabel(feed.context.symbol, tfName)} visible={visible} />

@@ -3,7 +3,7 @@
 // and clock, and the layout menu. Layout titles live with the layouts.
 import type { Dictionary } from '../../i18n/languages'
 import { plural } from '../../i18n/locale'
-import type { FlashKey, IntervalUnit } from '../../chart-engine/index'
+import type { IntervalUnit } from '../../chart-engine/index'
 import type { PaneSyncKey } from '../model'
 
 /** Count, a blank and the unit word; `shown` is the count as the locale writes it. */
@@ -77,8 +77,6 @@ export interface WorkspaceText {
     readonly cacheWriteFailed: string
   }
   readonly placeholder: Readonly<Record<PlaceholderKey, string>> & { readonly noneText: string }
-  /** The chart's short notices, by the engine's message key. */
-  readonly flash: Readonly<Record<FlashKey, string>>
   readonly picker: {
     readonly kicker: string
     readonly close: string
@@ -185,13 +183,6 @@ const en: WorkspaceText = {
     noSymbols: 'Market Watch in MT5 is empty. Show a symbol there to chart it.',
     noHistory: 'MT5 has no candles for this symbol and timeframe yet.',
     symbolMissing: 'This symbol is not available on the active account.',
-  },
-  flash: {
-    copied: 'Drawing copied',
-    drawingLocked: 'This drawing is locked',
-    indicatorCopied: 'Indicator copied',
-    locked: 'Drawings are locked',
-    syncUndoBlocked: 'Undo is off for synced drawings',
   },
   picker: {
     kicker: 'Symbol',
@@ -322,13 +313,6 @@ const ru: WorkspaceText = {
     noHistory: 'В MT5 пока нет свечей для этого символа и таймфрейма.',
     symbolMissing: 'Этот символ недоступен на активном счёте.',
   },
-  flash: {
-    copied: 'Рисунок скопирован',
-    drawingLocked: 'Этот рисунок заблокирован',
-    indicatorCopied: 'Индикатор скопирован',
-    locked: 'Рисунки заблокированы',
-    syncUndoBlocked: 'Отмена недоступна для синхронизированных рисунков',
-  },
   picker: {
     kicker: 'Символ',
     close: 'Закрыть',
@@ -458,13 +442,6 @@ const zh: WorkspaceText = {
     noHistory: 'MT5 中尚无此品种和周期的K线。',
     symbolMissing: '此品种在当前账户上不可用。',
   },
-  flash: {
-    copied: '绘图已复制',
-    drawingLocked: '此绘图已锁定',
-    indicatorCopied: '指标已复制',
-    locked: '绘图已锁定',
-    syncUndoBlocked: '同步的绘图无法撤销',
-  },
   picker: {
     kicker: '品种',
     close: '关闭',
@@ -593,13 +570,6 @@ const es: WorkspaceText = {
     noSymbols: 'La Observación del mercado de MT5 está vacía. Muestra allí un símbolo para verlo en el gráfico.',
     noHistory: 'MT5 aún no tiene velas para este símbolo y marco temporal.',
     symbolMissing: 'Este símbolo no está disponible en la cuenta activa.',
-  },
-  flash: {
-    copied: 'Dibujo copiado',
-    drawingLocked: 'Este dibujo está bloqueado',
-    indicatorCopied: 'Indicador copiado',
-    locked: 'Los dibujos están bloqueados',
-    syncUndoBlocked: 'Deshacer no está disponible en dibujos sincronizados',
   },
   picker: {
     kicker: 'Símbolo',
@@ -733,13 +703,6 @@ const ar: WorkspaceText = {
     noHistory: 'لا توجد في MT5 شموع لهذا الرمز والإطار الزمني بعد.',
     symbolMissing: 'هذا الرمز غير متاح في الحساب النشط.',
   },
-  flash: {
-    copied: 'تم نسخ الرسم',
-    drawingLocked: 'هذا الرسم مقفل',
-    indicatorCopied: 'تم نسخ المؤشر',
-    locked: 'الرسومات مقفلة',
-    syncUndoBlocked: 'التراجع غير متاح للرسومات المتزامنة',
-  },
   picker: {
     kicker: 'الرمز',
     close: 'إغلاق',
@@ -868,13 +831,6 @@ const fa: WorkspaceText = {
     noSymbols: 'دیدهٔ بازار در MT5 خالی است. برای رسم نماد، آن را آنجا نمایش دهید.',
     noHistory: 'MT5 هنوز کندلی برای این نماد و بازهٔ زمانی ندارد.',
     symbolMissing: 'این نماد در حساب فعال در دسترس نیست.',
-  },
-  flash: {
-    copied: 'ترسیم کپی شد',
-    drawingLocked: 'این ترسیم قفل است',
-    indicatorCopied: 'اندیکاتور کپی شد',
-    locked: 'ترسیم‌ها قفل هستند',
-    syncUndoBlocked: 'واگرد برای ترسیم‌های همگام خاموش است',
   },
   picker: {
     kicker: 'نماد',
@@ -1005,13 +961,6 @@ const hi: WorkspaceText = {
     noHistory: 'MT5 में अभी इस सिंबल और टाइमफ्रेम के लिए कोई कैंडल नहीं है।',
     symbolMissing: 'यह सिंबल सक्रिय खाते पर उपलब्ध नहीं है।',
   },
-  flash: {
-    copied: 'ड्रॉइंग कॉपी हुई',
-    drawingLocked: 'यह ड्रॉइंग लॉक है',
-    indicatorCopied: 'इंडिकेटर कॉपी हुआ',
-    locked: 'ड्रॉइंग लॉक हैं',
-    syncUndoBlocked: 'सिंक की गई ड्रॉइंग पर पूर्ववत बंद है',
-  },
   picker: {
     kicker: 'सिंबल',
     close: 'बंद करें',
@@ -1140,13 +1089,6 @@ const pt: WorkspaceText = {
     noSymbols: 'A Observação do Mercado do MT5 está vazia. Mostre um símbolo lá para vê-lo no gráfico.',
     noHistory: 'O MT5 ainda não tem candles para este símbolo e tempo gráfico.',
     symbolMissing: 'Este símbolo não está disponível na conta ativa.',
-  },
-  flash: {
-    copied: 'Desenho copiado',
-    drawingLocked: 'Este desenho está bloqueado',
-    indicatorCopied: 'Indicador copiado',
-    locked: 'Os desenhos estão bloqueados',
-    syncUndoBlocked: 'Desfazer está desativado para desenhos sincronizados',
   },
   picker: {
     kicker: 'Símbolo',
