@@ -273,6 +273,14 @@ export default defineTests((test) => {
     await page.getByRole('tab', { name: /Tab 2/ }).click()
     await page.waitForFunction(() => [...document.querySelectorAll('.kvw-inst-symbol')].some((e) => e.offsetParent && e.textContent === 'EURUSD'))
 
+    // A hidden tab closes its popover and shows none when it comes back.
+    await symbolButton(page).locator('visible=true').click()
+    await picker(page).waitFor()
+    await page.getByRole('tab', { name: /Tab 1/ }).click()
+    await page.getByRole('tab', { name: /Tab 2/ }).click()
+    await page.waitForFunction(() => [...document.querySelectorAll('.kvw-inst-symbol')].some((e) => e.offsetParent && e.textContent === 'EURUSD'))
+    assert.equal(await page.locator('.kvw-picker').count(), 0)
+
     // The context drawer: its texts, and Escape closes it.
     await page.getByRole('button', { name: 'Context' }).click()
     const drawer = page.getByRole('complementary', { name: 'Workspace context' })
