@@ -160,9 +160,15 @@ export default defineTests((test) => {
     assert.equal(await page.locator('.kvw-divider').count(), 3)
     assert.deepEqual(await paneKeys(page), ['p1|sample|EURUSD|1h', 'p2|sample|EURUSD|1h', 'p3|sample|EURUSD|1h', 'p4|sample|EURUSD|1h'])
 
-    // The second pane: activate it, give it XAUUSD and 4h; the others keep theirs.
-    await panes(page).nth(1).click({ position: { x: 300, y: 200 } })
+    // A trend line armed on the first pane is armed on the second once focus moves there.
+    await page.evaluate(() => window.__engine.setTool('LineToolTrendLine'))
+    await page.locator('.kvw-canvas').nth(1).focus()
     assert.match(await panes(page).nth(1).getAttribute('class'), /is-active/)
+    assert.equal(await panes(page).nth(1).locator('.kvw-chart').getAttribute('data-tool'), 'LineToolTrendLine')
+    await page.keyboard.press('Escape')
+    assert.equal(await panes(page).nth(1).locator('.kvw-chart').getAttribute('data-tool'), '')
+
+    // The second pane gets XAUUSD and 4h; the others keep theirs.
     await symbolButton(page).click()
     await picker(page).getByRole('menuitemradio', { name: /^XAUUSD/ }).click()
     await bar(page).getByRole('radio', { name: '4 hours', exact: true }).click()
