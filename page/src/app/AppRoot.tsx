@@ -338,6 +338,7 @@ export function AppRoot({ env, settings }: AppRootProps) {
                     onSymbol={(symbol) => onTabAction({ type: 'set-symbol', key: t.key, symbol })}
                     onExit={() => onTabAction({ type: 'exit-trading' })}
                     dock={{ live: live ? accounts.state : null }}
+                    chartAlerts={chartAlerts}
                   />
                 </div>
               ))}

@@ -3,6 +3,7 @@
 // pane grid with its dividers, the bottom bar with the clock, and the context drawer.
 import { useCallback, useEffect, useId, useLayoutEffect, useMemo, useReducer, useRef, useState, type ReactNode, type RefObject } from 'react'
 import type { ChartTarget, LiveAccountsState } from '../../account/index'
+import type { ChartAlertsHandle } from '../../alerts/index'
 import {
   DEFAULT_FAVORITE_TIMEFRAMES,
   ENGINE_TEXT,
@@ -87,6 +88,8 @@ export interface TradingWorkspaceProps {
   readonly onSymbol: (symbol: string) => void
   readonly onExit: () => void
   readonly dock?: WorkspaceDock
+  /** The active account's chart alert rules and what may change them. */
+  readonly chartAlerts?: ChartAlertsHandle
   /** The parts of the workspace that mount into it. */
   readonly slots?: WorkspaceSlots
 }
@@ -406,6 +409,7 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
     openPanel,
     contextMenu,
     notify,
+    chartAlerts: props.chartAlerts ?? null,
   }
 
   const railClosed = state.railClosed === true
@@ -568,6 +572,7 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
                     timeframe={timeframeOf(p.tf)}
                     account={account}
                     accounts={props.dock?.live ?? null}
+                    chartAlerts={props.chartAlerts ?? null}
                     liveOrders={live}
                     notice={notice}
                     onActivate={activate}

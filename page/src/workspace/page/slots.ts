@@ -2,6 +2,7 @@
 // the controls over each chart, the toolbar menus, the side panels and menus over the workspace,
 // and the dock with its bottom-bar toggles. Each is optional; without it nothing is shown for it.
 import type { ReactNode } from 'react'
+import type { ChartAlertsHandle } from '../../alerts/index'
 import type { ChartEngine, ChartFeed, EngineSnapshot } from '../../chart-engine/index'
 import type { WorkspaceLayoutState } from '../model'
 import type { PaneContextMenu, PaneSlotContext } from '../pane/ChartPane'
@@ -54,6 +55,7 @@ export interface WorkspaceSlotContext {
   readonly contextMenu: (PaneContextMenu & { readonly paneId: string }) | null
   /** Shows a text as the workspace notice. */
   readonly notify: (text: string) => void
+  readonly chartAlerts: ChartAlertsHandle | null
 }
 
 export interface WorkspaceSlots {

@@ -3,6 +3,7 @@
 // card, the fading notices and, in multi-pane layouts, the maximize and close buttons.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react'
 import type { ChartTarget, LiveAccountsState } from '../../account/index'
+import type { ChartAlertRule, ChartAlertsHandle } from '../../alerts/index'
 import {
   ENGINE_TEXT,
   chartBackgroundCss,
@@ -38,6 +39,8 @@ import { FadingNotice } from './FadingNotice'
 import { STATUS_JOIN, alertTarget, dataStatusParts, ownFeed, paneAlertScope, type AlertTarget, type PaneAlertScope } from './paneModel'
 import './pane.css'
 
+const NO_RULES: readonly ChartAlertRule[] = []
+
 /** Older candles are asked for once the view's left edge comes this near the first bar. */
 export const HISTORY_EDGE_BARS = 500
 
@@ -54,6 +57,9 @@ export interface PaneSlotContext {
   readonly shownSymbol: string | null
   readonly timeframe: TimeframeRecord
   readonly alertScope: PaneAlertScope | null
+  /** The chart alert rules of the feed's symbol while the pane has an alert scope, and their changes. */
+  readonly alertRules: readonly ChartAlertRule[]
+  readonly chartAlerts: ChartAlertsHandle | null
 }
 
 export interface PaneContextMenu {
@@ -87,6 +93,7 @@ export interface ChartPaneProps {
   readonly accounts: LiveAccountsState | null
   /** Orders go to the terminal (the order source is live). */
   readonly liveOrders: boolean
+  readonly chartAlerts: ChartAlertsHandle | null
   /** The workspace notice; the active pane shows it. */
   readonly notice: string | null
   readonly onActivate: (paneId: string) => void
@@ -253,6 +260,8 @@ export function ChartPane(props: ChartPaneProps) {
     shownSymbol: symbol,
     timeframe: tf,
     alertScope,
+    alertRules: alertScope && props.chartAlerts ? props.chartAlerts.rules.filter((r) => r.symbol === alertScope.data.symbol) : NO_RULES,
+    chartAlerts: props.chartAlerts,
   }
 
   return (
