@@ -225,6 +225,9 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
   const activeTf = timeframeOf(activePane.tf)
   const activeSymbol = activeData.shownSymbol
 
+  // The chart data store's background history queue has no favoured symbol yet; once it has, the
+  // active shown symbol and the favourite timeframes are handed to it here while live and visible.
+
   // The frame stores the symbol the tab shows.
   const onSymbol = useRef(props.onSymbol)
   onSymbol.current = props.onSymbol
@@ -268,6 +271,10 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
     const stops = joinedIds.split(' ').map((id) => engines.current(id).subscribe(() => saver.current?.schedule()))
     return () => stops.forEach((stop) => stop())
   }, [joinedIds])
+
+  // Pane and window sync: the pane sync group and the tab-sync hub are created here once, follow
+  // `session`, register every pane's engine and take the panes as members (visible = `visible`
+  // and the pane shown).
 
   // The exit button lights up the first time a trading tab opens from the dashboard.
   const endHint = useRef(props.onExitHintEnd)
