@@ -140,7 +140,7 @@ describe('close answers', () => {
   })
 
   it('reads a bulk close entry by entry, in ticket order', () => {
-    const all = { ...(checkCloseAllRequest(state) as object), tickets: [POSITION, 7, 8] } as Parameters<typeof readCloseAllAnswer>[1]
+    const all = { ...(checkCloseAllRequest(state) as Parameters<typeof readCloseAllAnswer>[1]), tickets: [POSITION, 7, 8] }
     const answer = {
       results: [closeAnswer(), { sent: false, ticket: 7, error: 'position_not_found', ...ids }, closeAnswer({ ticket: 9 })],
     }

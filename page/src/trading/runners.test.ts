@@ -106,7 +106,7 @@ describe('market order submission', () => {
   })
 
   it('sends a pending order with its price and expiry', async () => {
-    const send = vi.fn(() => Promise.resolve({}))
+    const send = vi.fn((_cmd: string, _args: Record<string, unknown>) => Promise.resolve({}))
     await submitPendingOrder(
       { kind: 'buy_limit', symbol: 'EURUSD', volumeText: '0.1', entry: 1.05, sl: 1.04, tp: null, expiration: 1798400000 },
       liveSource(),
