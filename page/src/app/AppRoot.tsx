@@ -1,6 +1,6 @@
 // The app root of every window: the window's tabs, its settings in force, the sidebar and its
 // pages, one view per trading tab, the title bar, and the wiring of the page-wide hooks.
-import { useCallback, useEffect, useId, useState, type AnimationEvent } from 'react'
+import { useCallback, useEffect, useId, useMemo, useState, type AnimationEvent } from 'react'
 import { LocaleContext } from '../i18n/context'
 import { makeLocale } from '../i18n/locale'
 import { SettingsPage } from '../settings/SettingsPage'
@@ -22,7 +22,7 @@ import { Sidebar } from './Sidebar'
 import { pageStorage, readText, writeText, type PageStorage } from '../frame/storage'
 import { createStore, useStore } from '../frame/store'
 import { TitleBar } from './TitleBar'
-import { useLiveAccounts, useTerminalProcessWatcher } from '../account'
+import { chartTarget, useLiveAccounts, useTerminalProcessWatcher } from '../account'
 import { LiveAccountBar } from '../dashboard/LiveAccountBar'
 import { playAlertSound, unlockAudio, useAlertGenerator, useAlertStore } from '../alerts/index'
 import { HISTORY_REFRESH_MS, useTradeHistory } from '../journal'
@@ -106,6 +106,11 @@ export function AppRoot({ env, settings }: AppRootProps) {
   useTerminalProcessWatcher(accounts.state, live, alerts.add)
   // The active account's alerts (none outside the host), for the Dashboard and the Alerts page.
   const activeAlerts = alerts.list(live ? accounts.state.activeKey : null)
+  // What the trading tabs' order entry sends from: this window's accounts and alert store.
+  const orderSource = useMemo(
+    () => ({ mode: live ? ('live' as const) : ('sample' as const), state: accounts.state, account: chartTarget(accounts.state), onPlatformAlert: alerts.addOne }),
+    [live, accounts.state, alerts.addOne],
+  )
   const soundUnlocked = live && draft.priceAlertNotices && draft.priceAlertSound && draft.alertVolume > 0
   useEffect(() => (soundUnlocked ? unlockAudio(document) : undefined), [soundUnlocked])
 
@@ -291,6 +296,7 @@ export function AppRoot({ env, settings }: AppRootProps) {
                     onExitHintEnd={() => setExitHintTab((k) => (k === t.key ? null : k))}
                     onExit={() => onTabAction({ type: 'exit-trading' })}
                     sampleChart={!live}
+                    orderSource={orderSource}
                   />
                 </div>
               ))}

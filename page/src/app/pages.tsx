@@ -1,7 +1,9 @@
 // The places where the pages of the dashboard view and the trading workspace mount. A page that
 // is not built yet shows its title over an empty region and nothing else.
-import { useEffect, useRef } from 'react'
+import { useEffect, useRef, useState } from 'react'
 import { SampleChart } from '../chart-engine/sample/SampleChart'
+import { HoldHintLayer, OrderBar, type OrderSource } from '../trading'
+import { CHART_SHELL_CLASS } from '../workspace'
 import { useDictionary } from '../i18n/context'
 import { FRAME_TEXT } from './frameText'
 import { cx } from '../frame/kit'
@@ -37,6 +39,8 @@ export interface TradingTabViewProps {
   onExit: () => void
   /** Outside the host the tab shows the chart engine on the built-in sample bars. */
   sampleChart?: boolean
+  /** Order entry for the tab's symbol, until the workspace's chart panes carry it. */
+  orderSource?: OrderSource
 }
 
 /** The trading tab's view until its workspace arrives: its title and the way back. */
@@ -48,8 +52,10 @@ export function PendingTradingView({
   onExitHintEnd,
   onExit,
   sampleChart = false,
+  orderSource,
 }: TradingTabViewProps) {
   const nav = useDictionary(NAV_TEXT)
+  const [stage, setStage] = useState<HTMLDivElement | null>(null)
   const t = useDictionary(FRAME_TEXT)
   const endHint = useRef(onExitHintEnd)
   endHint.current = onExitHintEnd
@@ -72,7 +78,16 @@ export function PendingTradingView({
           </h1>
         </div>
       </header>
-      {sampleChart && visible ? <SampleChart /> : <div className="kvd-pending-region" />}
+      {/* The chart container: the order bar's panels open inside it. */}
+      <div className={cx('kvd-trading-stage', CHART_SHELL_CLASS)} ref={setStage}>
+        {sampleChart && visible ? <SampleChart /> : <div className="kvd-pending-region" />}
+        {orderSource && tab.symbol ? (
+          <div className="kvd-trading-order">
+            <OrderBar symbol={tab.symbol} source={orderSource} />
+          </div>
+        ) : null}
+        <HoldHintLayer root={stage} enabled={visible} />
+      </div>
       <div className="kvd-trading-bar">
         <button type="button" className={cx('kvd-button', 'kvd-exit-trading', exitHint && 'is-hinted')} onClick={onExit}>
           {t.exitToDashboard}

@@ -11,6 +11,7 @@ import {
   riskPlanInputs,
   riskToken,
   volumeTextOf,
+  type RiskContext,
   type RiskVolumeInput,
 } from './riskPlan'
 
@@ -109,7 +110,7 @@ describe('pendingExpiry', () => {
 })
 
 describe('prepareRiskPlan', () => {
-  const context = { ...FX, digits: 5, volumeMin: 0.01, volumeMax: 100, volumeStep: 0.01 }
+  const context: RiskContext = { ...FX, digits: 5, volumeMin: 0.01, volumeMax: 100, volumeStep: 0.01 }
   const plan = { side: 'buy' as const, entry: 1.1, sl: 1.095, tp: 1.5, kind: 'buy_limit' }
   const settings = (over: Record<string, unknown> = {}): RiskSettings => sanitizeRiskSettings({ ...DEFAULT_RISK_SETTINGS, ...over })
   const inputs = (s: RiskSettings = settings(), ctx = context) => riskPlanInputs('live', readyState(), ctx, s)

@@ -3,3 +3,4 @@
 export * from './kit'
 export * from './color'
 export * from './glass'
+export * from './templates'
