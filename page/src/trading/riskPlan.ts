@@ -68,16 +68,35 @@ function perUnit(tickValue: number | null, money: MoneyData): number | null {
 const TOLERANCE_LOW = 0.8999999999
 const TOLERANCE_HIGH = 1.0500000001
 
+const failures = new Map<RiskError, RiskVolume>()
+// One frozen record per error: the magnet asks many times a frame and most answers are refusals.
+function fail(error: RiskError): RiskVolume {
+  let r = failures.get(error)
+  if (!r) failures.set(error, (r = Object.freeze({ value: null, error })))
+  return r
+}
+
 export function calculateRiskVolume(input: RiskVolumeInput): RiskVolume {
-  const { profile, balance, entry, stopLoss, money, limits } = input
-  const fail = (error: RiskError): RiskVolume => ({ value: null, error })
+  return riskVolume(input.profile, input.balance, input.entry, input.stopLoss, input.money, input.limits, input.currency, input.usdRate)
+}
+
+function riskVolume(
+  profile: RiskProfile,
+  balance: number | null,
+  entry: number,
+  stopLoss: number,
+  money: MoneyData,
+  limits: VolumeLimits,
+  currency: string | null,
+  usdRate: number | null | undefined,
+): RiskVolume {
   if (!positive(balance)) return fail('balance_invalid')
   if (!(profile.percent >= 0 && profile.fixedBalance >= 0 && profile.fixedDollars >= 0)) return fail('risk_invalid')
   if (!positive(entry)) return fail('price_invalid')
   if (!positive(stopLoss) || stopLoss === entry) return fail('stop_invalid')
   let factor = 1
   if (profile.basis === 'fixed_dollars') {
-    const f = dollarFactor(input.currency, input.usdRate)
+    const f = dollarFactor(currency, usdRate)
     if (f === null) return fail('fixed_usd_conversion_unavailable')
     factor = f
   }
@@ -124,23 +143,35 @@ export interface TakeProfitInput {
 
 /** The take profit price, or null. */
 export function calculateTakeProfit(input: TakeProfitInput): number | null {
-  const { rule, entry, stopLoss, volume } = input
+  return takeProfit(input.rule, input.side, input.entry, input.stopLoss, input.volume, input.digits, input.money, input.currency, input.usdRate)
+}
+
+function takeProfit(
+  rule: TakeProfitRule,
+  side: Side,
+  entry: number,
+  stopLoss: number,
+  volume: number,
+  digits: number,
+  money: MoneyData,
+  currency: string | null,
+  usdRate: number | null | undefined,
+): number | null {
   if (!rule.enabled || !positive(entry) || !positive(stopLoss) || !(volume > 0)) return null
   let distance: number
   if (rule.mode === 'fixed_dollars') {
-    const factor = dollarFactor(input.currency, input.usdRate)
+    const factor = dollarFactor(currency, usdRate)
     if (factor === null) return null
-    const unit = perUnit(input.money.tickValueProfit ?? input.money.tickValue, input.money) ?? 0
+    const unit = perUnit(money.tickValueProfit ?? money.tickValue, money) ?? 0
     distance = (rule.fixedDollars * factor) / (unit * volume)
   } else {
     distance = Math.abs(entry - stopLoss) * Math.max(0, rule.rr)
   }
   // Without money data the distance is infinite: no take profit, never one at infinity.
   if (!(distance > 0) || !Number.isFinite(distance)) return null
-  const tp = input.side === 'buy' ? entry + distance : entry - distance
+  const tp = side === 'buy' ? entry + distance : entry - distance
   if (!(tp > 0)) return null
-  const digits = Math.min(20, Math.max(0, Math.trunc(input.digits)))
-  return Number(tp.toFixed(digits))
+  return Number(tp.toFixed(Math.min(20, Math.max(0, Math.trunc(digits)))))
 }
 
 const DATE_TIME = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})(?::(\d{2}))?$/
@@ -250,29 +281,11 @@ export function prepareRiskPlan(plan: OrderPlan, inputs: RiskPlanInputs, pending
   if (inputs.sample) return plan
   if (inputs.balance === null) return { ...plan, riskError: 'balance_invalid' }
   const s = inputs.settings
-  const volume = calculateRiskVolume({
-    profile: pending ? s.kvPendingRisk : s.kvOrderRisk,
-    balance: inputs.balance,
-    side: plan.side,
-    entry: plan.entry,
-    stopLoss: plan.sl,
-    money: inputs.money,
-    limits: inputs.limits,
-    currency: inputs.currency,
-  })
+  const volume = riskVolume(pending ? s.kvPendingRisk : s.kvOrderRisk, inputs.balance, plan.entry, plan.sl, inputs.money, inputs.limits, inputs.currency, null)
   if (volume.error !== null) return { ...plan, tp: null, riskError: volume.error }
   const calculatedVolumeText = volumeTextOf(volume.value)
   const rule = pending ? s.kvPendingTp : s.kvOrderTp
-  const tp = calculateTakeProfit({
-    rule,
-    side: plan.side,
-    entry: plan.entry,
-    stopLoss: plan.sl,
-    volume: volume.value,
-    digits: inputs.digits,
-    money: inputs.money,
-    currency: inputs.currency,
-  })
+  const tp = takeProfit(rule, plan.side, plan.entry, plan.sl, volume.value, inputs.digits, inputs.money, inputs.currency, null)
   if (rule.enabled && tp === null) return { ...plan, calculatedVolumeText, tp: null, riskError: 'tp_invalid' }
   if (!pending) return { ...plan, calculatedVolumeText, tp, riskError: null }
   const expiration = pendingExpiry(s.kvPendingExpiry, now)
