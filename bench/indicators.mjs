@@ -231,3 +231,17 @@ slowest(cold.times)
 const ticked = measure('all indicators, 200,000 bars, after one tick', null, big, rounds, true)
 console.log('  slowest ten:')
 slowest(ticked.times)
+
+// Candlestick patterns, ratings, sessions (three zones) and performance: after one tick on 10,000
+// bars (inside the frame above), and each on 200,000 bars beside sma 9 as the floor.
+const CALENDAR = [['cdl-all', {}], ['tech-ratings', {}], ['trading-sessions', {}], ['performance', {}]]
+const calendar = measure('patterns, ratings, sessions, performance, 10,000 bars, after one tick', CALENDAR, small, rounds, true)
+console.log('  ' + calendar.times.map(([id, v]) => `${id} ${v.toFixed(2)}`).join(', '))
+const calendarBig = measure(
+  'patterns, ratings, sessions, performance, 200,000 bars, after one tick',
+  [['sma', { len: 9 }], ...CALENDAR],
+  big,
+  rounds,
+  true,
+)
+console.log('  ' + calendarBig.times.map(([id, v]) => `${id} ${v.toFixed(1)}`).join(', '))

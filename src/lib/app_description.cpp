@@ -105,7 +105,7 @@ AppDescription assemble_description() {
   d.version = *version;
   d.identifier = kIdentifier;
   d.package_name = "vane-desk";
-  d.package_description = "Kestrelvane Dashboard + MT5 (read-only)";
+  d.package_description = "Kestrelvane Dashboard + MT5";
   d.main_window = page_window("main", "index.html");
   d.permissions.window_patterns = {"main", "tab-*"};
   // Every built-in command of the shell: application information, events, window operations

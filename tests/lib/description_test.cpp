@@ -66,7 +66,7 @@ TEST(Description, Identity) {
   EXPECT_EQ(d.version.patch, 7u);
   EXPECT_EQ(d.identifier, "com.kestrelvane.dashboard-mt5");
   EXPECT_EQ(d.package_name, "vane-desk");
-  EXPECT_EQ(d.package_description, "Kestrelvane Dashboard + MT5 (read-only)");
+  EXPECT_EQ(d.package_description, "Kestrelvane Dashboard + MT5");
   const auto& w = d.main_window;
   EXPECT_EQ(w.label, "main");
   EXPECT_EQ(w.page, "index.html");

@@ -1,5 +1,8 @@
 // Host replies as the simulated terminal's default account answers them, for the account tests.
+import { vi } from 'vitest'
+import type { LiveAccountsState } from './accountsState'
 import { checkSessionReply, type LiveSession } from './client'
+import type { LiveAccounts } from './useLiveAccounts'
 
 export const PATH = 'C:\\MT5\\terminal64.exe'
 export const SERVER = 'KestrelMarkets-Demo'
@@ -106,5 +109,31 @@ export function storedReply(path = PATH) {
       { lastSeenMsc: 1798096802700, login: 5120342, server: SERVER },
       { lastSeenMsc: null, login: 80012345, server: 'KestrelMarkets-Live' },
     ],
+  }
+}
+
+/** The accounts hook's result over a fixed state, every action a mock (for screens' tests). */
+export function fakeLiveAccounts(state: LiveAccountsState, connect: (path: string) => Promise<LiveSession> = () => Promise.resolve(session())): LiveAccounts {
+  return {
+    state,
+    connect: vi.fn(connect),
+    retry: vi.fn(() => Promise.resolve()),
+    activate: vi.fn(),
+    remove: vi.fn(),
+    removeTerminal: vi.fn(),
+    dismissSwitchError: vi.fn(),
+    requestRefresh: vi.fn(),
+    store: { get: () => state, subscribe: () => () => {}, dispatch: vi.fn() },
+    alertSink: vi.fn(),
+    closePosition: vi.fn(() => Promise.resolve()),
+    closeAllPositions: vi.fn(() => Promise.resolve()),
+    modifySltp: vi.fn(() => Promise.resolve()),
+    modifyPending: vi.fn(() => Promise.resolve()),
+    cancelOrder: vi.fn(() => Promise.resolve()),
+    closeStatus: null,
+    sltpStatus: null,
+    pendingModifyStatus: null,
+    cancelStatus: null,
+    closingTickets: { accountKey: '', tickets: new Set() },
   }
 }

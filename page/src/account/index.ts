@@ -114,3 +114,18 @@ export {
 } from './processWatcher'
 export { LIVE_ACCOUNT_TEXT, type LiveAccountText } from './accountText'
 export { InstallHint } from './InstallHint'
+export { ACCOUNT_SCREEN_TEXT, type AccountScreenText } from './accountScreenText'
+export { ROW_STATUS_TONE, rowStatus, type RowStatus } from './rowStatus'
+export { EnvironmentChip, MismatchNote, RealAccountNote, RowStatusChip, SwitchNote } from './notes'
+export { AccountScreen, ErrorText, type AccountScreenProps } from './AccountScreen'
+export { SampleAccountScreen, type SampleAccountScreenProps } from './SampleAccountScreen'
+export {
+  SAMPLE_SCENARIOS,
+  mismatchedLogin,
+  sampleAccountState,
+  sampleConnect,
+  samplePermissions,
+  type SampleAccountState,
+  type SampleConnectResult,
+  type SampleScenario,
+} from './sampleConnect'

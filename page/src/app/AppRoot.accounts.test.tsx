@@ -28,13 +28,14 @@ function mount(storage: PageStorage, live: boolean) {
 }
 
 const nav = (name: string) => within(screen.getByRole('navigation', { name: 'Main' })).getByRole('button', { name })
+const bar = () => within(document.querySelector<HTMLElement>('.kvd-live-account-bar')!)
 const hostCalls = () => (fake?.calls ?? []).filter((c) => !c.cmd.startsWith('shell|')).map((c) => c.cmd)
 
 describe('the live accounts in the app root', () => {
   it('restores the stored terminal and shows its account above the live pages, not on Settings', async () => {
     const storage = memoryStorage({ [LIVE_TERMINALS_KEY]: JSON.stringify({ paths: [PATH], active: PATH }) })
     mount(storage, true)
-    expect(screen.getByRole('status').textContent).toBe('Connecting to the terminal…')
+    expect(bar().getByRole('status').textContent).toBe('Connecting to the terminal…')
     const chip = await screen.findByText('MT5 · Connected')
     expect(chip).toBeTruthy()
     expect(hostCalls()).toEqual(expect.arrayContaining(['discover_mt5_terminal', 'read_mt5_account_snapshot', 'observe_mt5_terminal_process']))
@@ -49,7 +50,7 @@ describe('the live accounts in the app root', () => {
   it('without a terminal leads "Connect a terminal" to the Account page', async () => {
     mount(memoryStorage(), true)
     await act(async () => {})
-    fireEvent.click(screen.getByRole('button', { name: 'Connect a terminal' }))
+    fireEvent.click(bar().getByRole('button', { name: 'Connect a terminal' }))
     expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Account')
     expect(hostCalls()).toEqual([])
   })

@@ -1,6 +1,6 @@
 // The app root of every window: the window's tabs, its settings in force, the sidebar and its
 // pages, one view per trading tab, the title bar, and the wiring of the page-wide hooks.
-import { useCallback, useEffect, useId, useMemo, useState, type AnimationEvent } from 'react'
+import { useCallback, useEffect, useId, useMemo, useState, useSyncExternalStore, type AnimationEvent } from 'react'
 import { LocaleContext } from '../i18n/context'
 import { makeLocale } from '../i18n/locale'
 import { SettingsPage } from '../settings/SettingsPage'
@@ -17,13 +17,16 @@ import { DARK_QUERY, frameLook, nextTheme, resolveTheme, useMediaQuery, useSideb
 import { isPageId, type NavId, type PageId } from './navGroups'
 import { PendingPage, PendingTradingView } from './pages'
 import { SampleAccountBar } from './SampleAccountBar'
-import { DEFAULT_SAMPLE_ACCOUNT } from '../frame/sampleData'
+import { DEFAULT_SAMPLE_ACCOUNT, SAMPLE_ACCOUNTS, sampleSnapshotOf } from '../frame/sampleData'
 import { Sidebar } from './Sidebar'
 import { pageStorage, readText, writeText, type PageStorage } from '../frame/storage'
 import { createStore, useStore } from '../frame/store'
 import { TitleBar } from './TitleBar'
-import { chartTarget, useLiveAccounts, useTerminalProcessWatcher } from '../account'
+import { AccountScreen, SampleAccountScreen, chartTarget, useLiveAccounts, useTerminalProcessWatcher } from '../account'
+import { LiveTradingPane, brokerOffsetStore, chartDataStore } from '../market'
 import { LiveAccountBar } from '../dashboard/LiveAccountBar'
+import { DashboardPage } from '../dashboard/DashboardPage'
+import { SampleDashboard } from '../dashboard/SampleDashboard'
 import { playAlertSound, unlockAudio, useAlertGenerator, useAlertStore } from '../alerts/index'
 import { HISTORY_REFRESH_MS, useTradeHistory } from '../journal'
 import { UpdateNotice } from '../updates/UpdateNotice'
@@ -79,6 +82,7 @@ export function AppRoot({ env, settings }: AppRootProps) {
   const [section, setSection] = useState<SettingsSection>('general')
   const [journalTab, setJournalTab] = useState<JournalTab>('journal')
   const [sampleAccountId, setSampleAccountId] = useState(DEFAULT_SAMPLE_ACCOUNT)
+  const [comparedAccounts, setComparedAccounts] = useState<string[]>(() => SAMPLE_ACCOUNTS.map((a) => a.id))
   const [exitHintTab, setExitHintTab] = useState<number | null>(null)
   const [slide, setSlide] = useState<Slide | null>(null)
   const systemDark = useMediaQuery(DARK_QUERY, true)
@@ -92,7 +96,8 @@ export function AppRoot({ env, settings }: AppRootProps) {
   const updates = useUpdates(settingsState.saved.automaticUpdates && !tabWindow)
   // Every alert this window adds first plays its sound with the settings in force.
   const alerts = useAlertStore(storage, (alert) => void playAlertSound(alert.kind, draft, alert.chartSound))
-  const accounts = useLiveAccounts(live, storage, alerts.addOne)
+  // The chart data store's refresh, tick loop and pause run inside the session loop.
+  const accounts = useLiveAccounts(live, storage, alerts.addOne, { chart: chartDataStore })
   // The trading dock's History view sets this once it has shown (the trading workspace reports it).
   const [dockHistoryShown] = useState(false)
   // The whole history while a screen shows it; otherwise only the window around now, for alerts.
@@ -101,8 +106,13 @@ export function AppRoot({ env, settings }: AppRootProps) {
     refreshMs: live ? HISTORY_REFRESH_MS : undefined,
     recentOnly: !(historyShown || dockHistoryShown),
   })
-  // Until the broker offset store is given here, history alerts take the history's read time.
-  useAlertGenerator(accounts.state, tradeHistory.state, alerts.add, { brokerOffset: null, connectionAlerts: !tabWindow })
+  const brokerOffset = useSyncExternalStore(brokerOffsetStore.subscribe, brokerOffsetStore.get, brokerOffsetStore.get)
+  useAlertGenerator(accounts.state, tradeHistory.state, alerts.add, { brokerOffset, connectionAlerts: !tabWindow })
+  // The workspace account scope; without a live account the broker offset is forgotten.
+  const scope = chartTarget(accounts.state)
+  useEffect(() => {
+    if (!live || scope.kind === 'none') brokerOffsetStore.clear()
+  }, [live, scope.kind])
   useTerminalProcessWatcher(accounts.state, live, alerts.add)
   // The active account's alerts (none outside the host), for the Dashboard and the Alerts page.
   const activeAlerts = alerts.list(live ? accounts.state.activeKey : null)
@@ -223,16 +233,33 @@ export function AppRoot({ env, settings }: AppRootProps) {
             onDiscard={settings.discard}
           />
         )
-      // DashboardPage (live) and SampleDashboard mount here.
+      // The live Dashboard gets the hook's closePosition here once the accounts hook offers it.
       case 'dashboard':
+        return live ? (
+          <DashboardPage titleId={titleId} live={accounts} history={tradeHistory.state} alerts={activeAlerts} onNavigate={navigateFromLink} />
+        ) : (
+          <SampleDashboard
+            key={sampleAccountId}
+            titleId={titleId}
+            snapshot={sampleSnapshotOf(sampleAccountId)}
+            alerts={activeAlerts}
+            compared={comparedAccounts}
+            onCompared={setComparedAccounts}
+            onNavigate={navigateFromLink}
+          />
+        )
+      case 'account':
+        return live ? (
+          <AccountScreen titleId={titleId} live={accounts} />
+        ) : (
+          <SampleAccountScreen titleId={titleId} accountId={sampleAccountId} onAccount={setSampleAccountId} />
+        )
       // PortfolioPage, live and sample.
       case 'portfolio':
       // JournalPage (live) and the sample Journal & Analytics page, on `journalTab`, with `navigateFromLink`.
       case 'journal-analytics':
       // AlertsPage in both modes, remounted per active account.
       case 'alerts':
-      // AccountScreen (live) and SampleAccountScreen on `sampleAccountId`.
-      case 'account':
         return <PendingPage page={page} titleId={titleId} />
     }
   }
@@ -296,6 +323,9 @@ export function AppRoot({ env, settings }: AppRootProps) {
                     onExitHintEnd={() => setExitHintTab((k) => (k === t.key ? null : k))}
                     onExit={() => onTabAction({ type: 'exit-trading' })}
                     sampleChart={!live}
+                    liveChart={
+                      live ? <LiveTradingPane target={scope} symbol={t.symbol} visible={t.key === active.key} orderSource={orderSource} /> : undefined
+                    }
                     orderSource={orderSource}
                   />
                 </div>

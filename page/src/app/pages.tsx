@@ -1,6 +1,6 @@
 // The places where the pages of the dashboard view and the trading workspace mount. A page that
 // is not built yet shows its title over an empty region and nothing else.
-import { useEffect, useRef, useState } from 'react'
+import { useEffect, useRef, useState, type ReactNode } from 'react'
 import { SampleChart } from '../chart-engine/sample/SampleChart'
 import { HoldHintLayer, OrderBar, type OrderSource } from '../trading'
 import { CHART_SHELL_CLASS } from '../workspace'
@@ -39,7 +39,9 @@ export interface TradingTabViewProps {
   onExit: () => void
   /** Outside the host the tab shows the chart engine on the built-in sample bars. */
   sampleChart?: boolean
-  /** Order entry for the tab's symbol, until the workspace's chart panes carry it. */
+  /** Inside the host, the live chart of the tab. */
+  liveChart?: ReactNode
+  /** Order entry on the sample chart's symbol, until the workspace's chart panes carry it. */
   orderSource?: OrderSource
 }
 
@@ -52,6 +54,7 @@ export function PendingTradingView({
   onExitHintEnd,
   onExit,
   sampleChart = false,
+  liveChart,
   orderSource,
 }: TradingTabViewProps) {
   const nav = useDictionary(NAV_TEXT)
@@ -80,8 +83,8 @@ export function PendingTradingView({
       </header>
       {/* The chart container: the order bar's panels open inside it. */}
       <div className={cx('kvd-trading-stage', CHART_SHELL_CLASS)} ref={setStage}>
-        {sampleChart && visible ? <SampleChart /> : <div className="kvd-pending-region" />}
-        {orderSource && tab.symbol ? (
+        {sampleChart && visible ? <SampleChart /> : (liveChart ?? <div className="kvd-pending-region" />)}
+        {sampleChart && orderSource && tab.symbol ? (
           <div className="kvd-trading-order">
             <OrderBar symbol={tab.symbol} source={orderSource} />
           </div>

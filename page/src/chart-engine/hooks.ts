@@ -2,7 +2,7 @@
 // the pane's chart feed and read as an external store.
 
 import { useCallback, useEffect, useLayoutEffect, useRef, useSyncExternalStore } from 'react'
-import { ChartEngine } from './engine/ChartEngine'
+import { ChartEngine, type ChartEngineOptions } from './engine/ChartEngine'
 import type { ChartContext, EngineSnapshot } from './engine/types'
 import type { ChartFeed } from './feeds'
 
@@ -16,15 +16,19 @@ interface EngineTable {
  * Engines by pane key. The getter creates a key's engine on first use and calls onCreate once for
  * it; engines of keys that leave the list are disposed, and all of them when the component goes
  * away. Under StrictMode the simulated unmount is followed at once by a mount, which cancels the
- * disposal, so the engines survive it.
+ * disposal, so the engines survive it. `options` (read when an engine is made) gives the engines
+ * page facilities of their own, such as the display-time shift.
  */
 export function useChartEngines(
   keys: readonly string[],
   onCreate?: (key: string, engine: ChartEngine) => void,
+  options?: ChartEngineOptions,
 ): (key: string) => ChartEngine {
   const table = useRef<EngineTable | null>(null)
   if (table.current === null) table.current = { engines: new Map(), mounts: 0 }
   const create = useRef(onCreate)
+  const engineOptions = useRef(options)
+  engineOptions.current = options
   useLayoutEffect(() => {
     create.current = onCreate
   })
@@ -56,7 +60,7 @@ export function useChartEngines(
     const t = table.current!
     let engine = t.engines.get(key)
     if (!engine) {
-      engine = new ChartEngine()
+      engine = new ChartEngine(null, engineOptions.current)
       t.engines.set(key, engine)
       create.current?.(key, engine)
     }

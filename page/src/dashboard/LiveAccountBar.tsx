@@ -6,6 +6,7 @@ import { useDictionary, useLocale } from '../i18n/context'
 import { Chip, Field, Select, type Tone } from '../frame/kit'
 import { NAV_TEXT } from '../frame/navText'
 import {
+  ACCOUNT_SCREEN_TEXT,
   LIVE_ACCOUNT_TEXT,
   accountLabel,
   accountStatus,
@@ -34,12 +35,13 @@ export function LiveAccountBar({ accounts, onConnect }: LiveAccountBarProps) {
   const common = useDictionary(COMMON_TEXT)
   const live = useDictionary(LIVE_ACCOUNT_TEXT)
   const t = useDictionary(ACCOUNT_BAR_TEXT)
+  const screen = useDictionary(ACCOUNT_SCREEN_TEXT)
   const loc = useLocale()
   const account = activeAccount(state)
   const switching = state.switching
 
   if (!account) {
-    const status = switching ? t.switchingTo(loc.ltr(accountLabel(switching))) : state.restoring ? live.connecting : t.noTerminal
+    const status = switching ? screen.switchingTo(loc.ltr(accountLabel(switching))) : state.restoring ? live.connecting : t.noTerminal
     return (
       <div className="kvd-account-bar kvd-live-account-bar" aria-busy={state.restoring || !!switching || undefined}>
         <span className="kvd-field-label">{nav.activeAccount}</span>

@@ -2,7 +2,6 @@
 import type { Dictionary } from '../i18n/languages'
 
 const en = {
-  switchingTo: (label: string) => 'Switching the terminal to ' + label + '…',
   noTerminal: 'No MT5 terminal connected',
   connect: 'Connect a terminal',
   status: (status: string) => 'MT5 · ' + status,
@@ -13,43 +12,36 @@ export type AccountBarText = typeof en
 export const ACCOUNT_BAR_TEXT: Dictionary<AccountBarText> = {
   en,
   ru: {
-    switchingTo: (label) => 'Терминал переключается на ' + label + '…',
     noTerminal: 'Терминал MT5 не подключён',
     connect: 'Подключить терминал',
     status: (status) => 'MT5 · ' + status,
   },
   zh: {
-    switchingTo: (label) => '正在将终端切换到 ' + label + '…',
     noTerminal: '未连接 MT5 终端',
     connect: '连接终端',
     status: (status) => 'MT5 · ' + status,
   },
   es: {
-    switchingTo: (label) => 'Cambiando el terminal a ' + label + '…',
     noTerminal: 'No hay ningún terminal MT5 conectado',
     connect: 'Conectar un terminal',
     status: (status) => 'MT5 · ' + status,
   },
   ar: {
-    switchingTo: (label) => 'جارٍ تبديل المنصة إلى ' + label + '…',
     noTerminal: 'لا توجد منصة MT5 متصلة',
     connect: 'ربط منصة',
     status: (status) => 'MT5 · ' + status,
   },
   fa: {
-    switchingTo: (label) => 'در حال تغییر ترمینال به ' + label + '…',
     noTerminal: 'هیچ ترمینال MT5 متصل نیست',
     connect: 'اتصال یک ترمینال',
     status: (status) => 'MT5 · ' + status,
   },
   hi: {
-    switchingTo: (label) => 'टर्मिनल को ' + label + ' पर बदला जा रहा है…',
     noTerminal: 'कोई MT5 टर्मिनल कनेक्ट नहीं है',
     connect: 'टर्मिनल कनेक्ट करें',
     status: (status) => 'MT5 · ' + status,
   },
   pt: {
-    switchingTo: (label) => 'Trocando o terminal para ' + label + '…',
     noTerminal: 'Nenhum terminal MT5 conectado',
     connect: 'Conectar um terminal',
     status: (status) => 'MT5 · ' + status,

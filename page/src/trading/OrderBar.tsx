@@ -276,16 +276,19 @@ export function OrderBar({ symbol, source, onEntry, kvOrder = null, kvPending = 
           {t.risk}
         </button>
       </div>
-      {message && (
-        <p className="kvt-volume-message" id={messageId} role="alert">
-          {t.volumeMessage}
-        </p>
-      )}
-      <ol className="kvt-results" aria-live="polite" aria-label={t.results}>
-        {shown.map((e) => (
-          <ResultItem key={e.requestId} entry={e} fading={fading.has(e.requestId)} onDismiss={() => setResults((l) => dismissResult(l, e.requestId))} />
-        ))}
-      </ol>
+      {/* Below the bar, over the chart: the bar's height never changes. */}
+      <div className="kvt-order-below">
+        {message && (
+          <p className="kvt-volume-message" id={messageId} role="alert">
+            {t.volumeMessage}
+          </p>
+        )}
+        <ol className="kvt-results" aria-live="polite" aria-label={t.results}>
+          {shown.map((e) => (
+            <ResultItem key={e.requestId} entry={e} fading={fading.has(e.requestId)} onDismiss={() => setResults((l) => dismissResult(l, e.requestId))} />
+          ))}
+        </ol>
+      </div>
       {riskOpen && <RiskPanel owner={riskButton.current} onClose={() => setRiskOpen(false)} />}
     </div>
   )

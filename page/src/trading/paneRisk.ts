@@ -38,20 +38,22 @@ export function installRiskPlan(engine: OrderEntryEngine, inputs: () => RiskPlan
  * A pane's risk plan on its engine: the order source, the risk settings and the pane's chart
  * context in force at each call; the magnet switch passed on when the engine takes it.
  */
-export function usePaneRiskPlan(engine: OrderEntryEngine | null, source: OrderSource, context: RiskContext | null, magnet: boolean): void {
+export function usePaneRiskPlan(engine: OrderEntryEngine | null, source: OrderSource | null, context: RiskContext | null, magnet: boolean): void {
   const { settings } = useRiskSettings()
   const inputs = useRef<RiskPlanInputs | null>(null)
   const made = useRef<{ source: OrderSource; context: RiskContext | null; settings: typeof settings } | null>(null)
+  // Without a source (no order entry on this pane) nothing is installed.
   // Built again only when one of its parts changed, so the engine's many calls per frame allocate nothing.
   const m = made.current
-  if (!m || m.source !== source || m.context !== context || m.settings !== settings) {
+  if (source && (!m || m.source !== source || m.context !== context || m.settings !== settings)) {
     made.current = { source, context, settings }
     inputs.current = riskPlanInputs(source.mode, source.state, context, settings)
   }
+  const installed = source !== null
   useEffect(() => {
-    if (!engine) return
+    if (!engine || !installed) return
     return installRiskPlan(engine, () => inputs.current!)
-  }, [engine])
+  }, [engine, installed])
   useEffect(() => {
     engine?.setKvMagnet?.(magnet)
   }, [engine, magnet])

@@ -50,7 +50,7 @@ export default defineTests((test) => {
     assert.equal(await root.getAttribute('dir'), 'ltr')
     assert.equal(await root.getAttribute('lang'), 'en-US')
     assert.equal(await page.getByRole('group', { name: 'Window controls' }).count(), 0)
-    assert.equal(await page.getByLabel('Active account').inputValue(), 'acc-1')
+    assert.equal(await page.getByLabel('Active account', { exact: true }).inputValue(), 'acc-1')
     assert.ok(await page.getByText('SampleMarkets-Demo').isVisible())
     await indicatorSettled(page, '.kvd-nav-list', '[data-active="true"]')
     await page.screenshot({ path: join(shots, 'en-dashboard.png') })
@@ -61,7 +61,7 @@ export default defineTests((test) => {
       assert.equal(await nav(page, entry).getAttribute('aria-current'), 'page')
       const titleId = await heading(page).getAttribute('id')
       assert.equal(await page.getByRole('main').getAttribute('aria-labelledby'), titleId)
-      assert.equal(await page.getByLabel('Active account').count(), entry === 'Settings' ? 0 : 1, entry)
+      assert.equal(await page.getByLabel('Active account', { exact: true }).count(), entry === 'Settings' ? 0 : 1, entry)
     }
     // Replay is not built: it stays where it is.
     const replay = page.getByRole('button', { name: /^Replay/ })

@@ -117,3 +117,58 @@ export async function openSettings(page) {
   await nav(page, 'Settings').click()
   await heading(page).filter({ hasText: 'Settings' }).waitFor()
 }
+
+// ---- The sample chart's engine ---------------------------------------------------------------
+
+/**
+ * Finds a chart's engine through its component's state and keeps it as `window.__engine`: the
+ * sample chart's by default, the live trading pane's with key "live" and its canvas.
+ */
+export async function grabEngine(page, key = 'sample', canvasSelector = '[data-testid="chart-canvas"]') {
+  await page.waitForSelector(canvasSelector)
+  await page.evaluate(
+    ([k, sel]) => {
+      const canvas = document.querySelector(sel)
+      const fiber = Object.keys(canvas).find((name) => name.startsWith('__reactFiber$'))
+      for (let f = canvas[fiber]; f; f = f.return) {
+        for (let h = f.memoizedState; h && typeof h === 'object' && 'next' in h; h = h.next) {
+          const engines = h.memoizedState?.current?.engines
+          if (engines instanceof Map && engines.has(k)) {
+            window.__engine = engines.get(k)
+            return
+          }
+        }
+      }
+      throw new Error('no chart engine on the page')
+    },
+    [key, canvasSelector],
+  )
+}
+
+/** Saturated pixels (indicator colours; the chart's backgrounds are grey) in a box of CSS pixels. */
+export function colouredPixels(page, box) {
+  return page.evaluate((b) => {
+    const c = document.querySelector('[data-testid="chart-canvas"]')
+    const k = c.width / c.getBoundingClientRect().width
+    const data = c.getContext('2d').getImageData(Math.round(b.x * k), Math.round(b.y * k), Math.round(b.w * k), Math.round(b.h * k)).data
+    let n = 0
+    for (let i = 0; i < data.length; i += 4) {
+      const hi = Math.max(data[i], data[i + 1], data[i + 2])
+      const lo = Math.min(data[i], data[i + 1], data[i + 2])
+      if (hi - lo > 70) n++
+    }
+    return n / (k * k)
+  }, box)
+}
+
+/** Opens a trading tab on the sample chart in English or Arabic, its engine kept as `window.__engine`. */
+export async function openTrading(page, base, lang) {
+  await page.goto(base + '/')
+  if (lang === 'ar') {
+    await openSettings(page)
+    await page.getByLabel('Interface language').selectOption('ar')
+    await nav(page, 'التداول').click()
+  } else await nav(page, 'Trading').click()
+  await grabEngine(page)
+  await nextFrames(page)
+}

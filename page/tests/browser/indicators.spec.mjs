@@ -5,58 +5,12 @@
 
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
-import { defineTests, nav, nextFrames, openSettings, shotDir } from './harness.mjs'
+import { colouredPixels, defineTests, nextFrames, openTrading, shotDir } from './harness.mjs'
 import { startHost } from './live.mjs'
 
 const shots = shotDir('indicators')
 const OVERLAYS = ['bb', 'ichimoku', 'supertrend', 'pivots-standard']
 const PANES = ['rsi', 'macd', 'dmi', 'vortex']
-
-/** Finds the sample chart's engine through the chart component's state and keeps it as `window.__engine`. */
-async function grabEngine(page) {
-  await page.waitForSelector('[data-testid="chart-canvas"]')
-  await page.evaluate(() => {
-    const canvas = document.querySelector('[data-testid="chart-canvas"]')
-    const key = Object.keys(canvas).find((k) => k.startsWith('__reactFiber$'))
-    for (let f = canvas[key]; f; f = f.return) {
-      for (let h = f.memoizedState; h && typeof h === 'object' && 'next' in h; h = h.next) {
-        const engines = h.memoizedState?.current?.engines
-        if (engines instanceof Map && engines.has('sample')) {
-          window.__engine = engines.get('sample')
-          return
-        }
-      }
-    }
-    throw new Error('no chart engine on the page')
-  })
-}
-
-/** Saturated pixels (indicator colours; the chart's backgrounds are grey) in a box of CSS pixels. */
-function colouredPixels(page, box) {
-  return page.evaluate((b) => {
-    const c = document.querySelector('[data-testid="chart-canvas"]')
-    const k = c.width / c.getBoundingClientRect().width
-    const data = c.getContext('2d').getImageData(Math.round(b.x * k), Math.round(b.y * k), Math.round(b.w * k), Math.round(b.h * k)).data
-    let n = 0
-    for (let i = 0; i < data.length; i += 4) {
-      const hi = Math.max(data[i], data[i + 1], data[i + 2])
-      const lo = Math.min(data[i], data[i + 1], data[i + 2])
-      if (hi - lo > 70) n++
-    }
-    return n / (k * k)
-  }, box)
-}
-
-async function openTrading(page, base, lang) {
-  await page.goto(base + '/')
-  if (lang === 'ar') {
-    await openSettings(page)
-    await page.getByLabel('Interface language').selectOption('ar')
-    await nav(page, 'التداول').click()
-  } else await nav(page, 'Trading').click()
-  await grabEngine(page)
-  await nextFrames(page)
-}
 
 const VOLUME = ['volume', 'obv', 'ad', 'cmf', 'mfi', 'pvt', 'efi', 'klinger', 'vwap', 'vol-24h', 'rvat', 'vpvr']
 

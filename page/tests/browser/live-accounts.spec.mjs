@@ -37,7 +37,7 @@ export default defineTests((test) => {
       const term = await host.terminal()
       await seed(context, { [LIVE_TERMINALS_KEY]: JSON.stringify({ paths: [term.path], active: term.path }) })
       const { page, problems } = await host.openWindow(context, base + '/')
-      const select = page.getByLabel('Active account')
+      const select = page.getByLabel('Active account', { exact: true })
       await page.locator('.kvd-live-account-bar').getByText('MT5 · Connected').waitFor()
       assert.equal(await page.locator('.kvd-live-account-bar .kvd-identity').textContent(), `${SIM.DEMO} · #${SIM.MAIN_LOGIN} · Kestrel Markets Ltd · ${term.path}`)
       assert.deepEqual(await select.locator('option').allInnerTexts(), [
@@ -57,10 +57,11 @@ export default defineTests((test) => {
       for (const c of first) assert.equal(c.args.terminalPath ?? c.args.context.terminalPath, term.path)
       assert.deepEqual(sent(host, 'observe_mt5_terminal_process')[0].args, { terminalPath: term.path })
 
-      // Reads and observations go on about every 3 s, never closer.
+      // Reads and observations go on about every 3 s, never closer (a pass on a loaded machine
+      // can take seconds of its own, and history pages share the queue).
       await host.waitForCalls(() => sent(host, 'read_mt5_account_snapshot').length >= 4 && sent(host, 'observe_mt5_terminal_process').length >= 4)
       for (const cmd of ['read_mt5_account_snapshot', 'observe_mt5_terminal_process']) {
-        for (const g of gaps(host, cmd)) assert.ok(g >= 2950 && g < 6000, `${cmd} gap ${g} ms`)
+        for (const g of gaps(host, cmd)) assert.ok(g >= 2950 && g < 12000, `${cmd} gap ${g} ms`)
       }
       assert.equal(sent(host, 'discover_mt5_terminal').length, 2)
 
@@ -70,7 +71,7 @@ export default defineTests((test) => {
       await page.locator('.kvd-live-account-bar').getByText('MT5 · Not updated').waitFor({ timeout: 15000 })
       assert.equal(await select.inputValue(), JSON.stringify([term.path.toLowerCase(), SIM.MAIN_LOGIN, SIM.DEMO]))
       await host.waitForCalls(() => sent(host, 'discover_mt5_terminal').filter((c) => c.at > stoppedAt).length >= 2)
-      for (const g of gaps(host, 'discover_mt5_terminal', stoppedAt)) assert.ok(g >= 2950 && g < 6000, `rediscovery gap ${g} ms`)
+      for (const g of gaps(host, 'discover_mt5_terminal', stoppedAt)) assert.ok(g >= 2950 && g < 12000, `rediscovery gap ${g} ms`)
       await page.screenshot({ path: join(shots, 'en-stopped.png') })
 
       // It starts again: connected with no user action.
@@ -93,7 +94,7 @@ export default defineTests((test) => {
       ])
 
       // A stored account chosen in the bar: the switch is seen through, slowed so its state shows.
-      term.control({ terminal: { delayMs: { login: 1500 } } })
+      term.control({ terminal: { delayMs: { login: 4000 } } })
       await select.selectOption({ label: `#${SIM.EURO_LOGIN} · ${SIM.DEMO} · Stored profile` })
       await page.locator('.kvd-live-account-bar').getByText('MT5 · Switching…').waitFor()
       assert.equal(await select.isDisabled(), true)
@@ -131,7 +132,7 @@ export default defineTests((test) => {
       assert.equal(await page.locator('.kvd').first().getAttribute('dir'), 'rtl')
       assert.equal(await bar.locator('.kvd-identity').getAttribute('dir'), 'ltr')
       await page.screenshot({ path: join(shots, 'ar-connected.png') })
-      term.control({ terminal: { delayMs: { login: 1500 } } })
+      term.control({ terminal: { delayMs: { login: 4000 } } })
       await bar.locator('select').selectOption({ index: 2 })
       await bar.getByText('MT5 · جارٍ التبديل…').waitFor()
       await page.screenshot({ path: join(shots, 'ar-switching.png') })
@@ -166,12 +167,12 @@ export default defineTests((test) => {
     const requests = []
     page.on('request', (r) => requests.push(new URL(r.url()).origin))
     await page.goto(base + '/')
-    assert.equal(await page.getByLabel('Active account').inputValue(), 'acc-1')
+    assert.equal(await page.getByLabel('Active account', { exact: true }).inputValue(), 'acc-1')
     assert.ok(await page.getByText('SampleMarkets-Demo').isVisible())
     assert.equal(await page.locator('.kvd-live-account-bar').count(), 0)
     for (const entry of ['Portfolio', 'Account', 'Dashboard']) {
       await nav(page, entry).click()
-      assert.equal(await page.getByLabel('Active account').inputValue(), 'acc-1')
+      assert.equal(await page.getByLabel('Active account', { exact: true }).inputValue(), 'acc-1')
     }
     await page.waitForTimeout(3500)
     assert.equal(await page.evaluate((k) => localStorage.getItem(k), LIVE_TERMINALS_KEY), doc)

@@ -97,6 +97,9 @@ export class FramePainter {
     ctx.lineJoin = 'miter'
     ctx.setLineDash([])
     ctx.globalAlpha = 1
+    // The chart reads left to right in every language: in a right-to-left page the canvas would
+    // otherwise take the page's direction and turn "+2.03%" into "2.03%+".
+    ctx.direction = 'ltr'
     if (core.bars.length === 0) return
     this.paintBackgrounds(ctx)
     this.paintAxes(ctx)

@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import type { QZNamespace } from '../scripts/types'
+import { CANDLE_ROWS_A } from './builtins-candles-a'
+import { CANDLE_ROWS_B } from './builtins-candles-b'
 import { FIXTURE, barsFromCloses, calcWith, expectSeries, randomBars, series, testNamespace } from './testNamespace'
 import type { BoxObject, IndicatorBar, IndicatorResult, LabelObject, LineObject, ViewRange } from './types'
 
@@ -24,7 +26,11 @@ const SPARSE_PLOTS = new Set([
   'zigzag.zigzag',
   'quorrel-adx-breakout.boxHigh',
   'quorrel-adx-breakout.boxLow',
+  'morrith-chandelier-exit.long',
+  'morrith-chandelier-exit.short',
 ])
+
+const PATTERN_IDS = [...CANDLE_ROWS_A, ...CANDLE_ROWS_B].map((r) => r.id)
 
 describe('catalogue', () => {
   const ORDER = [
@@ -45,9 +51,12 @@ describe('catalogue', () => {
     'adr', 'vap',
     'auto-fib-retracement', 'auto-fib-extension', 'auto-pitchfork',
     'vpvr', 'svp', 'vwap-auto-anchored', 'auto-key-levels',
+    'trading-sessions', 'moon-phases', 'mtp-charts', 'tech-ratings',
+    ...PATTERN_IDS.map((id) => 'cdl-' + id), 'cdl-all', 'fractals',
     'quorrel-adx-breakout', 'quorrel-knoxville', 'quorrel-reversal',
     'quorrel-intraday-pivots', 'quorrel-missed-pivots', 'quorrel-ziv-ghost',
     'auto-trendlines',
+    'performance', 'zyl-squeeze-momentum', 'zyl-wavetrend', 'morrith-chandelier-exit', 'dellquist-ut-bot',
   ]
 
   it('registers every definition in script order', () => {

@@ -247,3 +247,28 @@ export function GlyphSwap({ on, whenOn, whenOff }: { on: boolean; whenOn: ReactN
     </span>
   )
 }
+
+export interface PageHeadProps {
+  /** The id the page's `h1` carries; the main area is labelled by it. */
+  titleId: string
+  kicker: string
+  title: string
+  intro?: ReactNode
+  actions?: ReactNode
+}
+
+/** A page's header: kicker, title and introduction, with its chips and buttons beside them. */
+export function PageHead({ titleId, kicker, title, intro, actions }: PageHeadProps) {
+  return (
+    <header className="kvd-page-head">
+      <div className="kvd-page-heading">
+        <p className="kvd-kicker">{kicker}</p>
+        <h1 id={titleId} className="kvd-page-title">
+          {title}
+        </h1>
+        {intro ? <p className="kvd-page-intro">{intro}</p> : null}
+      </div>
+      {actions ? <div className="kvd-page-actions">{actions}</div> : null}
+    </header>
+  )
+}

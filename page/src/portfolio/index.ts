@@ -1,0 +1,4 @@
+// The public module of the portfolio parts: position rows, their live price and the table.
+export { LIVE_QUOTE_MS, livePositionPrice, positionRow, rrLive, type PositionQuote, type PositionRow, type Side } from './positions'
+export { OpenPositionsTable, type OpenPositionsTableProps } from './OpenPositionsTable'
+export { PORTFOLIO_TEXT, type PortfolioText } from './portfolioText'
