@@ -1,10 +1,17 @@
 // Named risk templates and the default risk settings, kept in the page storage and shared by
 // every window.
 import { useSyncExternalStore } from 'react'
-import { isRecord } from '../frame/check'
-import { onStorageChange, pageStorage, readText, writeText, type PageStorage } from '../frame/storage'
-import { createStore } from '../frame/store'
-import { sameTemplateName, templateName } from '../workspace/persistence/tabTemplates'
+import { pageStorage, readText, writeText, type PageStorage } from '../frame/storage'
+import {
+  addNamed,
+  createNamedListStore,
+  readNamedList,
+  removeNamed,
+  renameNamed,
+  templateName,
+  type NamedListStore,
+  type NamedRename,
+} from '../workspace/templates/namedList'
 import { DEFAULT_RISK_SETTINGS, sanitizeRiskSettings, type RiskSettings } from './risk'
 
 export const RISK_TEMPLATES_KEY = 'kestrelvane.risk-management.templates.v1'
@@ -18,71 +25,26 @@ export interface RiskTemplate {
 
 /** The stored list read back: the first 50 entries looked at, unnamed and repeated names skipped. */
 export function readRiskTemplates(text: string | null): RiskTemplate[] {
-  if (text === null) return []
-  let doc: unknown
-  try {
-    doc = JSON.parse(text)
-  } catch {
-    return []
-  }
-  if (!isRecord(doc) || !Array.isArray(doc.templates)) return []
-  const out: RiskTemplate[] = []
-  for (const entry of doc.templates.slice(0, MAX_RISK_TEMPLATES)) {
-    if (!isRecord(entry)) continue
-    const name = templateName(entry.name)
-    if (name === null || out.some((t) => sameTemplateName(t.name, name))) continue
-    out.push({ name, settings: sanitizeRiskSettings(entry.settings) })
-  }
-  return out
+  return readNamedList(text, MAX_RISK_TEMPLATES, (name, entry) => ({ name, settings: sanitizeRiskSettings(entry.settings) }))
 }
 
 /** Saves under the cleaned name at the end, replacing one of the same name in any case; the last 50 stay. */
 export function saveRiskTemplate(list: readonly RiskTemplate[], name: string, settings: unknown): readonly RiskTemplate[] {
   const clean = templateName(name)
-  if (clean === null) return list
-  return [...list.filter((t) => !sameTemplateName(t.name, clean)), { name: clean, settings: sanitizeRiskSettings(settings) }].slice(-MAX_RISK_TEMPLATES)
+  return clean === null ? list : addNamed(list, { name: clean, settings: sanitizeRiskSettings(settings) }, MAX_RISK_TEMPLATES)
 }
 
-export function removeRiskTemplate(list: readonly RiskTemplate[], name: string): readonly RiskTemplate[] {
-  return list.some((t) => t.name === name) ? list.filter((t) => t.name !== name) : list
+export const removeRiskTemplate: (list: readonly RiskTemplate[], name: string) => readonly RiskTemplate[] = removeNamed
+
+export function renameRiskTemplate(list: readonly RiskTemplate[], from: string, to: string): NamedRename<RiskTemplate> {
+  return renameNamed(list, from, to)
 }
 
-export type RiskRename = { readonly ok: true; readonly list: readonly RiskTemplate[]; readonly name: string } | { readonly ok: false; readonly error: 'empty' | 'missing' | 'exists' }
-
-export function renameRiskTemplate(list: readonly RiskTemplate[], from: string, to: string): RiskRename {
-  const clean = templateName(to)
-  if (clean === null) return { ok: false, error: 'empty' }
-  const index = list.findIndex((t) => t.name === from)
-  if (index < 0) return { ok: false, error: 'missing' }
-  if (list.some((t, k) => k !== index && sameTemplateName(t.name, clean))) return { ok: false, error: 'exists' }
-  return { ok: true, name: clean, list: list.map((t, k) => (k === index ? { ...t, name: clean } : t)) }
-}
-
-export interface RiskTemplateStore {
-  get(): readonly RiskTemplate[]
-  subscribe(listener: () => void): () => void
-  /** Replaces the list by `change(list)` and writes it; a failed write keeps the list in memory. */
-  update(change: (list: readonly RiskTemplate[]) => readonly RiskTemplate[]): void
-}
+export type RiskTemplateStore = NamedListStore<RiskTemplate>
 
 /** A window's template store; `follow` takes up other windows' writes and a cleared storage. */
 export function createRiskTemplateStore(storage: PageStorage | null, follow = true): RiskTemplateStore {
-  const store = createStore<readonly RiskTemplate[]>(() => readRiskTemplates(readText(storage, RISK_TEMPLATES_KEY)))
-  if (follow) {
-    onStorageChange((change) => {
-      if (change.key === RISK_TEMPLATES_KEY || change.key === null) store.set(readRiskTemplates(change.key === null ? null : change.newValue))
-    })
-  }
-  return {
-    get: store.get,
-    subscribe: store.subscribe,
-    update(change) {
-      const next = change(store.get())
-      if (next === store.get()) return
-      store.set(next)
-      writeText(storage, RISK_TEMPLATES_KEY, JSON.stringify({ schema: 1, templates: next }))
-    },
-  }
+  return createNamedListStore(storage, RISK_TEMPLATES_KEY, readRiskTemplates, follow)
 }
 
 let pageTemplates: RiskTemplateStore | null = null

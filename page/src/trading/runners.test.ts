@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { createLiveAccountsStore } from '../account/useLiveAccounts'
 import { checkSnapshotReply } from '../account/client'
-import { createConnectQueue } from '../account/connectQueue'
+import { createConnectQueue, type ConnectQueue } from '../account/connectQueue'
 import { session, snapshotReply } from '../account/fixtures'
 import type { NewPlatformAlert } from '../alerts/alertModel'
 import { POSITION, closeAnswer, liveSource, openAnswer, readyState, sltpAnswer, tradeResult } from './fixtures'
@@ -146,10 +146,16 @@ function ticketSetup(answer: (cmd: string, args: Record<string, unknown>) => Pro
     const s = session()
     return checkSnapshotReply(snapshotReply(s, 1798356009000), s)
   })
+  const own = createConnectQueue()
+  const queued = vi.fn()
+  const queue: ConnectQueue = (task) => {
+    queued()
+    return own(task)
+  }
   const actions = createTicketActions({
     accounts: store,
     alertSink: (a) => alerts.push(a),
-    queue: createConnectQueue(),
+    queue,
     send,
     read,
     levelTracker: tracker ? () => tracker : undefined,
@@ -159,7 +165,7 @@ function ticketSetup(answer: (cmd: string, args: Record<string, unknown>) => Pro
     const s = actions.get().closeStatus
     if (s) closeKinds.push(s.ticket + ':' + (s.kind === 'done' ? s.result.outcome : s.kind === 'failed' ? s.code : s.kind))
   })
-  return { store, alerts, reads, send, read, actions, closeKinds }
+  return { store, alerts, reads, send, read, actions, closeKinds, queued }
 }
 
 describe('ticket commands in the accounts store', () => {
@@ -173,6 +179,8 @@ describe('ticket commands in the accounts store', () => {
     await vi.advanceTimersByTimeAsync(1)
     await running
     expect(t.reads).toEqual([1_000_220])
+    // The read waits its turn behind the session loop's; the order itself never queued.
+    expect(t.queued).toHaveBeenCalledTimes(1)
     expect(t.actions.get().closingTickets).toEqual({ accountKey: t.store.get().activeKey, tickets: new Set([POSITION]) })
     expect(t.store.get().accounts[0]!.snapshot!.readAt).toBe(1798356009000)
   })

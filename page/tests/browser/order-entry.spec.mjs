@@ -32,7 +32,8 @@ export default defineTests((test) => {
   test('Buy sends nothing outside the host and says so; an unsendable volume sends nothing either', async ({ page, base, problems }) => {
     const requests = []
     page.on('request', (r) => requests.push(new URL(r.url()).origin))
-    await openTrading(page, base)
+    // A paused page clock keeps the results from fading while the test reads them.
+    await openTrading(page, base, { clock: true })
     await bar(page).getByRole('button', { name: 'Buy 0.01 lots of EURUSD at market' }).click()
     const entry = results(page).getByRole('listitem')
     await entry.waitFor()

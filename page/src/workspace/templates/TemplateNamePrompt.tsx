@@ -3,7 +3,7 @@
 import { useId, useState, type FormEvent } from 'react'
 import { AnchoredPopover } from '../kit/AnchoredPopover'
 import type { Anchor } from '../kit/geometry'
-import { templateName } from '../persistence/tabTemplates'
+import { templateName } from './namedList'
 import './templates.css'
 
 export interface TemplateNamePromptTexts {

@@ -4,3 +4,16 @@ export { TemplateRow, TEMPLATE_DELETE_DELAY_MS, type TemplateRowProps, type Temp
 export { TemplateNamePrompt, TEMPLATE_NAME_LIMIT, type TemplateNamePromptProps, type TemplateNamePromptTexts } from './TemplateNamePrompt'
 export { TEMPLATE_ROW_TEXT, type TemplateRowText } from './templateText'
 export { stableJson } from './stableJson'
+export {
+  addNamed,
+  createNamedListStore,
+  readNamedList,
+  removeNamed,
+  renameNamed,
+  sameTemplateName,
+  templateName,
+  type Named,
+  type NamedListStore,
+  type NamedRename,
+  type TemplateNameError,
+} from './namedList'
