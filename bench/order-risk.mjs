@@ -24,7 +24,10 @@ const inputs = riskPlanInputs('live', state, context, settings)
 const CALLS = 200_000
 const ROUNDS = 15
 // Stops spread over 400 points below the entry, as a magnet sweep tries them.
-const plans = Array.from({ length: 1024 }, (_, i) => ({ side: 'buy', entry: 1.1, sl: 1.1 - 0.0001 - i * 0.000004, tp: null }))
+// Each plan is a fresh literal of one shape, as the engine builds its preview.
+const plan = (i) => ({ side: 'buy', entry: 1.1, sl: 1.1 - 0.0001 - i * 0.000004, tp: null })
+const plans = []
+for (let i = 0; i < 1024; i++) plans.push(plan(i))
 
 function median(xs) {
   const s = [...xs].sort((a, b) => a - b)
@@ -45,11 +48,12 @@ function perCall(fn) {
 }
 
 const rows = [
-  // What any completion costs at least: a copy of the plan with three fields set.
-  ['baseline: copy of the plan + 3 fields', perCall((i) => ({ ...plans[i & 1023], calculatedVolumeText: '0.19', tp: 1.11, riskError: null }).tp)],
+  // What any completion costs at least: a copy of the plan with three fields set (the fields named
+  // first: a spread copy that gets new keys afterwards takes microseconds in V8).
+  ['baseline: copy of the plan + 3 fields', perCall((i) => ({ calculatedVolumeText: '0.19', tp: 1.11, riskError: null, ...plans[i & 1023] }).tp)],
   ['prepareRiskPlan, market', perCall((i) => prepareRiskPlan(plans[i & 1023], inputs, false).calculatedVolumeText)],
   ['prepareRiskPlan, pending (with expiry)', perCall((i) => prepareRiskPlan(plans[i & 1023], inputs, true, 1_800_000_000_000).expiration)],
-  ['riskToken', perCall(() => riskToken(inputs).length)],
+  ['riskToken (made again)', perCall(() => riskToken(inputs).length)],
 ]
 console.log(`node ${process.version}, ${CALLS.toLocaleString('en')} calls a round, median of ${ROUNDS} rounds`)
 for (const [name, us] of rows) console.log(`${name.padEnd(40)} ${us.toFixed(3)} µs per call`)

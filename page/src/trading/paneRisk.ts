@@ -23,7 +23,17 @@ export function installRiskPlan(engine: OrderEntryEngine, inputs: () => RiskPlan
   const prepare = (pending: boolean) => (plan: unknown) => (isPlan(plan) ? prepareRiskPlan(plan, inputs(), pending) : plan)
   const order = prepare(false)
   const pendingPlan = prepare(true)
-  const token = () => riskToken(inputs())
+  // The inputs are rebuilt only when one of them changed, so their token is kept with them.
+  let last: RiskPlanInputs | null = null
+  let text = ''
+  const token = () => {
+    const now = inputs()
+    if (now !== last) {
+      last = now
+      text = riskToken(now)
+    }
+    return text
+  }
   engine.prepareKvOrderPlan = order
   engine.prepareKvPendingPlan = pendingPlan
   engine.kvMagnetRiskToken = token

@@ -276,21 +276,52 @@ export interface PreparedPlan extends OrderPlan {
   readonly expiration?: number | null
 }
 
+// The results below name their fields before the plan's own and set them again after: V8 copies
+// a plan spread into a literal quickly, but adding keys to such a copy costs microseconds, and the
+// order magnet asks many times a frame.
+type Mutable = { -readonly [K in keyof PreparedPlan]: PreparedPlan[K] }
+
+function refused(plan: OrderPlan, riskError: string): PreparedPlan {
+  const out: Mutable = { riskError, ...plan }
+  out.riskError = riskError
+  return out
+}
+
+function unsized(plan: OrderPlan, riskError: string): PreparedPlan {
+  const out: Mutable = { tp: null, riskError, ...plan }
+  out.tp = null
+  out.riskError = riskError
+  return out
+}
+
+function sized(plan: OrderPlan, calculatedVolumeText: string, tp: number | null, riskError: string | null): PreparedPlan {
+  const out: Mutable = { calculatedVolumeText, tp, riskError, ...plan }
+  out.calculatedVolumeText = calculatedVolumeText
+  out.tp = tp
+  out.riskError = riskError
+  return out
+}
+
 /** Completes a plan with its volume, take profit and (pending) expiry, or names why it cannot be sized. */
 export function prepareRiskPlan(plan: OrderPlan, inputs: RiskPlanInputs, pending: boolean, now?: number): PreparedPlan {
   if (inputs.sample) return plan
-  if (inputs.balance === null) return { ...plan, riskError: 'balance_invalid' }
+  if (inputs.balance === null) return refused(plan, 'balance_invalid')
   const s = inputs.settings
   const volume = riskVolume(pending ? s.kvPendingRisk : s.kvOrderRisk, inputs.balance, plan.entry, plan.sl, inputs.money, inputs.limits, inputs.currency, null)
-  if (volume.error !== null) return { ...plan, tp: null, riskError: volume.error }
+  if (volume.error !== null) return unsized(plan, volume.error)
   const calculatedVolumeText = volumeTextOf(volume.value)
   const rule = pending ? s.kvPendingTp : s.kvOrderTp
   const tp = takeProfit(rule, plan.side, plan.entry, plan.sl, volume.value, inputs.digits, inputs.money, inputs.currency, null)
-  if (rule.enabled && tp === null) return { ...plan, calculatedVolumeText, tp: null, riskError: 'tp_invalid' }
-  if (!pending) return { ...plan, calculatedVolumeText, tp, riskError: null }
+  if (rule.enabled && tp === null) return sized(plan, calculatedVolumeText, null, 'tp_invalid')
+  if (!pending) return sized(plan, calculatedVolumeText, tp, null)
   const expiration = pendingExpiry(s.kvPendingExpiry, now)
-  if (s.kvPendingExpiry.mode !== 'off' && expiration === null) return { ...plan, calculatedVolumeText, tp: null, riskError: 'expiration_invalid' }
-  return { ...plan, calculatedVolumeText, tp, riskError: null, expiration }
+  if (s.kvPendingExpiry.mode !== 'off' && expiration === null) return sized(plan, calculatedVolumeText, null, 'expiration_invalid')
+  const out: Mutable = { calculatedVolumeText, tp, riskError: null, expiration, ...plan }
+  out.calculatedVolumeText = calculatedVolumeText
+  out.tp = tp
+  out.riskError = null
+  out.expiration = expiration
+  return out
 }
 
 /** A text that changes whenever an input of the risk plan changes; the order magnet recomputes on it. */
