@@ -1,9 +1,10 @@
 // The places where the pages of the dashboard view and the trading workspace mount. A page that
 // is not built yet shows its title over an empty region and nothing else.
-import { useEffect, useRef, useState, type ReactNode } from 'react'
+import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react'
 import { SampleChart } from '../chart-engine/sample/SampleChart'
 import { HoldHintLayer, OrderBar, type OrderSource } from '../trading'
 import { CHART_SHELL_CLASS } from '../workspace'
+import { sampleChartStore } from './sampleChartStore'
 import { useDictionary } from '../i18n/context'
 import { FRAME_TEXT } from './frameText'
 import { cx } from '../frame/kit'
@@ -62,6 +63,7 @@ export function PendingTradingView({
   const t = useDictionary(FRAME_TEXT)
   const endHint = useRef(onExitHintEnd)
   endHint.current = onExitHintEnd
+  const chartStore = useMemo(() => sampleChartStore(tab.id, tab.symbol), [tab.id, tab.symbol])
   useEffect(() => {
     if (!exitHint || !visible) return
     const end = setTimeout(() => endHint.current(), EXIT_HINT_MS)
@@ -83,7 +85,7 @@ export function PendingTradingView({
       </header>
       {/* The chart container: the order bar's panels open inside it. */}
       <div className={cx('kvd-trading-stage', CHART_SHELL_CLASS)} ref={setStage}>
-        {sampleChart && visible ? <SampleChart /> : (liveChart ?? <div className="kvd-pending-region" />)}
+        {sampleChart && visible ? <SampleChart store={chartStore} /> : (liveChart ?? <div className="kvd-pending-region" />)}
         {sampleChart && orderSource && tab.symbol ? (
           <div className="kvd-trading-order">
             <OrderBar symbol={tab.symbol} source={orderSource} />
