@@ -204,7 +204,8 @@ export default defineTests((test) => {
     await dialog.waitFor({ state: 'detached' })
     assert.equal(JSON.parse(await page.evaluate((k) => localStorage.getItem(k), RISK_KEY)).kvOrderRisk.percent, 2.5)
 
-    // After a reload: the template is there; holding its delete for 0.9 s keeps it, 1 s removes it.
+    // After a reload: the template is there; a short hold of its delete keeps it, a full one removes
+    // it (the exact 0.9 s and 1 s are held to the page's own clock in the unit tests).
     await page.reload()
     await bar(page).waitFor()
     dialog = await open()
@@ -215,9 +216,9 @@ export default defineTests((test) => {
     const r = await remove.boundingBox()
     await page.mouse.move(r.x + r.width / 2, r.y + r.height / 2)
     await page.mouse.down()
-    await page.waitForTimeout(900)
-    await page.mouse.up()
     await page.waitForTimeout(400)
+    await page.mouse.up()
+    await page.waitForTimeout(1000)
     assert.equal(await remove.count(), 1)
     await page.mouse.down()
     await page.waitForTimeout(1300)
