@@ -31,7 +31,7 @@ async function openLive(context, base, control) {
     for (const [k, v] of entries) if (localStorage.getItem(k) === null) localStorage.setItem(k, v)
   }, Object.entries(seed))
   const { page, problems } = await host.openWindow(context, base + '/')
-  const bar = page.getByRole('group', { name: 'Order controls: XAUUSD' })
+  const bar = page.locator('.kvw-pane-head').getByRole('group', { name: 'Order controls: XAUUSD' })
   await bar.waitFor()
   // The account is ready once the session loop has read it.
   const snapshots = () => answers.filter((a) => a.cmd === 'read_mt5_account_snapshot' && a.args.scope === 'current' && a.r.ok)

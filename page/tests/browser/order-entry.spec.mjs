@@ -11,7 +11,7 @@ const RISK_KEY = 'kestrelvane.risk-management.v1'
 const TEMPLATES_KEY = 'kestrelvane.risk-management.templates.v1'
 const MAGNET_KEY = 'kestrelvane.kv-magnet.v1'
 
-const bar = (page) => page.getByRole('group', { name: 'Order controls: EURUSD' })
+const bar = (page) => page.locator('.kvw-pane-head').getByRole('group', { name: 'Order controls: EURUSD' })
 const results = (page) => page.getByRole('list', { name: 'Order results' })
 
 /** Opens the sample trading tab (EURUSD) and waits for its order bar. */
@@ -22,7 +22,8 @@ async function openTrading(page, base, { seed = {}, clock = false, trading = 'Tr
   if (clock) await page.clock.install()
   await page.goto(base + '/')
   await nav(page, trading).click()
-  await page.locator('.kvt-order-bar').waitFor()
+  // The bar sits in the pane's header, beside the instrument card.
+  await page.locator('.kvw-pane-head .kvt-order-bar').waitFor()
   await nextFrames(page)
   // The page's clock moves only when the test moves it.
   if (clock) await page.clock.pauseAt(Date.now() + 60_000)
@@ -34,6 +35,7 @@ export default defineTests((test) => {
     page.on('request', (r) => requests.push(new URL(r.url()).origin))
     // A paused page clock keeps the results from fading while the test reads them.
     await openTrading(page, base, { clock: true })
+    await page.locator('.kvw-pane-head').screenshot({ path: join(shots, 'en-pane-header.png') })
     await bar(page).getByRole('button', { name: 'Buy 0.01 lots of EURUSD at market' }).click()
     const entry = results(page).getByRole('listitem')
     await entry.waitFor()
@@ -231,6 +233,7 @@ export default defineTests((test) => {
   test('shows the bar, a result and the risk panel in Arabic, right to left', async ({ page, base, problems }) => {
     await openTrading(page, base, { seed: { [SETTINGS_KEY]: JSON.stringify({ version: 2, settings: { language: 'ar' } }) }, trading: 'التداول' })
     assert.equal(await page.locator('.kvd').first().getAttribute('dir'), 'rtl')
+    await page.locator('.kvw-pane-head').screenshot({ path: join(shots, 'ar-pane-header.png') })
     await page.getByRole('button', { name: 'شراء 0.01 لوت من EURUSD بسعر السوق' }).click()
     await page.locator('.kvt-result').waitFor()
     assert.ok((await page.locator('.kvt-result').innerText()).includes('بيانات تجريبية'))
