@@ -230,6 +230,18 @@ export default defineTests((test) => {
     assert.deepEqual(problems, [])
   })
 
+  test('every pane of a four-chart layout carries its own order bar in its header', async ({ page, base, problems }) => {
+    await openTrading(page, base)
+    await page.getByRole('button', { name: 'Multi-chart layout' }).click()
+    await page.getByRole('menuitemradio', { name: 'Four charts in a grid', exact: true }).click()
+    const panes = page.locator('.kvw-pane')
+    await page.waitForFunction(() => document.querySelectorAll('.kvw-pane .kvw-pane-head .kvt-order-bar').length === 4)
+    assert.deepEqual(await panes.evaluateAll((ps) => ps.map((p) => p.querySelectorAll('.kvt-order-bar').length)), [1, 1, 1, 1])
+    await transitionsDone(page)
+    await page.screenshot({ path: join(shots, 'en-four-panes.png') })
+    assert.deepEqual(problems, [])
+  })
+
   test('shows the bar, a result and the risk panel in Arabic, right to left', async ({ page, base, problems }) => {
     await openTrading(page, base, { seed: { [SETTINGS_KEY]: JSON.stringify({ version: 2, settings: { language: 'ar' } }) }, trading: 'التداول' })
     assert.equal(await page.locator('.kvd').first().getAttribute('dir'), 'rtl')
