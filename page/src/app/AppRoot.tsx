@@ -1,6 +1,6 @@
 // The app root of every window: the window's tabs, its settings in force, the sidebar and its
 // pages, one view per trading tab, the title bar, and the wiring of the page-wide hooks.
-import { useCallback, useEffect, useId, useReducer, useState, useSyncExternalStore, type AnimationEvent } from 'react'
+import { useCallback, useEffect, useId, useMemo, useReducer, useState, useSyncExternalStore, type AnimationEvent } from 'react'
 import { LocaleContext } from '../i18n/context'
 import { makeLocale } from '../i18n/locale'
 import { SettingsPage } from '../settings/SettingsPage'
@@ -33,6 +33,7 @@ import { UpdateNotice } from '../updates/UpdateNotice'
 import { useUpdates } from '../updates/useUpdates'
 import { pruneWorkspaces } from '../workspace/persistence'
 import { TradingWorkspace } from '../workspace'
+import { orderEntrySlots } from '../trading'
 
 /** What a window's page knows about where it runs; read once when the page loads. */
 export interface FrameEnvironment {
@@ -121,6 +122,12 @@ export function AppRoot({ env, settings }: AppRootProps) {
   const chartAlerts = useChartAlerts(accounts.state, live, alerts.addOne, { storage })
   // The active account's alerts (none outside the host), for the Dashboard and the Alerts page.
   const activeAlerts = alerts.list(live ? accounts.state.activeKey : null)
+  // What the trading tabs' order entry sends from: this window's accounts and alert store.
+  const orderSource = useMemo(
+    () => ({ mode: live ? ('live' as const) : ('sample' as const), state: accounts.state, account: chartTarget(accounts.state), onPlatformAlert: alerts.addOne }),
+    [live, accounts.state, alerts.addOne],
+  )
+  const orderSlots = useMemo(() => orderEntrySlots(orderSource), [orderSource])
   const soundUnlocked = live && draft.priceAlertNotices && draft.priceAlertSound && draft.alertVolume > 0
   useEffect(() => (soundUnlocked ? unlockAudio(document) : undefined), [soundUnlocked])
 
@@ -363,6 +370,7 @@ export function AppRoot({ env, settings }: AppRootProps) {
                     onExit={() => onTabAction({ type: 'exit-trading' })}
                     dock={{ live: live ? accounts.state : null }}
                     chartAlerts={chartAlerts}
+                    slots={orderSlots}
                   />
                 </div>
               ))}
