@@ -2,8 +2,8 @@
 // loads its saved chart when its engine is made and saves it again shortly after each change,
 // so drawings survive a reload.
 
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react'
-import { useDictionary } from '../../i18n/context'
+import { useCallback, useEffect, useId, useLayoutEffect, useMemo, useRef, useState } from 'react'
+import { useDictionary, useLocale } from '../../i18n/context'
 import { chartBackgroundCss } from '../engine/background'
 import type { ChartEngine } from '../engine/ChartEngine'
 import { sanitizeChartState, type ChartState } from '../engine/chartState'
@@ -12,6 +12,7 @@ import { TIMEFRAME_MENU, timeframeRecord } from '../engine/timeframes'
 import { useChartEngines, useEngineData, useEngineKeys, useEngineSnapshot } from '../hooks'
 import { sampleChartData, SAMPLE_CHART_SYMBOLS } from '../feeds'
 import { CHART_TYPES } from '../scripts/chart-types'
+import { mountToolRail } from '../scripts/railHost'
 import './sample-chart.css'
 
 const PANE_KEYS = ['sample']
@@ -74,6 +75,10 @@ export function SampleChart({ store }: { store?: ChartStateStore } = {}) {
   useEngineKeys(engine, true)
   const canvas = useRef<HTMLCanvasElement>(null)
   const area = useRef<HTMLDivElement>(null)
+  const shell = useRef<HTMLElement>(null)
+  const language = useLocale().locale
+  const idSuffix = useId().replace(/[^A-Za-z0-9_-]/g, '')
+  const [notice, setNotice] = useState<string | null>(null)
 
   useLayoutEffect(() => {
     if (!canvas.current || !area.current) return
@@ -81,14 +86,36 @@ export function SampleChart({ store }: { store?: ChartStateStore } = {}) {
     return () => engine.detach()
   }, [engine])
 
+  // The tool rail of this chart, in the page's language.
+  useEffect(() => {
+    if (!shell.current || !area.current) return
+    let timer: ReturnType<typeof setTimeout> | null = null
+    const rail = mountToolRail(engine, shell.current, {
+      chart: area.current,
+      idPrefix: 'kv4s-' + idSuffix,
+      language,
+      flash: (text) => {
+        setNotice(text)
+        if (timer !== null) clearTimeout(timer)
+        timer = setTimeout(() => setNotice(null), 1600)
+      },
+    })
+    return () => {
+      if (timer !== null) clearTimeout(timer)
+      rail.dispose()
+    }
+  }, [engine, idSuffix, language])
+
   const settings = snapshot?.settings
   const background = settings
     ? chartBackgroundCss(settings.bgMode, settings.bgColor, snapshot.theme, settings.bgColor2)
     : ''
 
   return (
-    <section className="kv-sample-chart">
-      <div className="kv-sample-chart-bar">
+    <section className="kv-sample-chart kv4" ref={shell}>
+      <div className="kv-sample-chart-bar kv2-toolbar">
+        <div className="kv2-toolbar-start">
+          <span className="kv-sample-chart-rail-spot" aria-hidden="true" />
         <select aria-label="Symbol" value={symbol} onChange={(e) => setSymbol(e.target.value)}>
           {SAMPLE_CHART_SYMBOLS.map((s) => (
             <option key={s.symbol} value={s.symbol}>
@@ -124,9 +151,12 @@ export function SampleChart({ store }: { store?: ChartStateStore } = {}) {
         <button type="button" onClick={() => engine.scrollToRealtime()}>
           Live
         </button>
+        </div>
       </div>
+      <div className="kv-sample-chart-body">
+      <div className="kv-sample-chart-rails" data-kv4="toolRails" />
       <div
-        className="kv-sample-chart-area"
+        className="kv-sample-chart-area kv2-chart"
         ref={area}
         style={background ? { background } : undefined}
         data-drawings={snapshot?.drawings ?? 0}
@@ -135,8 +165,9 @@ export function SampleChart({ store }: { store?: ChartStateStore } = {}) {
       >
         <canvas ref={canvas} className="kv-sample-chart-canvas" data-testid="chart-canvas" tabIndex={-1} />
         <div className="kv-sample-chart-notice" role="status">
-          {snapshot?.message ? <span>{t.flash[snapshot.message as keyof typeof t.flash]}</span> : null}
+          {snapshot?.message ? <span>{t.flash[snapshot.message as keyof typeof t.flash]}</span> : notice ? <span>{notice}</span> : null}
         </div>
+      </div>
       </div>
     </section>
   )
