@@ -112,7 +112,7 @@ export function SampleChart({ store }: { store?: ChartStateStore } = {}) {
     : ''
 
   return (
-    <section className="kv-sample-chart kv4" ref={shell}>
+    <section className="kv-sample-chart kv4" ref={shell} dir="ltr">
       <div className="kv-sample-chart-bar kv2-toolbar">
         <div className="kv2-toolbar-start">
           <span className="kv-sample-chart-rail-spot" aria-hidden="true" />

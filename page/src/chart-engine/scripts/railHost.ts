@@ -6,7 +6,7 @@
 import type { ChartEngine } from '../engine/ChartEngine'
 import type { HideMode } from '../engine/types'
 import { pageStorage } from '../../frame/storage'
-import type { LanguageCode } from '../../i18n/languages'
+import { languageInfo, type LanguageCode } from '../../i18n/languages'
 import { installFloating } from './floating'
 import { installGlass } from './glass'
 import { installRail, type RailChart, type RailIds } from './rail'
@@ -163,6 +163,8 @@ export function mountToolRail(engine: ChartEngine, pane: HTMLElement, options: R
     flyout = doc.createElement('div')
     flyout.className = 'flyout'
     flyout.hidden = true
+    // The menus sit beside the rail wherever the page reads; their texts read in the page's direction.
+    flyout.dir = languageInfo(options.language ?? 'en').dir
     pane.append(flyout)
     const storage = createRailStorage(pageStorage(), memory, () => readFavoriteSeed(pageStorage()))
     recorded = recordedRailEnv({ QZ, pane, shell, chart, favBar, flyout, storage })
