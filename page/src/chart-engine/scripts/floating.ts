@@ -367,9 +367,14 @@ export function installFloating(env: RailEnv, dockLabel: string): void {
         if (dragging) place(drag.last.x, drag.last.y, ctrl)
       }
     }
-    const grip = bar.querySelector<HTMLElement>(options.grip)
-    grip?.addEventListener('pointerdown', (e) => {
-      if (e.button !== 0) return
+    // The bar's owner may rebuild its contents (grip included), so the grip's events are taken on the bar.
+    const gripOf = (e: Event): HTMLElement | null => {
+      const t = e.target as Element | null
+      const g = t && typeof t.closest === 'function' ? t.closest<HTMLElement>(options.grip) : null
+      return g && bar.contains(g) ? g : null
+    }
+    bar.addEventListener('pointerdown', (e) => {
+      if (e.button !== 0 || !gripOf(e)) return
       e.preventDefault()
       const docked = isDocked()
       drag = { x0: e.clientX, y0: e.clientY, from: current(), wasDocked: docked, last: { x: e.clientX, y: e.clientY, ctrl: e.ctrlKey || e.metaKey } }
@@ -379,11 +384,14 @@ export function installFloating(env: RailEnv, dockLabel: string): void {
       env.window.addEventListener('keydown', onKey, true)
       env.window.addEventListener('keyup', onKey, true)
     })
-    grip?.addEventListener('dblclick', (e) => {
+    bar.addEventListener('dblclick', (e) => {
+      if (!gripOf(e)) return
       e.preventDefault()
       reset()
     })
-    grip?.addEventListener('keydown', (e) => {
+    bar.addEventListener('keydown', (e) => {
+      const grip = gripOf(e)
+      if (!grip) return
       const ctrl = e.ctrlKey || e.metaKey
       const arrows: Record<string, [number, number]> = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] }
       const dir = arrows[e.key]
