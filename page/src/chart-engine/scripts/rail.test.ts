@@ -339,6 +339,19 @@ describe('mounting the rail', () => {
     expect(localStorage.getItem('qzShell4.favBarVisible')).toBe('false')
   })
 
+  it('keeps the grip working after a star rebuilds the favourites bar', () => {
+    const { byLabel, pane } = mounted()
+    byLabel('Show Trend line tools').click()
+    byLabel('Add to favorites: Ray').click()
+    const grip = pane.querySelector<HTMLElement>('.kv4-fav-grip')!
+    const key = new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true, cancelable: true })
+    grip.dispatchEvent(key)
+    expect(key.defaultPrevented).toBe(true)
+    expect(JSON.parse(localStorage.getItem('qzShell4.favBarPos')!)).toMatchObject({ x: expect.any(Number), y: expect.any(Number) })
+    grip.dispatchEvent(new MouseEvent('dblclick', { bubbles: true }))
+    expect(localStorage.getItem('qzShell4.favBarPos')).toBeNull()
+  })
+
   it('seeds the favourites from the workspace’s record on a first mount', () => {
     localStorage.setItem(FAVORITE_TOOLS_KEY, JSON.stringify({ version: 1, tools: ['LineToolArc'], visible: true }))
     const { pane } = mounted()
