@@ -84,11 +84,14 @@ export function snapStopToValidVolume(input: SnapInput): SnapResult {
   const start = Math.min(hi, Math.max(lo, Math.round(pointer / tickSize)))
   let down = start - 1
   let up = start + 1
+  // Each tick's price is written once: the two candidates beside the searched stretch are kept.
+  let downPrice = down >= lo ? at(down) : NaN
+  let upPrice = up <= hi ? at(up) : NaN
   let checks = 0
   let next: number | null = start
+  let price = at(start)
   while (next !== null) {
     if (checks >= maxChecks) return { status: 'none', side, checks, window, capped: true }
-    const price = at(next)
     checks++
     if (allowed(price)) {
       const volume = input.volumeAt(price, side)
@@ -99,12 +102,15 @@ export function snapStopToValidVolume(input: SnapInput): SnapResult {
     // The nearer of the next lower and the next higher tick; the lower on a tie.
     const hasDown = down >= lo
     const hasUp = up <= hi
-    if (hasDown && hasUp) {
-      if (Math.abs(at(down) - pointer) <= Math.abs(at(up) - pointer)) next = down--
-      else next = up++
-    } else if (hasDown) next = down--
-    else if (hasUp) next = up++
-    else next = null
+    if (hasDown && (!hasUp || Math.abs(downPrice - pointer) <= Math.abs(upPrice - pointer))) {
+      next = down--
+      price = downPrice
+      downPrice = down >= lo ? at(down) : NaN
+    } else if (hasUp) {
+      next = up++
+      price = upPrice
+      upPrice = up <= hi ? at(up) : NaN
+    } else next = null
   }
   return { status: 'none', side, checks, window, capped: false }
 }
