@@ -118,8 +118,21 @@ export default defineTests((test) => {
       await page.addScriptTag({ url: base + '/tool-sheet.js' })
       return page.evaluate(() => window.mountToolsOverChart('.kv-sample-chart-area'))
     }
+    // The price axis stands at the right: the strips at both edges paint what they paint on the English page.
+    const edgeStrips = () =>
+      page.$eval('[data-testid="chart-canvas"]', (c) => {
+        const ctx = c.getContext('2d')
+        const strip = (x0) => {
+          const data = ctx.getImageData(x0, 0, Math.round(40 * devicePixelRatio), Math.round(c.height * 0.8)).data
+          let n = 0
+          for (let k = 3; k < data.length; k += 4) if (data[k] > 100) n++
+          return n
+        }
+        return { transform: getComputedStyle(c).transform, right: strip(c.width - Math.round(40 * devicePixelRatio)), left: strip(0) }
+      })
     await page.goto(base + '/')
     const ltr = await drawOverChart('Trading')
+    const ltrLayout = await edgeStrips()
     await page.locator('.kvd-exit-trading').click()
     await openSettings(page)
     await page.locator('.kvd-settings select').first().selectOption('ar')
@@ -128,19 +141,10 @@ export default defineTests((test) => {
     assert.equal(ltr.direction, 'ltr')
     assert.equal(rtl.direction, 'rtl')
     assert.equal(rtl.hash, ltr.hash, 'the drawings paint the same pixels on the Arabic page')
-    const layout = await page.$eval('[data-testid="chart-canvas"]', (c) => {
-      const ctx = c.getContext('2d')
-      // The price axis stands at the right: its labels paint the last 40 pixels, not the first.
-      const strip = (x0) => {
-        const data = ctx.getImageData(x0, 0, Math.round(40 * devicePixelRatio), Math.round(c.height * 0.8)).data
-        let n = 0
-        for (let k = 3; k < data.length; k += 4) if (data[k] > 100) n++
-        return n
-      }
-      return { transform: getComputedStyle(c).transform, right: strip(c.width - Math.round(40 * devicePixelRatio)), left: strip(0) }
-    })
+    const layout = await edgeStrips()
     assert.equal(layout.transform, 'none')
-    assert.ok(layout.right > layout.left, `axis labels on the right (${layout.right} against ${layout.left})`)
+    assert.ok(ltrLayout.right > 0)
+    assert.deepEqual(layout, ltrLayout, 'the axis and the plot stand where they stand on the English page')
     await page.screenshot({ path: join(shots, 'trading-ar.png') })
     assert.deepEqual(problems, [])
   })

@@ -112,8 +112,9 @@ export function SampleChart({ store }: { store?: ChartStateStore } = {}) {
     : ''
 
   return (
-    <section className="kv-sample-chart kv4" ref={shell} dir="ltr">
-      <div className="kv-sample-chart-bar kv2-toolbar">
+    <section className="kv-sample-chart kv4" ref={shell}>
+      {/* The toolbar and the rail keep their sides in every language; the chart follows the page. */}
+      <div className="kv-sample-chart-bar kv2-toolbar" dir="ltr">
         <div className="kv2-toolbar-start">
           <span className="kv-sample-chart-rail-spot" aria-hidden="true" />
         <select aria-label="Symbol" value={symbol} onChange={(e) => setSymbol(e.target.value)}>
@@ -154,7 +155,7 @@ export function SampleChart({ store }: { store?: ChartStateStore } = {}) {
         </div>
       </div>
       <div className="kv-sample-chart-body">
-      <div className="kv-sample-chart-rails" data-kv4="toolRails" />
+      <div className="kv-sample-chart-rails" data-kv4="toolRails" dir="ltr" />
       <div
         className="kv-sample-chart-area kv2-chart"
         ref={area}
