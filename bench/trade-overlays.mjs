@@ -22,7 +22,7 @@ const browser = await launchChromium()
   console.log(`click (search + plan)   ${fmt(c.median)} /${fmt(c.p95)}`)
   console.log(`paint after a move      ${fmt(p.median)} /${fmt(p.p95)}   (the frame's search included)`)
   console.log(`per check (µs)          ${fmt(u.median)} /${fmt(u.p95)}`)
-  console.log(`runs ${r.stats.runs}, capped ${r.stats.capped}, max checks ${r.stats.checksMax}, max search ${r.stats.timeMax.toFixed(2)} ms`)
+  console.log(`last round (arming resets the statistics): runs ${r.stats.runs}, capped ${r.stats.capped}, max checks ${r.stats.checksMax}, max search ${r.stats.timeMax.toFixed(2)} ms`)
 }
 
 {
