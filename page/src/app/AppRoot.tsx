@@ -1,6 +1,6 @@
 // The app root of every window: the window's tabs, its settings in force, the sidebar and its
 // pages, one view per trading tab, the title bar, and the wiring of the page-wide hooks.
-import { useCallback, useEffect, useId, useState, useSyncExternalStore, type AnimationEvent } from 'react'
+import { useCallback, useEffect, useId, useMemo, useReducer, useState, useSyncExternalStore, type AnimationEvent } from 'react'
 import { LocaleContext } from '../i18n/context'
 import { makeLocale } from '../i18n/locale'
 import { SettingsPage } from '../settings/SettingsPage'
@@ -15,7 +15,7 @@ import { currentWindowLabel, isLiveShell, isTabWindow } from '../frame/host'
 import { PreviewContext, cx, isPreviewMode } from '../frame/kit'
 import { DARK_QUERY, frameLook, nextTheme, resolveTheme, useMediaQuery, useSidebarState } from './look'
 import { isPageId, type NavId, type PageId } from './navGroups'
-import { PendingPage, PendingTradingView } from './pages'
+import { PendingPage } from './pages'
 import { SampleAccountBar } from './SampleAccountBar'
 import { DEFAULT_SAMPLE_ACCOUNT, SAMPLE_ACCOUNTS, sampleSnapshotOf } from '../frame/sampleData'
 import { Sidebar } from './Sidebar'
@@ -23,15 +23,17 @@ import { pageStorage, readText, writeText, type PageStorage } from '../frame/sto
 import { createStore, useStore } from '../frame/store'
 import { TitleBar } from './TitleBar'
 import { AccountScreen, SampleAccountScreen, chartTarget, useLiveAccounts, useTerminalProcessWatcher } from '../account'
-import { LiveTradingPane, brokerOffsetStore, chartDataStore } from '../market'
+import { brokerOffsetStore, chartDataStore } from '../market'
 import { LiveAccountBar } from '../dashboard/LiveAccountBar'
 import { DashboardPage } from '../dashboard/DashboardPage'
 import { SampleDashboard } from '../dashboard/SampleDashboard'
 import { AlertsPage, playAlertSound, unlockAudio, useAlertGenerator, useAlertStore, useChartAlerts } from '../alerts/index'
-import { HISTORY_REFRESH_MS, useTradeHistory } from '../journal'
+import { DEFAULT_JOURNAL_RANGE, HISTORY_REFRESH_MS, JournalPage, SampleJournalPage, journalRangeReducer, useTradeHistory } from '../journal'
 import { UpdateNotice } from '../updates/UpdateNotice'
 import { useUpdates } from '../updates/useUpdates'
 import { pruneWorkspaces } from '../workspace/persistence'
+import { TradingWorkspace, type WorkspaceSlots } from '../workspace'
+import { mountToolRail } from '../chart-engine'
 
 /** What a window's page knows about where it runs; read once when the page loads. */
 export interface FrameEnvironment {
@@ -100,6 +102,8 @@ export function AppRoot({ env, settings }: AppRootProps) {
   const accounts = useLiveAccounts(live, storage, alerts.addOne, { chart: chartDataStore })
   // The trading dock's History view sets this once it has shown (the trading workspace reports it).
   const [dockHistoryShown] = useState(false)
+  // The window's one journal range, shared by the trading dock and the journal page.
+  const [journalRange, onJournalRange] = useReducer(journalRangeReducer, DEFAULT_JOURNAL_RANGE)
   // The whole history while a screen shows it; otherwise only the window around now, for alerts.
   const historyShown = activeTab(tabs).page === 'dashboard' && (page === 'dashboard' || page === 'journal-analytics')
   const tradeHistory = useTradeHistory(accounts.state, live, {
@@ -208,6 +212,11 @@ export function AppRoot({ env, settings }: AppRootProps) {
   )
 
   const locale = makeLocale(draft.language)
+  // The tool rail of the active chart pane, in the page's language (a new language mounts it again).
+  const workspaceSlots = useMemo<WorkspaceSlots>(
+    () => ({ mountRail: (engine, host, options) => mountToolRail(engine, host, { ...options, language: draft.language }) }),
+    [draft.language],
+  )
   const look = frameLook(draft, sidebar.collapsed, systemDark)
   const active = activeTab(tabs)
   const dashboardLabel = active.page === 'dashboard' ? active : (tabs.tabs.find((t) => t.page === 'dashboard') ?? active)
@@ -251,10 +260,32 @@ export function AppRoot({ env, settings }: AppRootProps) {
         ) : (
           <SampleAccountScreen titleId={titleId} accountId={sampleAccountId} onAccount={setSampleAccountId} />
         )
+      case 'journal-analytics':
+        return live ? (
+          <JournalPage
+            titleId={titleId}
+            live={accounts}
+            history={tradeHistory}
+            tab={journalTab}
+            range={journalRange}
+            onTab={setJournalTab}
+            onRange={onJournalRange}
+            onNavigate={navigateFromLink}
+          />
+        ) : (
+          <SampleJournalPage
+            key={sampleAccountId}
+            titleId={titleId}
+            snapshot={sampleSnapshotOf(sampleAccountId)}
+            tab={journalTab}
+            filter={journalRange}
+            onTabChange={setJournalTab}
+            onFilterChange={onJournalRange}
+            onNavigate={navigateFromLink}
+          />
+        )
       // PortfolioPage, live and sample.
       case 'portfolio':
-      // JournalPage (live) and the sample Journal & Analytics page, on `journalTab`, with `navigateFromLink`.
-      case 'journal-analytics':
         return <PendingPage page={page} titleId={titleId} />
       // AlertsPage in both modes, remounted per active account.
       case 'alerts': {
@@ -325,15 +356,20 @@ export function AppRoot({ env, settings }: AppRootProps) {
                   onAnimationEnd={endSlide}
                 >
                   {/* Each trading tab's TradingWorkspace mounts here and stays mounted while hidden. */}
-                  <PendingTradingView
+                  <TradingWorkspace
                     titleId={titleId + '-trading-' + t.key}
-                    tab={t}
+                    mode={live ? 'live' : 'sample'}
+                    symbol={t.symbol}
+                    tabId={t.id}
+                    account={scope}
                     visible={t.key === active.key}
                     exitHint={exitHintTab === t.key}
                     onExitHintEnd={() => setExitHintTab((k) => (k === t.key ? null : k))}
+                    onSymbol={(symbol) => onTabAction({ type: 'set-symbol', key: t.key, symbol })}
                     onExit={() => onTabAction({ type: 'exit-trading' })}
-                    sampleChart={!live}
-                    liveChart={live ? <LiveTradingPane target={scope} symbol={t.symbol} visible={t.key === active.key} /> : undefined}
+                    dock={{ live: live ? accounts.state : null }}
+                    chartAlerts={chartAlerts}
+                    slots={workspaceSlots}
                   />
                 </div>
               ))}
