@@ -32,7 +32,8 @@ import { DEFAULT_JOURNAL_RANGE, HISTORY_REFRESH_MS, JournalPage, SampleJournalPa
 import { UpdateNotice } from '../updates/UpdateNotice'
 import { useUpdates } from '../updates/useUpdates'
 import { pruneWorkspaces } from '../workspace/persistence'
-import { TradingWorkspace } from '../workspace'
+import { joinSlots, TradingWorkspace } from '../workspace'
+import { mountToolRail } from '../chart-engine'
 import { orderEntrySlots } from '../trading'
 
 /** What a window's page knows about where it runs; read once when the page loads. */
@@ -218,6 +219,15 @@ export function AppRoot({ env, settings }: AppRootProps) {
   )
 
   const locale = makeLocale(draft.language)
+  // The tool rail of the active chart pane, in the page's language (a new language mounts it again).
+  const workspaceSlots = useMemo(
+    () =>
+      joinSlots(
+        { mountRail: (engine, host, options) => mountToolRail(engine, host, { ...options, language: draft.language }) },
+        orderSlots,
+      ),
+    [draft.language, orderSlots],
+  )
   const look = frameLook(draft, sidebar.collapsed, systemDark)
   const active = activeTab(tabs)
   const dashboardLabel = active.page === 'dashboard' ? active : (tabs.tabs.find((t) => t.page === 'dashboard') ?? active)
@@ -370,7 +380,7 @@ export function AppRoot({ env, settings }: AppRootProps) {
                     onExit={() => onTabAction({ type: 'exit-trading' })}
                     dock={{ live: live ? accounts.state : null }}
                     chartAlerts={chartAlerts}
-                    slots={orderSlots}
+                    slots={workspaceSlots}
                   />
                 </div>
               ))}
