@@ -1,6 +1,6 @@
 // The app root of every window: the window's tabs, its settings in force, the sidebar and its
 // pages, one view per trading tab, the title bar, and the wiring of the page-wide hooks.
-import { useCallback, useEffect, useId, useState, useSyncExternalStore, type AnimationEvent } from 'react'
+import { useCallback, useEffect, useId, useReducer, useState, useSyncExternalStore, type AnimationEvent } from 'react'
 import { LocaleContext } from '../i18n/context'
 import { makeLocale } from '../i18n/locale'
 import { SettingsPage } from '../settings/SettingsPage'
@@ -28,7 +28,8 @@ import { LiveAccountBar } from '../dashboard/LiveAccountBar'
 import { DashboardPage } from '../dashboard/DashboardPage'
 import { SampleDashboard } from '../dashboard/SampleDashboard'
 import { playAlertSound, unlockAudio, useAlertGenerator, useAlertStore } from '../alerts/index'
-import { HISTORY_REFRESH_MS, useTradeHistory } from '../journal'
+import { DEFAULT_JOURNAL_RANGE, HISTORY_REFRESH_MS, journalRangeReducer, useTradeHistory } from '../journal'
+import { PortfolioPage, SamplePortfolioPage, useRecordPositionLevels } from '../portfolio'
 import { UpdateNotice } from '../updates/UpdateNotice'
 import { useUpdates } from '../updates/useUpdates'
 import { pruneWorkspaces } from '../workspace/persistence'
@@ -99,7 +100,10 @@ export function AppRoot({ env, settings }: AppRootProps) {
   // The chart data store's refresh, tick loop and pause run inside the session loop.
   const accounts = useLiveAccounts(live, storage, alerts.addOne, { chart: chartDataStore })
   // The trading dock's History view sets this once it has shown (the trading workspace reports it).
-  const [dockHistoryShown] = useState(false)
+  const [dockHistoryShown, setDockHistoryShown] = useState(false)
+  // The window's one journal range, shared by the trading dock and the journal page.
+  const [journalRange, onJournalRange] = useReducer(journalRangeReducer, DEFAULT_JOURNAL_RANGE)
+  useRecordPositionLevels(accounts.state, live)
   // The whole history while a screen shows it; otherwise only the window around now, for alerts.
   const historyShown = activeTab(tabs).page === 'dashboard' && (page === 'dashboard' || page === 'journal-analytics')
   const tradeHistory = useTradeHistory(accounts.state, live, {
@@ -249,8 +253,12 @@ export function AppRoot({ env, settings }: AppRootProps) {
         ) : (
           <SampleAccountScreen titleId={titleId} accountId={sampleAccountId} onAccount={setSampleAccountId} />
         )
-      // PortfolioPage, live and sample.
       case 'portfolio':
+        return live ? (
+          <PortfolioPage titleId={titleId} live={accounts} onNavigate={navigateFromLink} />
+        ) : (
+          <SamplePortfolioPage key={sampleAccountId} titleId={titleId} snapshot={sampleSnapshotOf(sampleAccountId)} onNavigate={navigateFromLink} />
+        )
       // JournalPage (live) and the sample Journal & Analytics page, on `journalTab`, with `navigateFromLink`.
       case 'journal-analytics':
       // AlertsPage in both modes, remounted per active account.

@@ -1,6 +1,7 @@
 // The last stop-loss and take-profit seen on each open position. History deals carry no levels,
 // so a closed position's row takes them from here. One store per window, read once.
-import type { LiveSnapshot } from '../account'
+import { useEffect } from 'react'
+import { activeAccount, type LiveAccountsState, type LiveSnapshot } from '../account'
 import { isFiniteNumber, isIntegerIn, isRecord } from '../frame/check'
 import { pageStorage, readJson, writeJson, type PageStorage } from '../frame/storage'
 import type { RememberedLevels } from './historyRows'
@@ -138,4 +139,15 @@ export const positionLevels: PositionLevelsStore = createPositionLevelsStore(() 
 /** The store's lookup for one account, in the shape the history rows take. */
 export function levelsLookupFor(store: PositionLevelsStore, identity: LevelsIdentity) {
   return (ticket: number, symbol: string, side: Side | null): RememberedLevels | null => store.lookup(identity, ticket, symbol, side)
+}
+
+/** Records every snapshot of the active account (the store itself checks it is the session's). */
+export function useRecordPositionLevels(state: LiveAccountsState, live: boolean, store: PositionLevelsStore = positionLevels): void {
+  const account = live ? activeAccount(state) : null
+  const snapshot = account && !account.mismatch ? account.snapshot : null
+  const identity = account?.session.identity
+  useEffect(() => {
+    if (!snapshot || !identity) return
+    store.record({ terminalPath: identity.terminalPath, login: identity.login, server: identity.server }, snapshot)
+  }, [snapshot, identity, store])
 }
