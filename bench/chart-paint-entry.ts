@@ -3,38 +3,11 @@
 
 import { ChartEngine } from '../page/src/chart-engine/engine/ChartEngine'
 import { chartContext } from '../page/src/chart-engine/feeds'
+import { frame, fullWindowEngine, minuteBars as bars } from './bench-data'
 
 interface Series {
   engine: number[]
   frame: number[]
-}
-
-function frame(): Promise<number> {
-  return new Promise((done) => requestAnimationFrame((t) => done(t)))
-}
-
-function bars(n: number) {
-  const out: { t: number; o: number; h: number; l: number; c: number; tickVolume: number }[] = []
-  let seed = 12345
-  const rnd = () => {
-    seed = (seed * 16807) % 2147483647
-    return seed / 2147483647
-  }
-  let c = 1.1
-  const t0 = Date.UTC(2026, 0, 1) - n * 60_000
-  for (let k = 0; k < n; k++) {
-    const o = c
-    c = o * (1 + (rnd() - 0.5) * 0.002)
-    out.push({
-      t: t0 + k * 60_000,
-      o,
-      h: Math.max(o, c) * (1 + rnd() * 0.0006),
-      l: Math.min(o, c) * (1 - rnd() * 0.0006),
-      c,
-      tickVolume: Math.round(rnd() * 500),
-    })
-  }
-  return out
 }
 
 async function sequence(
@@ -68,15 +41,7 @@ const PANES = ['volume', 'rsi', 'macd', 'dmi', 'stoch']
 const OVERLAYS = ['bb', 'ema', 'ichimoku']
 
 async function run(count: number, indicators = false) {
-  document.body.style.margin = '0'
-  const box = document.createElement('div')
-  box.style.cssText = 'position:fixed;inset:0;overflow:hidden;background:#15171e'
-  const canvas = document.createElement('canvas')
-  canvas.style.cssText = 'position:absolute;left:0;top:0'
-  box.appendChild(canvas)
-  document.body.appendChild(box)
-  const engine = new ChartEngine()
-  engine.attach(canvas, box)
+  const { engine, canvas, box } = fullWindowEngine()
   const data = bars(count)
   const context = chartContext({ key: 'bench|X|1m', symbol: 'X', interval: '1m', stepMs: 60_000, digits: 5 })
   await frame()

@@ -8,34 +8,9 @@
 // three overlays (Bollinger Bands, EMA, Ichimoku), added after the first render.
 // Run: node bench/chart-paint.mjs   (after `npm ci` in page/; BENCH_BARS=10000 for one size)
 
-import { createRequire } from 'node:module'
-import { join, resolve } from 'node:path'
-import { fileURLToPath } from 'node:url'
+import { launchChromium, serveEntry, stats } from './page-bench.mjs'
 
-const here = resolve(fileURLToPath(new URL('.', import.meta.url)))
-const pageDir = resolve(here, '../page')
-const { serveFolder, launchChromium } = await import(join(pageDir, 'tests/browser/serve.mjs'))
-const esbuild = createRequire(join(pageDir, 'package.json'))('esbuild')
-
-const bundle = await esbuild.build({
-  entryPoints: [join(here, 'chart-paint-entry.ts')],
-  bundle: true,
-  write: false,
-  format: 'iife',
-  target: 'es2022',
-  minify: true,
-})
-const html = '<!doctype html><html><head><meta charset="utf-8"></head><body><script src="/bench.js"></script></body></html>'
-const server = await serveFolder(here, {
-  '/': { type: 'text/html; charset=utf-8', body: html },
-  '/bench.js': { type: 'text/javascript; charset=utf-8', body: bundle.outputFiles[0].text },
-})
-
-function stats(values) {
-  const v = [...values].sort((a, b) => a - b)
-  const at = (q) => v[Math.min(v.length - 1, Math.floor(q * v.length))]
-  return { median: at(0.5), p95: at(0.95) }
-}
+const server = await serveEntry('chart-paint-entry.ts')
 
 const fmt = (x) => x.toFixed(2).padStart(7)
 const counts = (process.env.BENCH_BARS ?? '10000,100000,200000').split(',').map(Number)

@@ -1,7 +1,8 @@
 // The places where the pages of the dashboard view and the trading workspace mount. A page that
 // is not built yet shows its title over an empty region and nothing else.
-import { useEffect, useRef, type ReactNode } from 'react'
+import { useEffect, useMemo, useRef, type ReactNode } from 'react'
 import { SampleChart } from '../chart-engine/sample/SampleChart'
+import { sampleChartStore } from './sampleChartStore'
 import { useDictionary } from '../i18n/context'
 import { FRAME_TEXT } from './frameText'
 import { cx } from '../frame/kit'
@@ -56,6 +57,7 @@ export function PendingTradingView({
   const t = useDictionary(FRAME_TEXT)
   const endHint = useRef(onExitHintEnd)
   endHint.current = onExitHintEnd
+  const chartStore = useMemo(() => sampleChartStore(tab.id, tab.symbol), [tab.id, tab.symbol])
   useEffect(() => {
     if (!exitHint || !visible) return
     const end = setTimeout(() => endHint.current(), EXIT_HINT_MS)
@@ -75,7 +77,7 @@ export function PendingTradingView({
           </h1>
         </div>
       </header>
-      {sampleChart && visible ? <SampleChart /> : (liveChart ?? <div className="kvd-pending-region" />)}
+      {sampleChart && visible ? <SampleChart store={chartStore} /> : (liveChart ?? <div className="kvd-pending-region" />)}
       <div className="kvd-trading-bar">
         <button type="button" className={cx('kvd-button', 'kvd-exit-trading', exitHint && 'is-hinted')} onClick={onExit}>
           {t.exitToDashboard}

@@ -12,6 +12,11 @@ export * from './engine/visibility'
 export * from './engine/types'
 export { normalizeBars } from './engine/bars'
 export { newDrawingId, toStoredDrawing } from './engine/drawings'
+export { UNDO_LIMIT, EDIT_MERGE_MS } from './engine/history'
+export { COORD_FIELDS, type CoordRow, type CoordRule } from './engine/coords'
+export { ANGLE_SNAP_TOOLS, MAGNET_PX } from './engine/input'
+export type { DrawingChangeListener } from './engine/feed'
+export { ENGINE_TEXT, undoLabelText, type EngineText, type UndoTexts } from './engineText'
 export {
   SENSITIVE_KEY_PATTERN,
   emptyImportReport,

@@ -117,9 +117,15 @@ export default defineTests((test) => {
       assert.deepEqual([...symbols].sort(), ['EURUSD', 'US500', 'USDJPY', 'XAUUSD'])
       assert.equal(await trades.locator('.kvd-box-count').textContent(), 'Count: 4')
       assert.deepEqual(await trades.getByRole('button').allInnerTexts(), ['Reset Scale'])
-      // Volatility follows the closed trades of the full history; quotes have not arrived.
+      // Volatility follows the closed trades of the full history, with the daily quotes the chart
+      // data store reads for those symbols.
       await card(page, 'Volatility').getByRole('listitem').nth(2).waitFor({ timeout: 20000 })
-      for (const line of await card(page, 'Volatility').getByRole('listitem').allInnerTexts()) assert.match(line, /^\S+\nBid Loading\n—$/)
+      const volatility = card(page, 'Volatility').getByRole('listitem')
+      for (let tries = 0; (await volatility.allInnerTexts()).some((l) => l.includes('Loading')); tries++) {
+        assert.ok(tries < 200, 'daily quotes arrive')
+        await page.waitForTimeout(100)
+      }
+      for (const line of await card(page, 'Volatility').getByRole('listitem').allInnerTexts()) assert.match(line, /^\S+\nBid \d[\d,]*(\.\d+)?\n[+−]?\d+\.\d\d%$/)
       assert.equal(await page.locator('.kvd-real-note').count(), 0)
       await page.screenshot({ path: join(shots, 'en-dashboard.png') })
 

@@ -94,7 +94,7 @@ export default defineTests((test) => {
       ])
 
       // A stored account chosen in the bar: the switch is seen through, slowed so its state shows.
-      term.control({ terminal: { delayMs: { login: 1500 } } })
+      term.control({ terminal: { delayMs: { login: 4000 } } })
       await select.selectOption({ label: `#${SIM.EURO_LOGIN} · ${SIM.DEMO} · Stored profile` })
       await page.locator('.kvd-live-account-bar').getByText('MT5 · Switching…').waitFor()
       assert.equal(await select.isDisabled(), true)
@@ -132,7 +132,7 @@ export default defineTests((test) => {
       assert.equal(await page.locator('.kvd').first().getAttribute('dir'), 'rtl')
       assert.equal(await bar.locator('.kvd-identity').getAttribute('dir'), 'ltr')
       await page.screenshot({ path: join(shots, 'ar-connected.png') })
-      term.control({ terminal: { delayMs: { login: 1500 } } })
+      term.control({ terminal: { delayMs: { login: 4000 } } })
       await bar.locator('select').selectOption({ index: 2 })
       await bar.getByText('MT5 · جارٍ التبديل…').waitFor()
       await page.screenshot({ path: join(shots, 'ar-switching.png') })

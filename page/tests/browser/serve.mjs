@@ -69,6 +69,27 @@ export function serveFolder(root, extra = {}) {
   })
 }
 
+/**
+ * Builds a test-only page (a folder with its own index.html, never part of page/dist) into a
+ * temporary folder, once per process, and serves it like the page.
+ */
+const fixtures = new Map()
+export function serveFixture(root, prefix = 'kv-fixture-') {
+  let served = fixtures.get(root)
+  if (!served) {
+    served = (async () => {
+      const { build } = await import('vite')
+      const react = (await import('@vitejs/plugin-react')).default
+      const out = mkdtempSync(join(tmpdir(), prefix))
+      process.on('exit', () => removeFolder(out))
+      await build({ root, configFile: false, logLevel: 'error', plugins: [react()], build: { outDir: out, emptyOutDir: true, assetsInlineLimit: 0 } })
+      return serveFolder(out)
+    })()
+    fixtures.set(root, served)
+  }
+  return served
+}
+
 export function removeFolder(dir) {
   rmSync(dir, { recursive: true, force: true })
 }

@@ -2,34 +2,15 @@
 // folder here, never into page/dist): menus and submenus, drop-downs, the tabbed dialog and its
 // dragging, the colour picker, the floating bar and the glass drop-down, in English and Arabic.
 import assert from 'node:assert/strict'
-import { mkdtempSync } from 'node:fs'
-import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { PAGE_DIR, defineTests, nextFrames, shotDir, transitionsDone } from './harness.mjs'
-import { removeFolder, serveFolder } from './serve.mjs'
+import { serveFixture } from './serve.mjs'
 
 const FIXTURE = join(PAGE_DIR, 'tests', 'browser', 'fixtures', 'workspace-kit')
 const shots = shotDir('workspace-kit')
 
-let served = null
 /** Builds and serves the fixture once for every test of this file. */
-function fixture() {
-  served ??= (async () => {
-    const { build } = await import('vite')
-    const react = (await import('@vitejs/plugin-react')).default
-    const out = mkdtempSync(join(tmpdir(), 'kv-kit-'))
-    process.on('exit', () => removeFolder(out))
-    await build({
-      root: FIXTURE,
-      configFile: false,
-      logLevel: 'error',
-      plugins: [react()],
-      build: { outDir: out, emptyOutDir: true, assetsInlineLimit: 0 },
-    })
-    return serveFolder(out)
-  })()
-  return served
-}
+const fixture = () => serveFixture(FIXTURE, 'kv-kit-')
 
 async function open(page, query = '') {
   const { url } = await fixture()
@@ -216,10 +197,22 @@ export default defineTests((test) => {
     }))
     assert.deepEqual(lens, { backdrop: 'url("#fixture-thumbglass")', light: 'data:image/png;base64,', filter: String((9 * 0.55 * 255) / 127) })
     const handle = page.getByRole('button', { name: 'All timeframes' })
+    // Counts the script animations started, so a short one that ends before we look still counts.
+    const countAnimations = () =>
+      page.evaluate(() => {
+        const started = { n: 0 }
+        const animate = Element.prototype.animate
+        Element.prototype.animate = function (...args) {
+          started.n++
+          return animate.apply(this, args)
+        }
+        globalThis.__kvAnimationsStarted = started
+      })
+    await countAnimations()
     await handle.click()
     const panel = page.locator('.kvw-glass-panel')
     await panel.waitFor()
-    assert.ok((await page.evaluate(() => document.getAnimations().length)) > 0, 'the panel animates open')
+    assert.ok((await page.evaluate(() => globalThis.__kvAnimationsStarted.n)) > 0, 'the panel animates open')
     await transitionsDone(page)
     const [p, h] = await Promise.all([box(panel), box(handle)])
     assert.equal(p.width, 216)

@@ -11,16 +11,31 @@ import {
 } from './constants'
 import {
   DRAWING_SYMBOL,
+  MAX_DRAWINGS,
   emptyImportReport,
   hasFinitePoints,
   sanitizeChartState,
+  sanitizeDrawing,
   sanitizeIndicator,
+  sanitizeProps,
   type ChartState,
   type ChartStateView,
   type ImportReport,
 } from './chartState'
-import { EngineCore } from './core'
-import { fromStoredDrawing, newDrawingId, rebasePoint, shiftPoint, toStoredDrawing } from './drawings'
+import { EngineCore, type DrawingGesture } from './core'
+import {
+  StoredMemo,
+  canonicalStored,
+  fromStoredDrawing,
+  newDrawingId,
+  pointTime,
+  rebasePoint,
+  shiftPoint,
+  toStoredDrawing,
+  type StoredEntry,
+} from './drawings'
+import { DrawingEditor, type RecordOptions } from './editor'
+import { DrawingFeed, type DrawingChangeListener } from './feed'
 import { pageEngineEnv, type EngineEnv } from './env'
 import { History } from './history'
 import { indicatorStyleRows, sanitizeIndicatorInputText, sanitizeIndicatorStyle, type StyleSection } from './indicatorForms'
@@ -33,12 +48,18 @@ import type {
   ChartDrawing,
   ChartPoint,
   ContextMenuRequest,
+  DrawingCoords,
+  DrawingInfo,
   EngineBar,
   EngineSnapshot,
   FlashKey,
+  GhostDrawing,
   HideMode,
+  HistoryDirection,
+  HistoryGuard,
   IndicatorInstance,
   LegendRow,
+  MergeResult,
   PaneBox,
   PaneStyle,
   Quote,
@@ -50,6 +71,8 @@ import { sanitizeVisibility } from './visibility'
 import { createToolNamespace } from '../scripts/host'
 import type { CandleStyle } from '../scripts/candles'
 import type { QZNamespace } from '../scripts/types'
+import { EDITABLE_TEXT_TOOLS } from '../tools/factory'
+import { mergeToolProps } from '../tools/propCheck'
 
 export const FLASH_MS = 1600
 const HEX6 = /^#[0-9a-fA-F]{6}$/
@@ -84,8 +107,6 @@ export interface ChartEngineOptions {
   /** The page facilities to use; missing members come from the page. */
   readonly env?: Partial<EngineEnv>
 }
-
-type DrawingChangeListener = (change: unknown) => void
 
 interface IndicatorClipboard {
   id: string
@@ -122,9 +143,10 @@ export class ChartEngine {
   private snapshot: EngineSnapshot | null = null
   private message: FlashKey | null = null
   private flashTimer: number | null = null
-  private readonly drawingOpListeners = new Set<DrawingChangeListener>()
-  private readonly drawingOpQueue: unknown[] = []
-  private historyGuard: ((ids: number[], direction: 'undo' | 'redo') => boolean) | null = null
+  private readonly editor: DrawingEditor
+  private readonly memo = new StoredMemo()
+  private readonly feed: DrawingFeed
+  private historyGuard: HistoryGuard | null = null
   private resizeObserver: { disconnect(): void } | null = null
   private displayStop: (() => void) | null = null
   private disposed = false
@@ -152,7 +174,30 @@ export class ChartEngine {
     const painter = new FramePainter(core)
     core.paintFrame = (ctx) => painter.paint(ctx)
     core.afterPaint = () => core.reportFrame()
-    this.input = new InputController(this, core)
+    this.feed = new DrawingFeed(
+      () => {
+        const symbol = core.context?.symbol
+        return symbol === undefined ? null : { symbol, drawings: this.storedEntries() }
+      },
+      (error) =>
+        core.env.setTimer(() => {
+          throw error
+        }, 0),
+    )
+    this.editor = new DrawingEditor({
+      core,
+      record: (label, change, opts) => this.record(label, change, opts),
+      endMerge: () => this.history.endMerge(),
+      flash: (key) => this.flash(key),
+      notify: () => this.notify(),
+      newId: () => this.newDrawingId(),
+    })
+    this.input = new InputController(this, core, {
+      editor: this.editor,
+      snapshot: () => this.snapshotText(),
+      mark: () => this.feed.mark(),
+      endGesture: (g, cancelled) => this.closeGesture(g, cancelled),
+    })
     this.qz.state = core.state
     this.qz.X = this.makeFacade()
     this.qz.draw = () => this.requestDraw()
@@ -225,11 +270,12 @@ export class ChartEngine {
     this.resizeObserver = null
     this.displayStop?.()
     this.displayStop = null
-    core.gesture = null
+    this.endGesture()
     core.hover = null
+    core.hoverDrawing = null
     core.finishAnimations()
     core.unbindCanvas()
-    this.deliverDrawingOps()
+    this.feed.deliver()
   }
 
   dispose(): void {
@@ -261,9 +307,9 @@ export class ChartEngine {
     return () => this.core.frameListeners.delete(listener)
   }
 
+  /** Adds a listener of the drawing-change feed; returns the function that removes it. */
   onDrawingOp(listener: DrawingChangeListener): () => void {
-    this.drawingOpListeners.add(listener)
-    return () => this.drawingOpListeners.delete(listener)
+    return this.feed.listen(listener)
   }
 
   /** Milliseconds spent inside the last painted frame. */
@@ -297,8 +343,8 @@ export class ChartEngine {
       settings: core.settings,
       theme: core.theme,
       volume: st.indicators.some((i) => i.id === 'volume' && i.visible !== false),
-      kvOrder: 'off',
-      kvPending: 'off',
+      kvOrder: core.kvOrder?.phase ?? 'off',
+      kvPending: core.kvPending?.phase ?? 'off',
     })
     return this.snapshot
   }
@@ -324,29 +370,8 @@ export class ChartEngine {
         failure ??= error
       }
     }
-    this.deliverDrawingOps()
+    this.feed.deliver()
     if (failure !== null) throw failure
-  }
-
-  private deliverDrawingOps(): void {
-    let failure: unknown = null
-    while (this.drawingOpQueue.length > 0) {
-      const item = this.drawingOpQueue.shift()
-      for (const l of [...this.drawingOpListeners]) {
-        if (!this.drawingOpListeners.has(l)) continue
-        try {
-          l(item)
-        } catch (error) {
-          failure ??= error
-        }
-      }
-    }
-    if (failure !== null) {
-      const error = failure
-      this.core.env.setTimer(() => {
-        throw error
-      }, 0)
-    }
   }
 
   flash(key: FlashKey): void {
@@ -394,9 +419,18 @@ export class ChartEngine {
     let switched = false
     if (!same) {
       this.takeAnchor(context)
-      if (core.context) this.saveSymbolDrawings()
+      if (core.context) {
+        this.endGesture()
+        this.saveSymbolDrawings()
+      }
       core.gesture = null
+      core.build = null
+      core.measuring = null
       core.hover = null
+      core.hoverDrawing = null
+      core.ghost = null
+      core.kvOrder = null
+      core.kvPending = null
       core.context = context
       core.resetCrosshairTime()
       core.state.interval = context.interval
@@ -446,6 +480,13 @@ export class ChartEngine {
     const offset = alignmentOffset(prev, next)
     const points: ChartPoint[] = []
     for (const d of core.state.drawings) points.push(...d.pts)
+    // The construction, the measurement, the clipboard and a drag's starting points move too.
+    if (core.build) points.push(...core.build.pts)
+    if (core.measuring) points.push(...core.measuring.pts)
+    points.push(...this.editor.clipboardPoints())
+    const g0 = core.gesture
+    if (g0?.kind === 'move') points.push(g0.start, ...g0.startPts)
+    if (g0?.kind === 'anchor') points.push(...g0.startPts)
     if (offset === null) {
       for (const pt of points) rebasePoint(pt, prev, next, step)
       const rightTime = core.timeAt(view.right)
@@ -730,13 +771,9 @@ export class ChartEngine {
 
   // Tools ----------------------------------------------------------------------------------
 
+  /** Arms a drawing tool, "measure" or "zoom", or the cursor (null); an unknown id does nothing. */
   setTool(id: string | null, extra: string | number | null = null): void {
-    const st = this.core.state
-    if (id !== null && id !== 'measure' && id !== 'zoom' && !this.core.ext.toolById?.(id)) return
-    st.tool = id
-    st.toolExtra = id === null ? null : extra
-    if (this.core.canvas) this.core.canvas.style.cursor = id === null ? 'default' : 'crosshair'
-    this.notify()
+    this.editor.setTool(id, extra)
   }
 
   setHidden(on: boolean, mode?: HideMode): void {
@@ -747,27 +784,201 @@ export class ChartEngine {
     this.notify()
   }
 
+  /** Removes the current symbol's drawings, the indicators (with their pane drawings), or both. */
+  remove(mode: HideMode): void {
+    const core = this.core
+    if (mode !== 'drawings' && mode !== 'indicators' && mode !== 'all') return
+    if (mode !== 'indicators' && core.state.locked) {
+      this.flash('locked')
+      return
+    }
+    const label = mode === 'drawings' ? 'Remove drawings' : mode === 'indicators' ? 'Remove indicators' : 'Remove all'
+    this.record(
+      label,
+      () => {
+        if (mode !== 'drawings') for (const ind of [...core.state.indicators]) this.dropIndicator(ind.uid)
+        if (mode !== 'indicators') {
+          core.state.drawings = []
+          core.state.selected = null
+          if (this.pendingDrawings) this.pendingDrawings = []
+        }
+      },
+      { clear: mode !== 'indicators' },
+    )
+  }
+
+  removeSelected(): boolean {
+    return this.editor.removeSelected()
+  }
+
+  copySelected(): boolean {
+    return this.editor.copySelected()
+  }
+
+  /** Pastes what was copied last: a drawing (5 bars on from the last paste) or an indicator. */
+  paste(): boolean {
+    if (this.editor.lastCopied === 'indicator') return this.pasteIndicator() !== null
+    if (this.editor.lastCopied === 'drawing') return this.editor.pasteDrawing()
+    return false
+  }
+
+  cloneSelected(): boolean {
+    return this.editor.cloneSelected()
+  }
+
+  select(id: number | null): void {
+    this.editor.select(id)
+  }
+
+  drawingInfo(id: number): DrawingInfo | null {
+    return this.editor.drawingInfo(id)
+  }
+
+  setDrawingProps(id: number, props: Record<string, unknown>): boolean {
+    return this.editor.setDrawingProps(id, props)
+  }
+
+  setDrawingType(id: number, type: string): boolean {
+    return this.editor.setDrawingType(id, type)
+  }
+
+  setDrawingText(id: number, text: string): boolean {
+    return this.editor.setDrawingText(id, text)
+  }
+
+  drawingCoords(id: number): DrawingCoords | null {
+    return this.editor.drawingCoords(id)
+  }
+
+  setDrawingCoord(id: number, key: string, price: number): boolean {
+    return this.editor.setDrawingCoord(id, key, price)
+  }
+
+  endCoordEdit(): void {
+    this.editor.endCoordEdit()
+  }
+
+  setDrawingVisibility(id: number, value: unknown): boolean {
+    return this.editor.setDrawingVisibility(id, value)
+  }
+
+  resetDrawingProps(id: number): boolean {
+    return this.editor.resetDrawingProps(id)
+  }
+
+  setDrawingLocked(id: number, on: boolean): boolean {
+    return this.editor.setDrawingLocked(id, on)
+  }
+
+  toolSettings(toolId: string): Record<string, unknown> | null {
+    return this.editor.toolSettings(toolId)
+  }
+
+  setToolSettings(toolId: string, props: Record<string, unknown>): boolean {
+    return this.editor.setToolSettings(toolId, props)
+  }
+
+  setToolVisibility(toolId: string, value: unknown): boolean {
+    return this.editor.setToolVisibility(toolId, value)
+  }
+
+  resetToolSettings(toolId: string): void {
+    this.editor.resetToolSettings(toolId)
+  }
+
+  // Gestures -----------------------------------------------------------------------------------
+
+  /** Ends a move or anchor drag: records and reports it, or puts its points back (dropping a clone). */
+  private closeGesture(g: DrawingGesture, cancelled: boolean): void {
+    if (g.kind === 'stroke') return
+    const core = this.core
+    const d = g.drawing
+    const title = this.editor.title(d.type)
+    if (cancelled) {
+      d.pts = g.startPts
+      if (g.kind === 'move' && g.cloned) {
+        core.state.drawings = core.state.drawings.filter((x) => x !== d)
+        if (core.state.selected === d) core.state.selected = g.source ?? null
+      }
+    } else {
+      const now = this.snapshotText()
+      const moved = JSON.stringify(g.startPts.map((q) => [q.i, q.p])) !== JSON.stringify(d.pts.map((q) => [q.i, q.p]))
+      const label = g.kind === 'move' && g.cloned ? 'Clone ' + title : g.kind === 'move' ? 'Move ' + title : 'Edit point of ' + title
+      if ((g.kind === 'move' && g.cloned) || moved) this.history.commit(label, g.snapshot, now, core.env.now())
+    }
+    this.feed.report(g.mark, g.kind === 'move' && g.cloned ? 'paste' : 'user')
+  }
+
+  /** Ends a running drawing gesture as if released (detach, context switch, fullscreen). */
+  private endGesture(): void {
+    const core = this.core
+    const g = core.gesture
+    if (!g) return
+    core.gesture = null
+    if (g.kind === 'move' || g.kind === 'anchor') this.closeGesture(g, false)
+    else if (g.kind === 'stroke') this.editor.finishBuild()
+  }
+
   // Undo -----------------------------------------------------------------------------------
 
-  private storedDrawings(): StoredDrawing[] {
+  /**
+   * The current symbol's drawings in saved form: the pending list while no bars exist; a drawing
+   * being moved or edited at its starting points, and a clone still being dragged left out.
+   */
+  private storedEntries(): StoredEntry[] {
     const core = this.core
-    if (this.pendingDrawings && core.bars.length === 0) return this.pendingDrawings
-    return core.state.drawings.map((d) => toStoredDrawing(d, core.bars, core.step()))
+    if (this.pendingDrawings && core.bars.length === 0) return this.pendingDrawings.map((d) => ({ stored: d, text: JSON.stringify(d) }))
+    const g = core.gesture
+    const dragged = g?.kind === 'move' || g?.kind === 'anchor' ? g : null
+    const step = core.step()
+    const out: StoredEntry[] = []
+    for (const d of core.state.drawings) {
+      if (dragged && dragged.drawing === d) {
+        if (dragged.kind === 'move' && dragged.cloned) continue
+        const stored = toStoredDrawing({ ...d, pts: dragged.startPts }, core.bars, step)
+        out.push({ stored, text: JSON.stringify(stored) })
+      } else out.push(this.memo.entry(d, core.bars, step))
+    }
+    return out
+  }
+
+  private storedDrawings(): StoredDrawing[] {
+    return this.storedEntries().map((e) => e.stored)
   }
 
   private snapshotText(): string {
     const panes: Record<string, PaneStyle> = Object.create(null) as Record<string, PaneStyle>
     for (const [uid, style] of this.core.paneStyles) panes[uid] = style
-    return JSON.stringify({ drawings: this.storedDrawings(), indicators: this.core.state.indicators, panes })
+    // The same text as the whole record written at once, from the drawings' kept texts.
+    const drawings = this.storedEntries()
+      .map((e) => e.text)
+      .join(',')
+    return '{"drawings":[' + drawings + '],"indicators":' + JSON.stringify(this.core.state.indicators) + ',"panes":' + JSON.stringify(panes) + '}'
   }
 
-  /** Runs a change and records it for undo when it changed anything. */
-  private record(label: string, change: () => void, editKey: string | null = null): boolean {
+  /** Runs a change, records it for undo when it changed anything, and reports the drawing changes. */
+  private record(label: string, change: () => void, options: RecordOptions = {}): boolean {
     const before = this.snapshotText()
+    const mark = this.feed.mark()
     change()
-    const made = this.history.commit(label, before, this.snapshotText(), this.core.env.now(), editKey)
+    const made = this.history.commit(label, before, this.snapshotText(), this.core.env.now(), options.editKey ?? null, options.sticky === true)
+    this.feed.report(mark, options.origin ?? 'user', options.clear === true)
     this.notify()
     return made
+  }
+
+  /** The current symbol's drawings from saved records, their values checked again. */
+  private setDrawings(list: readonly StoredDrawing[]): void {
+    const core = this.core
+    const selectedId = core.state.selected?.id ?? null
+    if (core.bars.length === 0) {
+      this.pendingDrawings = list.map((d) => structuredClone(d))
+      core.state.drawings = []
+    } else {
+      core.state.drawings = list.map((d) => fromStoredDrawing(d, core.bars, core.step()))
+      this.pendingDrawings = null
+    }
+    core.state.selected = core.state.drawings.find((d) => d.id === selectedId) ?? null
   }
 
   private restoreSnapshot(text: string): void {
@@ -777,28 +988,25 @@ export class ChartEngine {
       indicators: IndicatorInstance[]
       panes: Record<string, PaneStyle>
     }
-    const selectedId = core.state.selected?.id ?? null
-    if (core.bars.length === 0) this.pendingDrawings = parsed.drawings
-    else core.state.drawings = parsed.drawings.map((d) => fromStoredDrawing(d, core.bars, core.step()))
+    this.setDrawings(parsed.drawings.map((d) => this.checkedDrawing(d)).filter((d) => d !== null))
     const restore = core.ext.indicatorRestore
     core.state.indicators = typeof restore === 'function' ? restore(parsed.indicators) : parsed.indicators
     core.paneStyles = new Map(Object.entries(parsed.panes))
-    core.state.selected = core.state.drawings.find((d) => d.id === selectedId) ?? null
   }
 
   private touchedDrawingIds(text: string): number[] {
     const before = new Map<number, string>()
     for (const d of (JSON.parse(text) as { drawings: StoredDrawing[] }).drawings) before.set(d.id, JSON.stringify(d))
     const now = new Map<number, string>()
-    for (const d of this.storedDrawings()) now.set(d.id, JSON.stringify(d))
+    for (const e of this.storedEntries()) now.set(e.stored.id, e.text)
     const ids = new Set<number>()
     for (const [id, t] of before) if (now.get(id) !== t) ids.add(id)
     for (const id of now.keys()) if (!before.has(id)) ids.add(id)
     return [...ids]
   }
 
-  private step(direction: 'undo' | 'redo'): boolean {
-    if (this.core.gesture) return false
+  private step(direction: HistoryDirection): boolean {
+    if (this.core.gesture || this.core.build) return false
     const from = direction === 'undo' ? this.history.undo : this.history.redo
     const to = direction === 'undo' ? this.history.redo : this.history.undo
     const entry = from[from.length - 1]
@@ -807,10 +1015,12 @@ export class ChartEngine {
       this.flash('syncUndoBlocked')
       return false
     }
+    const mark = this.feed.mark()
     from.pop()
     to.push({ label: entry.label, snapshot: this.snapshotText() })
     this.history.endMerge()
     this.restoreSnapshot(entry.snapshot)
+    this.feed.report(mark, direction)
     this.notify()
     return true
   }
@@ -823,7 +1033,8 @@ export class ChartEngine {
     return this.step('redo')
   }
 
-  setHistoryGuard(guard: ((ids: number[], direction: 'undo' | 'redo') => boolean) | null): void {
+  /** Before an undo or redo, the guard gets the ids it would touch; false refuses the step. */
+  setHistoryGuard(guard: HistoryGuard | null): void {
     this.historyGuard = typeof guard === 'function' ? guard : null
   }
 
@@ -844,6 +1055,20 @@ export class ChartEngine {
 
   // Saved state ----------------------------------------------------------------------------
 
+  /**
+   * A stored drawing as this engine keeps it, or null for a tool it does not know: the
+   * properties through the tools' check (only the differences from the factory), the text only
+   * for tools with editable text.
+   */
+  private checkedDrawing(d: StoredDrawing): StoredDrawing | null {
+    if (!this.editor.knownTool(d.type)) return null
+    return canonicalStored({
+      ...d,
+      props: mergeToolProps(d.type, undefined, d.props),
+      ...(EDITABLE_TEXT_TOOLS.has(d.type) ? {} : { text: undefined }),
+    })
+  }
+
   /** Everything set up on this chart as one document; a pure read. */
   exportState(): ChartState {
     const core = this.core
@@ -855,11 +1080,16 @@ export class ChartEngine {
       if (current.length > 0) bySymbol.set(symbol, current)
       else bySymbol.delete(symbol)
     }
-    const drawings: Record<string, StoredDrawing[]> = Object.create(null) as Record<string, StoredDrawing[]>
+    const drawings = Object.create(null) as Record<string, StoredDrawing[]>
     for (const [sym, list] of bySymbol) {
       if (!DRAWING_SYMBOL.test(sym)) continue
-      const kept = list.filter(hasFinitePoints).map((d) => structuredClone(d))
+      const kept = list.filter(hasFinitePoints).map(canonicalStored)
       if (kept.length > 0) drawings[sym] = kept
+    }
+    const toolDefaults = Object.create(null) as Record<string, Record<string, unknown>>
+    for (const [id, props] of this.editor.toolDefaults) {
+      const clean = sanitizeProps(props)
+      if (typeof clean === 'object' && clean !== null && Object.keys(clean).length > 0) toolDefaults[id] = clean as Record<string, unknown>
     }
     const view: ChartStateView = {}
     const minimized = st.indicators.filter((i) => core.minimized.has(i.uid)).map((i) => i.uid)
@@ -867,7 +1097,7 @@ export class ChartEngine {
     if (core.fullscreen !== null) view.fullscreen = core.fullscreen
     if (core.infoHidden) view.infoHidden = true
     if (core.legendCollapsed) view.legendCollapsed = true
-    const paneStyles: Record<string, PaneStyle> = Object.create(null) as Record<string, PaneStyle>
+    const paneStyles = Object.create(null) as Record<string, PaneStyle>
     for (const [uid, style] of core.paneStyles) paneStyles[uid] = { ...style }
     return {
       version: 1,
@@ -877,7 +1107,7 @@ export class ChartEngine {
       settings: structuredClone(core.settings),
       rail: { magnet: st.magnet, magnetMode: st.magnetMode, stay: st.stay, locked: st.locked, hidden: st.hidden, hideMode: st.hideMode },
       indicators: st.indicators.map(sanitizeIndicator).filter((i) => i !== null),
-      toolDefaults: {},
+      toolDefaults,
       drawings,
     }
   }
@@ -889,12 +1119,19 @@ export class ChartEngine {
     if (!doc) return null
     const core = this.core
     const st = core.state
-    const known = core.ext.toolById
-    const unavailable = new Set<string>()
+    const mark = this.feed.mark()
     this.drawingsBySymbol.clear()
+    const unavailable = new Set<string>()
     for (const [symbol, list] of Object.entries(doc.drawings)) {
-      const kept = typeof known === 'function' ? list.filter((d) => known(d.type) !== null || (unavailable.add(d.type), false)) : list
-      report.droppedDrawings += list.length - kept.length
+      const kept: StoredDrawing[] = []
+      for (const d of list) {
+        const checked = this.checkedDrawing(d)
+        if (checked) kept.push(checked)
+        else {
+          unavailable.add(d.type)
+          report.droppedDrawings += 1
+        }
+      }
       if (kept.length > 0) this.drawingsBySymbol.set(symbol, kept)
     }
     report.unavailableTools = [...unavailable].sort()
@@ -931,24 +1168,139 @@ export class ChartEngine {
       else report.skippedChartType = doc.chartType
     }
     Object.assign(st, doc.rail)
+    this.editor.toolDefaults.clear()
+    for (const [id, props] of Object.entries(doc.toolDefaults)) {
+      if (!this.editor.knownTool(id)) continue
+      const clean = mergeToolProps(id, undefined, props)
+      if (Object.keys(clean).length > 0) this.editor.toolDefaults.set(id, clean)
+    }
 
     core.gesture = null
+    core.build = null
+    core.measuring = null
     core.hover = null
+    core.hoverDrawing = null
     st.selected = null
+    this.editor.clearClipboard()
     this.indicatorClipboard = null
     this.menuIndicator = null
     const symbol = core.context?.symbol
-    const mine = symbol !== undefined ? (this.drawingsBySymbol.get(symbol) ?? []) : []
-    if (core.bars.length > 0) {
-      st.drawings = mine.map((d) => fromStoredDrawing(d, core.bars, core.step()))
-      this.pendingDrawings = null
-    } else {
-      st.drawings = []
-      this.pendingDrawings = mine.map((d) => structuredClone(d))
-    }
+    this.setDrawings(symbol !== undefined ? (this.drawingsBySymbol.get(symbol) ?? []) : [])
     this.history.clear()
-    this.applySettings(doc.settings)
+    this.applySettings(doc.settings, false)
+    this.feed.report(mark, 'hydrate')
+    this.notify()
     return report
+  }
+
+  /** The JSON text of the current symbol's drawings as saved records. */
+  drawingsText(): string {
+    return '[' + this.storedEntries().map((e) => e.text).join(',') + ']'
+  }
+
+  /**
+   * Merges drawings from another pane (a JSON list of saved records, at most 1000 taken):
+   * "deferred" without a context or while a drawing is built or a gesture runs, "unchanged"
+   * when nothing differs (or the text is not a list), else "applied". `removedIds` are local
+   * drawings to drop unless the list brings them again.
+   */
+  mergeDrawings(json: string, removedIds: readonly number[] = []): MergeResult {
+    return this.merge(json, () => removedIds)
+  }
+
+  /** Takes another pane's list whole: merges it and drops the synced drawings it no longer has. */
+  replaceDrawings(json: string): boolean {
+    return this.merge(json, (incoming) => this.core.state.drawings.filter((d) => d.pane === undefined && !incoming.has(d.id)).map((d) => d.id)) === 'applied'
+  }
+
+  private merge(json: string, removals: (incoming: ReadonlySet<number>) => readonly number[]): MergeResult {
+    const core = this.core
+    if (!core.context || core.build || core.gesture) return 'deferred'
+    let parsed: unknown
+    try {
+      parsed = JSON.parse(json)
+    } catch {
+      return 'unchanged'
+    }
+    if (!Array.isArray(parsed)) return 'unchanged'
+    const incoming = new Map<number, StoredDrawing>()
+    for (const item of parsed.slice(0, MAX_DRAWINGS)) {
+      const d = sanitizeDrawing(item)
+      const checked = d ? this.checkedDrawing(d) : null
+      if (checked && !incoming.has(checked.id)) incoming.set(checked.id, checked)
+    }
+    const ids = new Set(incoming.keys())
+    const removed = new Set<number>()
+    for (const id of removals(ids) ?? []) if (typeof id === 'number' && Number.isFinite(id) && !ids.has(id)) removed.add(id)
+    const merged: StoredDrawing[] = []
+    for (const d of this.storedDrawings()) {
+      if (removed.has(d.id)) continue
+      const next = incoming.get(d.id)
+      if (next) incoming.delete(d.id)
+      merged.push(next ?? d)
+    }
+    for (const d of incoming.values()) {
+      if (merged.length >= MAX_DRAWINGS) break
+      merged.push(d)
+    }
+    if (JSON.stringify(merged) === this.drawingsText()) return 'unchanged'
+    const mark = this.feed.mark()
+    this.setDrawings(merged)
+    core.hover = null
+    core.hoverDrawing = null
+    this.feed.report(mark, 'remote')
+    this.notify()
+    return 'applied'
+  }
+
+  /** The drawing being built or dragged in the price pane, for other panes to show as a ghost. */
+  liveDrawing(): GhostDrawing | null {
+    const core = this.core
+    if (!core.context || core.bars.length === 0) return null
+    const step = core.step()
+    const pts = (list: readonly ChartPoint[]) => list.map((q) => ({ t: pointTime(q, core.bars, step), p: q.p }))
+    const b = core.build
+    if (b && b.pane === undefined) {
+      return { type: b.type, pts: pts(b.pts), props: this.editor.newDrawingProps(b.type), ...(b.extra !== null ? { extra: b.extra } : {}) }
+    }
+    const g = core.gesture
+    if ((g?.kind === 'move' || g?.kind === 'anchor') && g.drawing.pane === undefined) {
+      const d = g.drawing
+      return {
+        id: d.id,
+        type: d.type,
+        pts: pts(d.pts),
+        ...(Object.keys(d.props).length > 0 ? { props: structuredClone(d.props) } : {}),
+        ...(d.extra !== undefined ? { extra: d.extra } : {}),
+      }
+    }
+    return null
+  }
+
+  /** Shows another pane's drawing in progress; anything but a known tool with finite points clears it. */
+  setGhostDrawing(ghost: GhostDrawing | null): void {
+    const core = this.core
+    let next: GhostDrawing | null = null
+    if (
+      ghost &&
+      typeof ghost === 'object' &&
+      this.editor.knownTool(ghost.type) &&
+      Array.isArray(ghost.pts) &&
+      ghost.pts.length > 0 &&
+      ghost.pts.every((q) => q && typeof q.t === 'number' && typeof q.p === 'number' && Number.isFinite(q.t) && Number.isFinite(q.p))
+    ) {
+      next = {
+        ...(typeof ghost.id === 'number' && Number.isFinite(ghost.id) ? { id: ghost.id } : {}),
+        type: ghost.type,
+        pts: ghost.pts.map((q) => ({ t: q.t, p: q.p })),
+        props: mergeToolProps(ghost.type, undefined, ghost.props),
+        ...(typeof ghost.extra === 'string' || (typeof ghost.extra === 'number' && Number.isFinite(ghost.extra)) ? { extra: ghost.extra } : {}),
+      }
+    }
+    if (next === null && core.ghost === null) return
+    core.ghost = next
+    core.dirty.invalidate('tools', 'pointer')
+    this.requestDraw()
   }
 
   // Indicators -----------------------------------------------------------------------------
@@ -1056,7 +1408,7 @@ export class ChartEngine {
       () => {
         inst.inputs = next
       },
-      'inputs:' + uid + ':' + keys.sort().join(','),
+      { editKey: 'inputs:' + uid + ':' + keys.sort().join(',') },
     )
   }
 
@@ -1074,7 +1426,7 @@ export class ChartEngine {
       () => {
         inst.plots = { ...plots, [plotId]: next }
       },
-      'plot:' + uid + ':' + plotId,
+      { editKey: 'plot:' + uid + ':' + plotId },
     )
   }
 
@@ -1094,7 +1446,7 @@ export class ChartEngine {
       () => {
         inst[section] = { ...table, [rowId]: next }
       },
-      'style:' + uid + ':' + section + ':' + rowId + ':' + Object.keys(patch).sort().join(','),
+      { editKey: 'style:' + uid + ':' + section + ':' + rowId + ':' + Object.keys(patch).sort().join(',') },
     )
     return true
   }
@@ -1135,6 +1487,7 @@ export class ChartEngine {
     if (!inst || typeof read !== 'function') return
     const style = this.core.paneStyles.get(uid)
     this.indicatorClipboard = { id: inst.id, settings: read(inst), paneStyle: style ? { ...style } : null }
+    this.editor.lastCopied = 'indicator'
     this.flash('indicatorCopied')
   }
 
@@ -1247,7 +1600,7 @@ export class ChartEngine {
         if (Object.keys(next).length === 0) this.core.paneStyles.delete(uid)
         else this.core.paneStyles.set(uid, next)
       },
-      'pane:' + uid + ':' + Object.keys(patch).sort().join(','),
+      { editKey: 'pane:' + uid + ':' + Object.keys(patch).sort().join(',') },
     )
     return true
   }
@@ -1298,7 +1651,9 @@ export class ChartEngine {
     const core = this.core
     const next = uid !== null && core.paneIndicator(uid) && !core.minimized.has(uid) ? uid : null
     if (next === core.fullscreen) return
-    core.gesture = null
+    this.endGesture()
+    core.build = null
+    core.measuring = null
     core.fullscreen = next
     this.notify()
   }
@@ -1340,13 +1695,13 @@ export class ChartEngine {
     return this.core.settings
   }
 
-  private applySettings(next: ChartSettings): void {
+  private applySettings(next: ChartSettings, notify = true): void {
     const core = this.core
     core.settings = next
     this.qz.candleStyle = candleStyleOf(next)
     core.applyAxisVisibility(core.env.now())
     core.dirty.invalidateEvent('settings', ['market', 'interaction'])
-    this.notify()
+    if (notify) this.notify()
   }
 
   setSettings(partial: unknown): void {

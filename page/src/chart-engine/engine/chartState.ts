@@ -222,8 +222,8 @@ function sanitizeDrawingTable(value: unknown, report: ImportReport): Record<stri
     }
     const ids = new Set<number>()
     const drawings: StoredDrawing[] = []
-    list.forEach((item, k) => {
-      const d = k < MAX_DRAWINGS ? sanitizeDrawing(item) : null
+    list.forEach((item) => {
+      const d = drawings.length < MAX_DRAWINGS ? sanitizeDrawing(item) : null
       if (!d) {
         report.droppedDrawings += 1
         return

@@ -16,9 +16,11 @@ import { watchMedia } from './env'
 import { CoordinateTimeFormatter, formatBarTime, formatPrice } from './format'
 import { scriptMembers, type EngineScriptMembers, type ScriptPaneLayout } from './scriptMembers'
 import { computeTimeTicks, priceTicks, priceTickStep, type TimeTick } from './ticks'
+import type { FeedMark } from './feed'
 import type {
   ChartContext,
   ChartDrawing,
+  GhostDrawing,
   ChartPoint,
   EngineBar,
   EngineState,
@@ -103,6 +105,44 @@ export type ViewGesture =
       samples: { x: number; t: number }[]
     }
   | { kind: 'zoomBox'; x0: number; y0: number; x1: number; y1: number }
+
+/** A drawing being built: its last point follows the pointer while clicking. */
+export interface Construction {
+  type: string
+  extra: string | number | null
+  pts: ChartPoint[]
+  /** The properties the finished drawing will start with, for painting it meanwhile. */
+  props: Record<string, unknown>
+  /** The indicator pane it is built in; absent for the price pane. */
+  pane?: string
+}
+
+export interface Measurement {
+  pts: [ChartPoint, ChartPoint]
+  done: boolean
+}
+
+/** Gestures on drawings. Moves and anchor drags keep the points they started from. */
+export type DrawingGesture =
+  | {
+      kind: 'move'
+      drawing: ChartDrawing
+      /** The pointer's exact point at the start, in the drawing's scale. */
+      start: ChartPoint
+      startPts: ChartPoint[]
+      snapshot: string
+      cloned: boolean
+      /** The drawing a Ctrl drag cloned. */
+      source?: ChartDrawing
+      mark: FeedMark | null
+    }
+  | { kind: 'anchor'; drawing: ChartDrawing; handle: number; startPts: ChartPoint[]; snapshot: string; mark: FeedMark | null }
+  | { kind: 'stroke' }
+
+/** An order preview's phase; the trade overlays arm and place them. */
+export interface OrderPreview {
+  phase: 'armed' | 'placing'
+}
 
 export interface ViewAnchor {
   status: 'pending' | 'restored' | 'partial' | 'unavailable'
@@ -191,7 +231,17 @@ export class EngineCore {
   lastCrosshairTime: number | null = null
   activeScale: PaneScale | null = null
 
-  gesture: ViewGesture | null = null
+  gesture: ViewGesture | DrawingGesture | null = null
+  build: Construction | null = null
+  measuring: Measurement | null = null
+  /** The drawing and handle index under the pointer (-1: the drawing's body). */
+  hoverDrawing: ChartDrawing | null = null
+  hoverHandle = -1
+  ghost: GhostDrawing | null = null
+  kvOrder: OrderPreview | null = null
+  kvPending: OrderPreview | null = null
+  /** The price of the last context menu in the price pane, for the pending-order offer. */
+  menuPrice: number | null = null
   anchor: ViewAnchor | null = null
   mark: ViewMark | null = null
   lastPaintedW = 0

@@ -2,6 +2,7 @@
 // and the page's drawing-id generator.
 
 import { indexOfTime, timeAtIndex } from './bars'
+import { sanitizeProps } from './chartState'
 import type { ChartDrawing, ChartPoint, EngineBar, StoredDrawing } from './types'
 
 /** The time a point is saved with: its exact time while it has not moved, else its index's time. */
@@ -10,19 +11,30 @@ export function pointTime(pt: ChartPoint, bars: readonly EngineBar[], step: numb
   return timeAtIndex(bars, pt.i, step)
 }
 
-export function toStoredDrawing(d: ChartDrawing, bars: readonly EngineBar[], step: number): StoredDrawing {
-  const out: StoredDrawing = {
-    id: d.id,
-    type: d.type,
-    pts: d.pts.map((pt) => ({ t: pointTime(pt, bars, step), p: pt.p })),
+type DrawingFields = Omit<StoredDrawing, 'pts' | 'props' | 'locked' | 'hidden'> & {
+  pts: readonly { t: number; p: number }[]
+  props?: unknown
+  locked?: boolean
+  hidden?: boolean
+}
+
+/** A saved record with its fields in the written order and only the ones that are set. */
+export function canonicalStored(d: DrawingFields): StoredDrawing {
+  const out: StoredDrawing = { id: d.id, type: d.type, pts: d.pts.map((pt) => ({ t: pt.t, p: pt.p })) }
+  const props = d.props === undefined ? undefined : sanitizeProps(d.props)
+  if (typeof props === 'object' && props !== null && !Array.isArray(props) && Object.keys(props).length > 0) {
+    out.props = props as Record<string, unknown>
   }
-  if (d.props && Object.keys(d.props).length > 0) out.props = structuredClone(d.props)
   if (typeof d.text === 'string' && d.text !== '') out.text = d.text
   if (d.locked === true) out.locked = true
   if (d.hidden === true) out.hidden = true
   if (typeof d.extra === 'string' || (typeof d.extra === 'number' && Number.isFinite(d.extra))) out.extra = d.extra
   if (typeof d.pane === 'string') out.pane = d.pane
   return out
+}
+
+export function toStoredDrawing(d: ChartDrawing, bars: readonly EngineBar[], step: number): StoredDrawing {
+  return canonicalStored({ ...d, pts: d.pts.map((pt) => ({ t: pointTime(pt, bars, step), p: pt.p })) })
 }
 
 /** A stored drawing on the current bars: each point at the index of its time, remembered as exact. */
@@ -77,4 +89,68 @@ const PAGE_DRAWING_IDS = new DrawingIdGenerator()
 /** The page's one drawing-id generator. */
 export function newDrawingId(nowMs: number = Date.now(), random: () => number = Math.random): number {
   return PAGE_DRAWING_IDS.next(nowMs, random)
+}
+
+/** A drawing's saved form and its JSON text. */
+export interface StoredEntry {
+  readonly stored: StoredDrawing
+  readonly text: string
+}
+
+interface MemoSlot extends StoredEntry {
+  readonly pts: ChartDrawing['pts']
+  readonly props: ChartDrawing['props']
+  readonly type: string
+  readonly text_: string | undefined
+  readonly locked: boolean | undefined
+  readonly hidden: boolean | undefined
+  readonly extra: string | number | undefined
+  readonly pane: string | undefined
+  readonly bars: readonly EngineBar[]
+  readonly step: number
+}
+
+/**
+ * The saved forms of drawings, kept per drawing until one of its fields or the bars change, so
+ * undo snapshots and the change feed of a large chart cost little. Point arrays and property
+ * sets are replaced, never changed in place, when a drawing is edited.
+ */
+export class StoredMemo {
+  private readonly slots = new WeakMap<ChartDrawing, MemoSlot>()
+
+  entry(d: ChartDrawing, bars: readonly EngineBar[], step: number): StoredEntry {
+    const s = this.slots.get(d)
+    if (
+      s &&
+      s.pts === d.pts &&
+      s.props === d.props &&
+      s.type === d.type &&
+      s.text_ === d.text &&
+      s.locked === d.locked &&
+      s.hidden === d.hidden &&
+      s.extra === d.extra &&
+      s.pane === d.pane &&
+      s.bars === bars &&
+      s.step === step
+    ) {
+      return s
+    }
+    const stored = toStoredDrawing(d, bars, step)
+    const slot: MemoSlot = {
+      stored,
+      text: JSON.stringify(stored),
+      pts: d.pts,
+      props: d.props,
+      type: d.type,
+      text_: d.text,
+      locked: d.locked,
+      hidden: d.hidden,
+      extra: d.extra,
+      pane: d.pane,
+      bars,
+      step,
+    }
+    this.slots.set(d, slot)
+    return slot
+  }
 }

@@ -14,16 +14,20 @@ export class History {
   readonly redo: HistoryEntry[] = []
   private lastKey: string | null = null
   private lastAt = -Infinity
+  private lastSticky = false
 
   /**
    * Records the state before a change. Nothing is recorded when the change left the state as it
-   * was; an edit with the previous edit's key within the merge window only clears redo.
+   * was; an edit with the previous edit's key within the merge window only clears redo. A sticky
+   * edit keeps merging with its key until endMerge, however slow.
    */
-  commit(label: string, before: string, after: string, now: number, editKey: string | null = null): boolean {
+  commit(label: string, before: string, after: string, now: number, editKey: string | null = null, sticky = false): boolean {
     if (before === after) return false
-    const merged = editKey !== null && editKey === this.lastKey && now - this.lastAt <= EDIT_MERGE_MS
+    const merged =
+      editKey !== null && editKey === this.lastKey && ((sticky && this.lastSticky) || now - this.lastAt <= EDIT_MERGE_MS)
     this.lastKey = editKey
     this.lastAt = now
+    this.lastSticky = sticky
     this.redo.length = 0
     if (merged) return false
     this.undo.push({ label, snapshot: before })

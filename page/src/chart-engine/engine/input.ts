@@ -1,9 +1,17 @@
-// Pointer, wheel and key input that moves the view: wheel zoom and scroll, axis and plot drags
-// with fling, pane-edge drags, the zoom box, double clicks on the axes and the view keys.
+// Pointer, wheel and key input: the view gestures (wheel zoom and scroll, axis and plot drags
+// with fling, pane-edge drags, the zoom box) and the drawing gestures (building point by point,
+// selecting, moving, anchor drags, Ctrl clones, free-hand strokes, the measurement), with the
+// magnet, Shift angle snapping, double clicks, the context menu, cursors and the key table.
 
 import { autoRangeTarget, clamp, MAX_SPACING, MIN_SPACING } from './viewport'
-import { EngineCore, PANE_MIN_H, PRICE_MIN_H } from './core'
+import { EngineCore, PANE_MIN_H, PRICE_MIN_H, type DrawingGesture } from './core'
 import type { ChartEngine } from './ChartEngine'
+import { TOOL_HOTKEYS } from './constants'
+import type { DrawingEditor } from './editor'
+import type { FeedMark } from './feed'
+import { drawingAt, inPaneScale, paneUnder } from './hitTest'
+import { indicatorAt } from './indicatorHit'
+import type { ChartDrawing, ChartPoint } from './types'
 
 const WHEEL_LIMIT = 150
 const WHEEL_RATE = 0.0011
@@ -13,11 +21,41 @@ const PAN_SAMPLE_MS = 180
 const FLING_RECENT_MS = 40
 const FLING_WINDOW_MS = 90
 const KEY_ZOOM = 1.12
+/** The weak magnet's reach in pixels. */
+export const MAGNET_PX = 30
 
-interface Modifiers {
+/** Tools whose second point (or dragged end) snaps to multiples of 45° with Shift. */
+export const ANGLE_SNAP_TOOLS: ReadonlySet<string> = new Set(
+  ['TrendLine', 'Ray', 'InfoLine', 'Extended', 'TrendAngle', 'ParallelChannel', 'FlatBottom', 'DisjointAngle'].map((n) => 'LineTool' + n),
+)
+
+const R = Math.SQRT1_2
+/** Unit directions of the eight snap angles, y upwards. */
+const SNAP_DIRS: readonly (readonly [number, number])[] = [
+  [1, 0],
+  [R, R],
+  [0, 1],
+  [-R, R],
+  [-1, 0],
+  [-R, -R],
+  [0, -1],
+  [R, -R],
+]
+
+export interface Modifiers {
   shift: boolean
   ctrl: boolean
   alt: boolean
+}
+
+/** What the input needs of the engine besides its public members. */
+export interface InputHost {
+  readonly editor: DrawingEditor
+  /** The undo snapshot and drawing-change mark taken when a drawing gesture starts. */
+  snapshot(): string
+  mark(): FeedMark | null
+  /** Ends a move or anchor drag: records and reports it, or puts the points back when cancelled. */
+  endGesture(g: DrawingGesture, cancelled: boolean): void
 }
 
 function editableTarget(el: Element | null): boolean {
@@ -31,16 +69,24 @@ function editableTarget(el: Element | null): boolean {
 export class InputController {
   private readonly engine: ChartEngine
   private readonly core: EngineCore
+  private readonly host: InputHost
   private canvas: HTMLCanvasElement | null = null
   private keysOn = false
   private shift = false
+  /** The last pointer position over the canvas and its modifiers, to re-apply when Shift changes. */
+  private last: { x: number; y: number; m: Modifiers } | null = null
   private pointerId: number | null = null
   private readonly stops: (() => void)[] = []
   private keyStops: (() => void)[] = []
 
-  constructor(engine: ChartEngine, core: EngineCore) {
+  constructor(engine: ChartEngine, core: EngineCore, host: InputHost) {
     this.engine = engine
     this.core = core
+    this.host = host
+  }
+
+  private get editor(): DrawingEditor {
+    return this.host.editor
   }
 
   attach(canvas: HTMLCanvasElement): void {
@@ -93,7 +139,12 @@ export class InputController {
   }
 
   private setShift(on: boolean): void {
+    if (on === this.shift) return
     this.shift = on
+    // Hover, building and anchor drags follow the new Shift state at once.
+    const last = this.last
+    const g = this.core.gesture
+    if (last && (this.core.hover || this.core.build || g?.kind === 'anchor')) this.applyPointer(last.x, last.y, { ...last.m, shift: on })
   }
 
   private local(e: MouseEvent): { x: number; y: number } {
@@ -105,6 +156,84 @@ export class InputController {
 
   private mods(e: MouseEvent | KeyboardEvent): Modifiers {
     return { shift: e.shiftKey, ctrl: e.ctrlKey || e.metaKey, alt: e.altKey }
+  }
+
+  /** Takes the pointer's modifiers; a Shift seen on the pointer counts like a Shift key. */
+  private pointerMods(e: MouseEvent): Modifiers {
+    const m = this.mods(e)
+    this.shift = m.shift
+    return m
+  }
+
+  // Points from the pointer ------------------------------------------------------------------
+
+  /** Whether Ctrl snaps to the bar's prices now: a tool armed, a drawing built or an anchor dragged. */
+  private ctrlSnaps(m: Modifiers): boolean {
+    const core = this.core
+    return m.ctrl && (core.state.tool !== null || core.build !== null || core.gesture?.kind === 'anchor')
+  }
+
+  /** The price of the bar under the pointer that the magnet takes, or null. */
+  private magnetPrice(i: number, y: number, strong: boolean): number | null {
+    const bar = this.core.bars[i]
+    if (!bar) return null
+    let best: number | null = null
+    let bestD = Infinity
+    for (const v of [bar.o, bar.h, bar.l, bar.c]) {
+      const d = Math.abs(this.core.yPrice(v) - y)
+      if (d < bestD) {
+        bestD = d
+        best = v
+      }
+    }
+    return strong || bestD < MAGNET_PX ? best : null
+  }
+
+  /** The point at 45° steps from the anchor that the pointer projects onto (in the current scale). */
+  private angleSnap(a: ChartPoint, x: number, y: number): ChartPoint {
+    const core = this.core
+    const ax = core.x(a.i)
+    const ay = core.y(a.p)
+    const dx = x - ax
+    const up = ay - y
+    const k = (((Math.round(Math.atan2(up, dx) / (Math.PI / 4)) % 8) + 8) % 8) as number
+    const [ux, uy] = SNAP_DIRS[k]!
+    const len = dx * ux + up * uy
+    if (k === 2 || k === 6) return { i: a.i, p: core.p(ay - len * uy) }
+    const i = Math.round(core.i(ax + len * ux))
+    if (k === 0 || k === 4) return { i, p: a.p }
+    const off = core.x(i) - ax
+    return { i, p: core.p(ay - (k === 1 || k === 5 ? off : -off)) }
+  }
+
+  /**
+   * The chart point under the pointer in a pane's scale: the bar index rounded to a whole bar and
+   * the price at y, taken by the magnet or snapped from `snapFrom` with Shift; `exact` keeps the
+   * exact index and never snaps. Null when the pane has no scale.
+   */
+  private pointAt(pane: string | null, x: number, y: number, m: Modifiers, exact = false, snapFrom?: ChartPoint): ChartPoint | null {
+    const core = this.core
+    return (
+      inPaneScale(core, pane, () => {
+        const ix = core.i(x)
+        if (exact) return { i: ix, p: core.p(y) }
+        if (snapFrom && m.shift) return this.angleSnap(snapFrom, x, y)
+        const i = Math.round(ix)
+        let p = core.p(y)
+        const ctrl = this.ctrlSnaps(m)
+        if (pane === null && (core.state.magnet || ctrl)) {
+          const snapped = this.magnetPrice(i, y, ctrl || core.state.magnetMode === 2)
+          if (snapped !== null) p = snapped
+        }
+        return { i, p }
+      }) ?? null
+    )
+  }
+
+  /** The anchor the second point of a construction snaps from, for the angle-snap tools. */
+  private buildAnchor(): ChartPoint | undefined {
+    const b = this.core.build
+    return b && b.pts.length === 2 && ANGLE_SNAP_TOOLS.has(b.type) ? b.pts[0] : undefined
   }
 
   // Pointer --------------------------------------------------------------------------------
@@ -123,9 +252,16 @@ export class InputController {
       }
     }
     this.pointerId = e.pointerId
+    const { x, y } = this.local(e)
+    const m = this.pointerMods(e)
+    this.last = { x, y, m }
     if (core.bars.length === 0) return
     v.stopAnimations()
-    const { x, y } = this.local(e)
+    if (core.measuring?.done) {
+      core.measuring = null
+      this.engine.requestDraw()
+      return
+    }
     const { zone, edge } = core.zoneAt(x, y)
     if (zone === 'price') {
       const [lo, hi] = core.range()
@@ -138,27 +274,149 @@ export class InputController {
       const fullH = core.fullH()
       for (const p of core.layout.panes) p.ind.paneRatio = fullH > 0 ? p.h / fullH : p.ind.paneRatio
       core.gesture = { kind: 'paneEdge', uid: edge, snapshot: this.engine.undoSnapshot() }
-    } else if (core.state.tool === 'zoom' && y < core.priceH()) {
-      core.gesture = { kind: 'zoomBox', x0: x, y0: y, x1: x, y1: y }
     } else {
-      const inPrice = y < core.priceH()
-      core.gesture = {
-        kind: 'pan',
-        x0: x,
-        y0: y,
-        right0: v.right,
-        range0: !v.priceAuto && v.range && inPrice && core.fullscreen === null ? [v.range[0], v.range[1]] : null,
-        moved: false,
-        samples: [{ x, t: core.env.now() }],
-      }
+      this.plotDown(x, y, m)
     }
     this.engine.requestDraw()
   }
 
-  private pointerMove(e: PointerEvent): void {
+  private startPan(x: number, y: number): void {
     const core = this.core
     const v = core.view
+    const inPrice = y < core.priceH()
+    core.gesture = {
+      kind: 'pan',
+      x0: x,
+      y0: y,
+      right0: v.right,
+      range0: !v.priceAuto && v.range && inPrice && core.fullscreen === null ? [v.range[0], v.range[1]] : null,
+      moved: false,
+      samples: [{ x, t: core.env.now() }],
+    }
+  }
+
+  /** A press on the plot: measure, zoom box, a drawing tool's click, or a selection. */
+  private plotDown(x: number, y: number, m: Modifiers): void {
+    const core = this.core
+    const st = core.state
+    const tool = (core.measuring !== null && !core.measuring.done) || (m.shift && st.tool === null) ? 'measure' : st.tool
+    const pane = paneUnder(core, y)
+    const scaled = pane === null ? core.priceH() > 0 : pane !== undefined && core.paneScale(pane) !== null
+    if (pane === undefined || !scaled || ((tool === 'measure' || tool === 'zoom') && pane !== null)) {
+      this.startPan(x, y)
+      return
+    }
+    if (core.build && (core.build.pane ?? null) !== pane) return
+    if (tool === 'measure') this.measureClick(x, y, m)
+    else if (tool === 'zoom') core.gesture = { kind: 'zoomBox', x0: x, y0: y, x1: x, y1: y }
+    else if (tool !== null) this.toolClick(tool, pane, x, y, m)
+    else this.selectAt(x, y, m)
+  }
+
+  private measureClick(x: number, y: number, m: Modifiers): void {
+    const core = this.core
+    const pt = this.pointAt(null, x, y, m)
+    if (!pt) return
+    const run = core.measuring
+    if (!run) {
+      core.measuring = { pts: [pt, { ...pt }], done: false }
+    } else {
+      run.pts[1] = pt
+      run.done = true
+      // The finished measurement stays until the next press; only the tool is put down.
+      if (core.state.tool === 'measure' && !core.state.stay) {
+        core.state.tool = null
+        if (this.canvas) this.canvas.style.cursor = 'default'
+      }
+    }
+    this.engine.notify()
+  }
+
+  private toolClick(tool: string, pane: string | null, x: number, y: number, m: Modifiers): void {
+    const core = this.core
+    const st = core.state
+    const editor = this.editor
+    if (st.locked) {
+      this.engine.flash('locked')
+      return
+    }
+    const where = pane === null ? {} : { pane }
+    if (editor.isFreehand(tool)) {
+      const pt = this.pointAt(pane, x, y, m, true)
+      if (!pt) return
+      core.build = { type: tool, extra: st.toolExtra, pts: [pt], props: editor.newDrawingProps(tool), ...where }
+      core.gesture = { kind: 'stroke' }
+      this.engine.requestDraw()
+      return
+    }
+    const pt = this.pointAt(pane, x, y, m, false, this.buildAnchor())
+    if (!pt) return
+    let b = core.build
+    if (!b) {
+      b = { type: tool, extra: st.toolExtra, pts: [pt], props: editor.newDrawingProps(tool), ...where }
+      core.build = b
+    } else {
+      b.pts[b.pts.length - 1] = pt
+    }
+    const n = editor.anchors(tool)
+    if (n > 0 && b.pts.length >= n) editor.finishBuild()
+    else b.pts.push({ ...pt })
+    this.engine.notify()
+  }
+
+  /** No tool: the handle or drawing under the pointer is selected and, when editable, dragged. */
+  private selectAt(x: number, y: number, m: Modifiers): void {
+    const core = this.core
+    const st = core.state
+    const hit = drawingAt(core, x, y)
+    if (!hit) {
+      if (st.selected) {
+        st.selected = null
+        this.engine.notify()
+      }
+      this.startPan(x, y)
+      return
+    }
+    const d = hit.drawing
+    st.selected = d
+    if (!this.editor.editable(d)) {
+      if (hit.handle >= 0) this.engine.flash(st.locked ? 'locked' : 'drawingLocked')
+      this.engine.notify()
+      return
+    }
+    const pane = d.pane ?? null
+    const snapshot = this.host.snapshot()
+    const mark = this.host.mark()
+    const copy = (pts: readonly ChartPoint[]) => pts.map((q) => ({ ...q }))
+    if (hit.handle >= 0) {
+      core.gesture = { kind: 'anchor', drawing: d, handle: hit.handle, startPts: copy(d.pts), snapshot, mark }
+    } else {
+      const start = this.pointAt(pane, x, y, m, true)
+      if (!start) return
+      let moved = d
+      let source: ChartDrawing | undefined
+      if (m.ctrl) {
+        moved = this.editor.dragClone(d)
+        source = d
+        st.drawings.push(moved)
+        st.selected = moved
+      }
+      core.gesture = { kind: 'move', drawing: moved, start, startPts: copy(moved.pts), snapshot, cloned: m.ctrl, mark, ...(source ? { source } : {}) }
+    }
+    this.engine.notify()
+  }
+
+  private pointerMove(e: PointerEvent): void {
     const { x, y } = this.local(e)
+    const m = this.pointerMods(e)
+    this.last = { x, y, m }
+    this.applyPointer(x, y, m)
+  }
+
+  /** Everything a pointer position does: drags, the construction, the measurement and the hover. */
+  private applyPointer(x: number, y: number, m: Modifiers): void {
+    const core = this.core
+    const v = core.view
     const g = core.gesture
     const n = core.bars.length
     if (g) {
@@ -193,18 +451,80 @@ export class InputController {
           g.x1 = x
           g.y1 = y
           break
+        case 'move':
+          this.dragMove(g, x, y, m)
+          break
+        case 'anchor':
+          this.dragAnchor(g, x, y, m)
+          break
+        case 'stroke': {
+          const b = core.build
+          const pt = b ? this.pointAt(b.pane ?? null, x, y, m, true) : null
+          if (b && pt) b.pts.push(pt)
+          break
+        }
       }
+    } else if (core.build) {
+      const b = core.build
+      const pt = this.pointAt(b.pane ?? null, x, y, m, false, this.buildAnchor())
+      if (pt) b.pts[b.pts.length - 1] = pt
+    }
+    if (core.measuring && !core.measuring.done) {
+      const pt = this.pointAt(null, x, y, m)
+      if (pt) core.measuring.pts[1] = pt
     }
     core.refreshHover(x, y)
-    if (this.canvas && !g) this.canvas.style.cursor = this.cursorFor(core.hover!.zone)
+    if (!g && !core.build && !(core.measuring && !core.measuring.done) && core.state.tool === null) this.hoverAt(x, y)
+    else if (!g) this.setHoverDrawing(null, -1)
     core.dirty.invalidateEvent('pointerMove')
     this.engine.requestDraw()
   }
 
-  private cursorFor(zone: string): string {
-    if (zone === 'price' || zone === 'edge') return 'ns-resize'
-    if (zone === 'time') return 'ew-resize'
-    return 'crosshair'
+  private setHoverDrawing(d: ChartDrawing | null, handle: number): void {
+    const core = this.core
+    if (core.hoverDrawing === d && core.hoverHandle === handle) return
+    core.hoverDrawing = d
+    core.hoverHandle = handle
+    core.dirty.invalidate('tools', 'pointer')
+  }
+
+  /** The hovered drawing or handle and the cursor, with nothing armed, built or dragged. */
+  private hoverAt(x: number, y: number): void {
+    const core = this.core
+    const zone = core.hover!.zone
+    let cursor = 'crosshair'
+    const hit = zone === 'plot' ? drawingAt(core, x, y) : null
+    this.setHoverDrawing(hit?.drawing ?? null, hit?.handle ?? -1)
+    if (zone === 'price' || zone === 'edge') cursor = 'ns-resize'
+    else if (zone === 'time') cursor = 'ew-resize'
+    else if (hit && hit.handle >= 0) cursor = this.editor.editable(hit.drawing) ? (hit.cursor ?? 'move') : 'not-allowed'
+    else if (hit) cursor = 'pointer'
+    if (this.canvas) this.canvas.style.cursor = cursor
+  }
+
+  /** Shifts the drawing by the pointer's change: whole bars (exact for free-hand drawings) and price. */
+  private dragMove(g: Extract<DrawingGesture, { kind: 'move' }>, x: number, y: number, m: Modifiers): void {
+    const d = g.drawing
+    const cur = this.pointAt(d.pane ?? null, x, y, m, true)
+    if (!cur) return
+    const di = this.editor.isFreehand(d.type) ? cur.i - g.start.i : Math.round(cur.i - g.start.i)
+    const dp = cur.p - g.start.p
+    d.pts = g.startPts.map((q) => ({ ...q, i: q.i + di, p: q.p + dp }))
+  }
+
+  /** Puts the starting points back and lets the handle place them for the pointer. */
+  private dragAnchor(g: Extract<DrawingGesture, { kind: 'anchor' }>, x: number, y: number, m: Modifiers): void {
+    const core = this.core
+    const d = g.drawing
+    const pane = d.pane ?? null
+    d.pts = g.startPts.map((q) => ({ ...q }))
+    inPaneScale(core, pane, () => {
+      const handle = core.qz.handles?.(d)[g.handle]
+      if (!handle?.apply) return
+      const other = g.handle === 0 || g.handle === 1 ? d.pts[1 - g.handle] : undefined
+      const q = this.pointAt(pane, x, y, m, false, other && ANGLE_SNAP_TOOLS.has(d.type) ? other : undefined)
+      if (q) handle.apply(d.pts, q)
+    })
   }
 
   private dragPaneEdge(uid: string, y: number): void {
@@ -237,24 +557,34 @@ export class InputController {
     }
     this.pointerId = null
     core.gesture = null
-    if (!g) return
-    switch (g.kind) {
-      case 'pan':
-        if (!cancelled) this.startFling(g.samples)
-        break
-      case 'paneEdge':
-        this.engine.commitPaneResize(g.snapshot)
-        break
-      case 'zoomBox': {
-        if (Math.abs(g.x1 - g.x0) > 8 && Math.abs(g.y1 - g.y0) > 8) {
-          this.engine.applyZoomBox(core.i(g.x0), core.i(g.x1), core.pPrice(g.y0), core.pPrice(g.y1))
-        } else if (!core.state.stay) {
-          this.engine.setTool(null)
+    if (g) {
+      switch (g.kind) {
+        case 'pan':
+          if (!cancelled) this.startFling(g.samples)
+          break
+        case 'paneEdge':
+          this.engine.commitPaneResize(g.snapshot)
+          break
+        case 'zoomBox': {
+          if (cancelled) break
+          if (Math.abs(g.x1 - g.x0) > 8 && Math.abs(g.y1 - g.y0) > 8) {
+            this.engine.applyZoomBox(core.i(g.x0), core.i(g.x1), core.pPrice(g.y0), core.pPrice(g.y1))
+          } else if (!core.state.stay) {
+            this.engine.setTool(null)
+          }
+          break
         }
-        break
+        case 'move':
+        case 'anchor':
+          this.host.endGesture(g, cancelled)
+          break
+        case 'stroke':
+          if (cancelled) core.build = null
+          else this.editor.finishBuild()
+          break
       }
-      default:
-        break
+    } else if (cancelled) {
+      core.build = null
     }
     const { x, y } = this.local(e)
     core.refreshHover(x, y)
@@ -280,39 +610,86 @@ export class InputController {
     const core = this.core
     if (core.gesture) return
     core.hover = null
+    this.last = null
+    this.setHoverDrawing(null, -1)
     core.dirty.invalidateEvent('pointerLeave')
     this.engine.requestDraw()
   }
 
   private doubleClick(e: MouseEvent): void {
     const core = this.core
-    if (core.bars.length === 0 || core.state.tool !== null) return
+    if (core.bars.length === 0) return
+    const b = core.build
+    const editor = this.editor
+    if (b && editor.isClickPath(b.type)) {
+      // The double click's two presses added a point and a floating copy of it.
+      b.pts.pop()
+      const n = b.pts.length
+      if (n >= 2 && b.pts[n - 1]!.i === b.pts[n - 2]!.i) b.pts.pop()
+      if (b.pts.length >= 2) editor.finishBuild()
+      else core.build = null
+      this.engine.notify()
+      return
+    }
+    if (b || core.state.tool !== null || core.kvOrder || core.kvPending) return
     const { x, y } = this.local(e)
     const { zone } = core.zoneAt(x, y)
-    if (zone === 'price') this.engine.autoscale()
-    else if (zone === 'time') this.engine.resetView()
+    if (zone === 'price') {
+      this.engine.autoscale()
+      return
+    }
+    if (zone === 'time') {
+      this.engine.resetView()
+      return
+    }
+    const hit = drawingAt(core, x, y)
+    if (hit) {
+      core.state.selected = hit.drawing
+      this.engine.notify()
+      this.engine.onDrawingSettings?.(hit.drawing.id)
+      return
+    }
+    const uid = indicatorAt(core, x, y)
+    if (uid !== null) this.engine.onIndicatorSettings?.(uid)
   }
 
   private contextMenu(e: MouseEvent): void {
     e.preventDefault()
     e.stopPropagation()
     const core = this.core
-    if (core.gesture) return
-    if (core.state.tool !== null) {
-      this.engine.setTool(null)
+    if (core.kvOrder || core.kvPending) {
+      core.kvOrder = null
+      core.kvPending = null
+      this.engine.notify()
       return
     }
+    if (core.measuring || core.build || core.state.tool !== null) {
+      core.measuring = null
+      this.editor.setTool(null)
+      return
+    }
+    if (core.gesture) return
     const { x, y } = this.local(e)
     let plotTarget = null
     const ctx = core.context
-    if (ctx && core.bars.length > 0 && x < core.plotW() && y < core.priceH()) {
-      const d = core.digits()
-      const price = Number(core.pPrice(y).toFixed(d))
-      const k = Math.round(core.i(x))
-      const t = k >= 0 && k < core.bars.length ? core.bars[k]!.t : null
-      plotTarget = Object.freeze({ contextKey: ctx.key, symbol: ctx.symbol, digits: d, price, timeMs: t })
-    }
     this.engine.setContextIndicator(null)
+    core.menuPrice = null
+    if (core.bars.length > 0) {
+      const inPlot = x >= 0 && x < core.plotW() && y >= 0 && y < core.fullH()
+      const d = core.digits()
+      const price = inPlot && y < core.priceH() ? Number(core.pPrice(y).toFixed(d)) : null
+      core.menuPrice = price
+      const hit = inPlot ? drawingAt(core, x, y) : null
+      const uid = hit || !inPlot ? null : indicatorAt(core, x, y)
+      if (hit) core.state.selected = hit.drawing
+      else this.engine.setContextIndicator(uid)
+      if (ctx && !hit && uid === null && price !== null && Number.isFinite(price)) {
+        const k = Math.round(core.i(x))
+        const t = k >= 0 && k < core.bars.length ? core.bars[k]!.t : null
+        plotTarget = Object.freeze({ contextKey: ctx.key, symbol: ctx.symbol, digits: d, price, timeMs: t })
+      }
+      this.engine.notify()
+    }
     this.engine.onContextMenu?.({ x, y, clientX: e.clientX, clientY: e.clientY, plotTarget })
   }
 
@@ -430,21 +807,78 @@ export class InputController {
     if (this.handleKey(e.key, e.code, this.mods(e))) e.preventDefault()
   }
 
-  /** The view keys; answers whether the key was handled. */
+  /** Escape, step by step: a drag, the order previews, a click path, the construction or tool. */
+  private escape(): boolean {
+    const core = this.core
+    const editor = this.editor
+    this.setShift(false)
+    const g = core.gesture
+    if (g?.kind === 'move' || g?.kind === 'anchor') {
+      core.gesture = null
+      this.host.endGesture(g, true)
+      this.engine.notify()
+      return true
+    }
+    if (core.kvOrder) {
+      core.kvOrder = null
+      this.engine.notify()
+      return true
+    }
+    if (core.kvPending) {
+      core.kvPending = null
+      this.engine.notify()
+      return true
+    }
+    const b = core.build
+    if (b && editor.isClickPath(b.type) && b.pts.length > 2) {
+      b.pts.pop()
+      editor.finishBuild()
+      return true
+    }
+    if (b || core.state.tool !== null || core.measuring) {
+      if (g?.kind === 'stroke') core.gesture = null
+      core.measuring = null
+      editor.setTool(null)
+      return true
+    }
+    return false
+  }
+
+  /** The key table, in its order; answers whether the key was handled. */
   handleKey(key: string, code: string, m: Modifiers): boolean {
     const core = this.core
     const v = core.view
     const n = core.bars.length
-    if (key === 'Escape') {
-      if (core.state.tool !== null) {
-        this.engine.setTool(null)
+    const st = core.state
+    if (m.ctrl && !m.alt && (code === 'KeyZ' || code === 'KeyY')) {
+      if (code === 'KeyY' || m.shift) this.engine.redo()
+      else this.engine.undo()
+      return true
+    }
+    if (m.ctrl && code === 'KeyC' && st.selected) {
+      this.engine.copySelected()
+      return true
+    }
+    if (m.ctrl && code === 'KeyV' && this.editor.lastCopied !== null) {
+      this.engine.paste()
+      return true
+    }
+    if (key === 'Escape') return this.escape()
+    if ((key === 'Delete' || key === 'Backspace') && st.selected) {
+      this.engine.removeSelected()
+      return true
+    }
+    if (m.alt && !m.ctrl) {
+      if (code === 'KeyR') {
+        if (m.shift) this.engine.setTool('LineToolRectangle')
+        else this.engine.resetView()
         return true
       }
-      return false
-    }
-    if (m.alt && !m.ctrl && code === 'KeyR' && !m.shift) {
-      this.engine.resetView()
-      return true
+      const tool = Object.prototype.hasOwnProperty.call(TOOL_HOTKEYS, code) ? TOOL_HOTKEYS[code] : undefined
+      if (tool) {
+        this.engine.setTool(tool)
+        return true
+      }
     }
     if (m.ctrl || m.alt) return false
     if (key === 'ArrowLeft' || key === 'ArrowRight') {

@@ -17,6 +17,10 @@ type Mutable<T> = { -readonly [K in keyof T]: T[K] }
 const SELECTION_BAND = 'rgba(41,98,255,0.18)'
 const SELECTION_BADGE = '#2962ff'
 const ZOOM_BOX_FILL = 'rgba(41,98,255,0.15)'
+const MEASURE_UP_FILL = 'rgba(41,98,255,0.2)'
+const MEASURE_DOWN_FILL = 'rgba(239,83,80,0.2)'
+const MEASURE_UP_TEXT = '#2962ff'
+const MEASURE_DOWN_TEXT = '#ef5350'
 const BADGE_H = 18
 const TIME_BADGE_H = 16
 
@@ -93,6 +97,8 @@ export class FramePainter {
       .some((e) => e.layer === 'market' && e.reasons.some((r) => r !== 'pointer'))
     ctx.setTransform(dpr, 0, 0, dpr, 0, 0)
     ctx.clearRect(0, 0, v.w, v.h)
+    // Prices and times read left to right on a right-to-left page too.
+    ctx.direction = 'ltr'
     ctx.lineCap = 'butt'
     ctx.lineJoin = 'miter'
     ctx.setLineDash([])
@@ -225,6 +231,7 @@ export class FramePainter {
       ctx.restore()
     }
     if (!drawingsHidden(core)) this.paintDrawings(ctx, null)
+    this.paintMeasure(ctx)
     this.paintZoomBox(ctx)
     ctx.restore()
   }
@@ -276,19 +283,87 @@ export class FramePainter {
     renderCandles(ctx, list, { bw, spacing, hollow: false, count: k })
   }
 
+  /** Another pane's drawing in progress, on this chart's bars. */
+  private ghostDrawing(): ChartDrawing | null {
+    const core = this.core
+    const g = core.ghost
+    if (!g) return null
+    return {
+      id: g.id ?? -1,
+      type: g.type,
+      pts: g.pts.map((q) => ({ i: core.indexOf(q.t), p: q.p })),
+      props: g.props ?? {},
+      ...(g.extra !== undefined ? { extra: g.extra } : {}),
+    }
+  }
+
+  /** The construction as a drawing, for painting. */
+  private buildDrawing(): ChartDrawing | null {
+    const b = this.core.build
+    if (!b) return null
+    return { id: -1, type: b.type, pts: b.pts, props: b.props, ...(b.extra !== null ? { extra: b.extra } : {}), ...(b.pane !== undefined ? { pane: b.pane } : {}) }
+  }
+
   private paintDrawings(ctx: CanvasRenderingContext2D, pane: string | null): void {
     const core = this.core
     const render = core.ext.renderDrawing
     if (typeof render !== 'function') return
     const selected = core.state.selected
     const shown = core.ext.isShown
-    for (const d of core.state.drawings) {
-      if ((d.pane ?? null) !== pane) continue
-      if (typeof shown === 'function' && !shown(d)) continue
+    const ghost = pane === null ? this.ghostDrawing() : null
+    let ghostDrawn = false
+    const draw = (d: ChartDrawing, sel: boolean, hot: number) => {
       ctx.save()
-      render(ctx, d, d === selected, -1)
+      render(ctx, d, sel, hot)
       ctx.restore()
     }
+    for (const d of core.state.drawings) {
+      if ((d.pane ?? null) !== pane) continue
+      // Another pane shows this drawing in progress: its ghost takes the drawing's place.
+      if (ghost && ghost.id === d.id) {
+        draw(ghost, false, -1)
+        ghostDrawn = true
+        continue
+      }
+      if (typeof shown === 'function' && !shown(d)) continue
+      draw(d, d === selected, d === selected && core.hoverDrawing === d ? core.hoverHandle : -1)
+    }
+    if (ghost && !ghostDrawn) draw(ghost, false, -1)
+    const b = this.buildDrawing()
+    if (b && (b.pane ?? null) === pane) draw(b, false, -1)
+  }
+
+  /** The measurement box with its price change and bar count. */
+  private paintMeasure(ctx: CanvasRenderingContext2D): void {
+    const core = this.core
+    const m = core.measuring
+    if (!m) return
+    const [a, b] = m.pts
+    const x0 = core.x(a.i)
+    const x1 = core.x(b.i)
+    const y0 = core.yPrice(a.p)
+    const y1 = core.yPrice(b.p)
+    const up = b.p >= a.p
+    ctx.save()
+    ctx.fillStyle = up ? MEASURE_UP_FILL : MEASURE_DOWN_FILL
+    ctx.fillRect(Math.min(x0, x1), Math.min(y0, y1), Math.abs(x1 - x0), Math.abs(y1 - y0))
+    const change = b.p - a.p
+    const pct = a.p !== 0 ? (change / a.p) * 100 : 0
+    const bars = Math.round(b.i - a.i)
+    const duration = typeof core.qz.fmtDuration === 'function' ? core.qz.fmtDuration(bars, core.step()) : ''
+    const lines = [core.fmtP(change) + ' (' + pct.toFixed(2) + '%)', String(bars) + ' bars, ' + duration]
+    ctx.font = LABEL_FONT
+    ctx.textAlign = 'center'
+    ctx.textBaseline = 'middle'
+    ctx.fillStyle = up ? MEASURE_UP_TEXT : MEASURE_DOWN_TEXT
+    const cx = (x0 + x1) / 2
+    const top = Math.min(y0, y1)
+    const bottom = Math.max(y0, y1)
+    lines.forEach((text, k) => {
+      const y = up ? top - 8 - (lines.length - 1 - k) * 14 : bottom + 8 + k * 14
+      ctx.fillText(text, cx, y)
+    })
+    ctx.restore()
   }
 
   private paintZoomBox(ctx: CanvasRenderingContext2D): void {
@@ -353,7 +428,7 @@ export class FramePainter {
     }
     if (!drawingsHidden(core)) {
       for (const pane of layout.panes) {
-        if (!core.state.drawings.some((d) => d.pane === pane.ind.uid)) continue
+        if (!core.state.drawings.some((d) => d.pane === pane.ind.uid) && core.build?.pane !== pane.ind.uid) continue
         const scale = core.paneScale(pane.ind.uid)
         if (!scale) continue
         ctx.save()
@@ -503,7 +578,8 @@ export class FramePainter {
 
   private paintInteraction(ctx: CanvasRenderingContext2D): void {
     const core = this.core
-    if (!drawingsHidden(core) && core.state.selected) this.paintExtent(ctx, core.state.selected)
+    const extent = this.buildDrawing() ?? core.state.selected
+    if (!drawingsHidden(core) && extent) this.paintExtent(ctx, extent)
     this.paintCrosshair(ctx)
   }
 

@@ -198,3 +198,58 @@ export interface ContextMenuRequest {
 }
 
 export type FlashKey = 'copied' | 'drawingLocked' | 'indicatorCopied' | 'locked' | 'syncUndoBlocked'
+
+export type DrawingOrigin = 'user' | 'paste' | 'remote' | 'hydrate' | 'undo' | 'redo'
+export type DrawingOperation = 'create' | 'update' | 'delete' | 'clear'
+
+/** One change of the current symbol's drawings, as the drawing-change feed delivers it (frozen). */
+export interface DrawingChange {
+  readonly seq: number
+  readonly origin: DrawingOrigin
+  readonly symbol: string
+  readonly operation: DrawingOperation
+  readonly drawingId: number | null
+  readonly before: Readonly<StoredDrawing> | null
+  readonly after: Readonly<StoredDrawing> | null
+  /** For a clear only: every drawing it removed. */
+  readonly batch?: readonly Readonly<StoredDrawing>[]
+}
+
+export type MergeResult = 'deferred' | 'unchanged' | 'applied'
+
+/** Another pane's drawing in progress: a construction (no id) or a moved or edited drawing. */
+export interface GhostDrawing {
+  readonly id?: number
+  readonly type: string
+  readonly pts: readonly { readonly t: number; readonly p: number }[]
+  readonly props?: Record<string, unknown>
+  readonly extra?: string | number
+}
+
+export interface DrawingInfo {
+  readonly id: number
+  readonly type: string
+  readonly title: string
+  readonly props: Record<string, unknown>
+  readonly text: string | null
+  readonly locked: boolean
+}
+
+/** How a coordinate row is labelled: a point by its number from 1, or the channel's offset. */
+export type CoordLabel = { readonly kind: 'anchor'; readonly n: number } | { readonly kind: 'offset' }
+
+export interface CoordField {
+  readonly key: string
+  readonly label: CoordLabel
+  readonly price: number
+}
+
+export interface DrawingCoords {
+  readonly id: number
+  readonly type: string
+  readonly digits: number
+  readonly fields: readonly CoordField[]
+}
+
+export type HistoryDirection = 'undo' | 'redo'
+export type HistoryGuard = (ids: number[], direction: HistoryDirection) => boolean

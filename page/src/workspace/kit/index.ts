@@ -10,6 +10,8 @@ export {
   STAR_ATTR,
   cssSafeId,
   chartShellOf,
+  cycleTab,
+  focusQuietly,
   inTree,
   isDragHandle,
   isRtl,
