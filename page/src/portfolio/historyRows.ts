@@ -138,17 +138,10 @@ export function commentLevel(comment: string, by: 'sl' | 'tp'): number | null {
   return level(Number(m[2]))
 }
 
-function weightedPrice(deals: readonly HistoryDeal[]): number | null {
-  let volume = 0
-  let value = 0
-  for (const d of deals) {
-    volume += d.volume
-    value += d.price * d.volume
-  }
-  return volume > 0 ? value / volume : null
+function inDealOrder(group: HistoryDeal[]): HistoryDeal[] {
+  for (let i = 1; i < group.length; i++) if (byDealOrder(group[i - 1]!, group[i]!) > 0) return group.sort(byDealOrder)
+  return group
 }
-
-const sumOf = (deals: readonly HistoryDeal[], pick: (d: HistoryDeal) => number) => deals.reduce((s, d) => s + pick(d), 0)
 
 function positionRow(
   positionId: number,
@@ -157,39 +150,58 @@ function positionRow(
   ordersByTicket: ReadonlyMap<number, HistoryOrder>,
   lookup: LevelsLookup | null | undefined,
 ): HistoryRow {
-  const deals = group.sort(byDealOrder)
+  // One pass over the deals (a read history keeps them in time order already).
+  const deals = inDealOrder(group)
   const first = deals[0]!
-  const entries = deals.filter((d) => d.entry === ENTRY_IN)
-  const exits = deals.filter((d) => d.entry !== ENTRY_IN)
-  const firstEntry = entries[0]
-  const lastExit = exits[exits.length - 1]
-  const net = first.entry === ENTRY_IN ? round8(Math.abs(sumOf(deals, (d) => (d.type === DEAL_BUY ? d.volume : -d.volume)))) : null
+  let firstEntry: HistoryDeal | undefined
+  let lastExit: HistoryDeal | undefined
+  let reversal = false
+  let signed = 0
+  let entryVolume = 0
+  let entryValue = 0
+  let exitVolume = 0
+  let exitValue = 0
+  let commission = 0
+  let swap = 0
+  let fee = 0
+  let profit = 0
+  const dealIds = new Array<number>(deals.length)
+  const orderIds: number[] = []
+  for (let i = 0; i < deals.length; i++) {
+    const d = deals[i]!
+    dealIds[i] = d.ticket
+    if (d.order > 0 && !orderIds.includes(d.order)) orderIds.push(d.order)
+    signed += d.type === DEAL_BUY ? d.volume : -d.volume
+    commission += d.commission
+    swap += d.swap
+    fee += d.fee
+    profit += d.profit
+    if (d.entry === ENTRY_IN) {
+      firstEntry ??= d
+      entryVolume += d.volume
+      entryValue += d.price * d.volume
+    } else {
+      lastExit = d
+      if (d.entry === ENTRY_INOUT) reversal = true
+      exitVolume += d.volume
+      exitValue += d.price * d.volume
+    }
+  }
+  const net = first.entry === ENTRY_IN ? round8(Math.abs(signed)) : null
 
   const status = !lastExit ? 'open' : current || (net !== null && net > 0) ? 'partial' : 'closed'
-  const limit: HistoryLimit | null = exits.some((d) => d.entry === ENTRY_INOUT)
-    ? 'reversal'
-    : !firstEntry
-      ? 'opened-before-read'
-      : status === 'partial'
-        ? 'partial'
-        : null
+  const limit: HistoryLimit | null = reversal ? 'reversal' : !firstEntry ? 'opened-before-read' : status === 'partial' ? 'partial' : null
   const firstSide = dealSide(first.type)
   const side: Side | null = current ? current.side : firstEntry ? dealSide(firstEntry.type) : firstSide === 'buy' ? 'sell' : firstSide === 'sell' ? 'buy' : null
 
-  const entryVolume = round8(sumOf(entries, (d) => d.volume))
-  const exitVolume = round8(sumOf(exits, (d) => d.volume))
-  const volume = current
-    ? current.volume
-    : status === 'closed'
-      ? firstEntry
-        ? entryVolume
-        : exitVolume
-      : (net ?? round8(entryVolume - exitVolume))
+  const entries = round8(entryVolume)
+  const exits = round8(exitVolume)
+  const volume = current ? current.volume : status === 'closed' ? (firstEntry ? entries : exits) : (net ?? round8(entryVolume - exitVolume))
 
   const closed = status === 'closed'
   const openAt = firstEntry ? firstEntry.time : current && current.openedAt > 0 ? current.openedAt : null
-  const entryPrice = current ? current.openPrice : weightedPrice(entries)
-  const exitPrice = closed ? weightedPrice(exits) : null
+  const entryPrice = current ? current.openPrice : entryVolume > 0 ? entryValue / entryVolume : null
+  const exitPrice = closed && exitVolume > 0 ? exitValue / exitVolume : null
   const closeAt = closed && lastExit ? lastExit.time : null
 
   let closedBy: 'sl' | 'tp' | null = null
@@ -213,16 +225,13 @@ function positionRow(
     tp = closedBy === 'tp' && closedAt !== null ? closedAt : (remembered?.tp ?? null)
   }
 
-  const orderIds: number[] = []
-  for (const d of deals) if (d.order > 0 && !orderIds.includes(d.order)) orderIds.push(d.order)
-
   return {
     key: 'p' + positionId,
     source: 'position',
     tradeNo: null,
     ticket: positionId,
     orderIds,
-    dealIds: deals.map((d) => d.ticket),
+    dealIds,
     positionId,
     symbol: current ? current.symbol : first.symbol,
     side,
@@ -237,10 +246,10 @@ function positionRow(
     closedBy,
     closeAt,
     exitPrice,
-    commission: roundCents(sumOf(deals, (d) => d.commission)),
-    swap: roundCents(sumOf(deals, (d) => d.swap)),
-    fee: roundCents(sumOf(deals, (d) => d.fee)),
-    profit: closed ? roundCents(sumOf(deals, (d) => d.profit)) : current ? current.profit : 'na',
+    commission: roundCents(commission),
+    swap: roundCents(swap),
+    fee: roundCents(fee),
+    profit: closed ? roundCents(profit) : current ? current.profit : 'na',
     limit,
     time: closeAt ?? openAt ?? first.time,
   }
@@ -365,8 +374,6 @@ function dealRow(d: HistoryDeal): HistoryRow {
   }
 }
 
-const isLive = (r: HistoryRow) => r.status === 'open' || r.status === 'partial' || r.status === 'pending'
-const byKey = (a: HistoryRow, b: HistoryRow) => (a.key < b.key ? -1 : a.key > b.key ? 1 : 0)
 
 /**
  * One row per position (from its deals and the current position of that ticket), per current
@@ -416,9 +423,30 @@ export function buildHistoryRows(
     if (!namedOrders.has(o.ticket) && !groups.has(o.ticket) && !currentOrders.has(o.ticket)) rows.push(historyOrderRow(o))
   }
 
-  const positions = rows.filter((r) => r.source === 'position')
-  positions.sort((a, b) => (a.openAt ?? a.time) - (b.openAt ?? b.time) || (a.ticket ?? 0) - (b.ticket ?? 0) || byKey(a, b))
-  positions.forEach((r, i) => (r.tradeNo = i + 1))
+  number(rows)
+  return sortRows(rows)
+}
 
-  return rows.sort((a, b) => Number(isLive(b)) - Number(isLive(a)) || b.time - a.time || byKey(a, b))
+const byText = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0)
+
+/** Position rows by open time (or row time), then ticket, then key, numbered from 1. */
+function number(rows: HistoryRow[]): void {
+  const positions = rows.filter((r) => r.source === 'position')
+  positions.sort((a, b) => (a.openAt ?? a.time) - (b.openAt ?? b.time) || (a.ticket ?? 0) - (b.ticket ?? 0) || byText(a.key, b.key))
+  for (let i = 0; i < positions.length; i++) positions[i]!.tradeNo = i + 1
+}
+
+/** Open, partly closed and pending rows first, then newest first, then by key. */
+function sortRows(rows: HistoryRow[]): HistoryRow[] {
+  const n = rows.length
+  const rank = new Float64Array(n)
+  const time = new Float64Array(n)
+  for (let i = 0; i < n; i++) {
+    const s = rows[i]!.status
+    rank[i] = s === 'open' || s === 'partial' || s === 'pending' ? 0 : 1
+    time[i] = rows[i]!.time
+  }
+  const order = Array.from({ length: n }, (_, i) => i)
+  order.sort((a, b) => rank[a]! - rank[b]! || time[b]! - time[a]! || byText(rows[a]!.key, rows[b]!.key))
+  return order.map((i) => rows[i]!)
 }
