@@ -96,6 +96,8 @@ export function ColumnShares({ percents }: { percents: readonly number[] }) {
 }
 
 export interface GripHeadProps {
+  /** A table's head cell, or a grid's column header. */
+  as?: 'th' | 'div'
   label: string
   index: number
   widths: readonly number[]
@@ -106,14 +108,24 @@ export interface GripHeadProps {
 }
 
 /** A head cell with its text and grip. */
-export function GripHead({ label, index, widths, rtl, onWidth, className, children }: GripHeadProps) {
+export function GripHead({ as = 'th', label, index, widths, rtl, onWidth, className, children }: GripHeadProps) {
   const width = widths[index] ?? 0
   const others = widths.reduce((s, w) => s + w, 0) - width
-  return (
-    <th scope="col" className={className ? 'kvd-grip-head ' + className : 'kvd-grip-head'}>
+  const body = (
+    <>
       <span className="kvd-head-text">{children ?? label}</span>
       <ColumnGrip label={label} width={width} others={others} rtl={rtl} onWidth={onWidth} />
+    </>
+  )
+  const cls = className ? 'kvd-grip-head ' + className : 'kvd-grip-head'
+  return as === 'th' ? (
+    <th scope="col" className={cls}>
+      {body}
     </th>
+  ) : (
+    <div role="columnheader" className={cls}>
+      {body}
+    </div>
   )
 }
 

@@ -120,7 +120,7 @@ describe('Trade view actions', () => {
   it('marks the cells with the quote status and its title', () => {
     show({ trade: { kind: 'ready', data: data([position(7, { quoteStatus: 'live', currentPriceSource: 'live', profitSource: 'provisional' }), position(8, { quoteStatus: 'stale' })]), source: 'live' } })
     const rows = screen.getAllByRole('row').slice(1, 3)
-    const cell = (r: HTMLElement, c: string) => r.querySelector('td.is-' + c)!
+    const cell = (r: HTMLElement, c: string) => r.querySelector('[role=cell].is-' + c)!
     expect([cell(rows[0]!, 'current').getAttribute('data-status'), cell(rows[0]!, 'profit').getAttribute('title')]).toEqual(['live', QUOTE_TITLES.provisional])
     expect([cell(rows[1]!, 'current').getAttribute('title'), cell(rows[1]!, 'profit').getAttribute('data-status')]).toEqual([QUOTE_TITLES.stale, 'stale'])
   })
@@ -227,12 +227,12 @@ describe('History view', () => {
     expect(screen.getByText('MT5 history is read from Apr 1, 2025. Older records are not loaded.')).toBeTruthy()
     expect(screen.getByText(/^Some positions opened before the start of the MT5 read/)).toBeTruthy()
     expect(screen.getByText('Updates every 5 s while open')).toBeTruthy()
-    const cells = screen.getAllByRole('row').slice(1).map((r) => [...r.querySelectorAll('td')].map((c) => c.textContent))
+    const cells = screen.getAllByRole('row').slice(1).map((r) => [...r.querySelectorAll('[role=cell]')].map((c) => c.textContent))
     expect(cells).toEqual([
       ['#3', '10', '—', 'EURUSD', 'Buy · Closed', '1.00', '—', '1.09', '—', '10/20/2026, 12:00:00', '1.09', '−$7.00', '−$100.00Swap −$1.50', 'Journal'],
       ['—', '5', '10/20/2026, 12:00:00', '—', 'Balance · Balance', '—', '—', '—', '—', '—', '—', '$0.00', '+$500.00', 'Journal'],
     ])
-    expect(document.querySelector('td.is-sl mark')?.textContent).toBe('1.09')
+    expect(document.querySelector('.is-sl mark')?.textContent).toBe('1.09')
     fireEvent.click(screen.getByRole('button', { name: 'Journal for 10' }))
     expect(open).toHaveBeenCalledTimes(1)
     const none = screen.getByRole('button', { name: 'Journal for 5' }) as HTMLButtonElement

@@ -1,6 +1,6 @@
 // The trading workspace's dock: the Trade view (positions, orders, summary, close and cancel) and
 // the History view (closed positions and balance operations of a range), resizable from its top.
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type DOMAttributes, type KeyboardEvent, type PointerEvent, type ReactNode } from 'react'
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type CSSProperties, type DOMAttributes, type KeyboardEvent, type PointerEvent, type ReactNode } from 'react'
 import { ACCOUNT_SCREEN_TEXT } from '../account'
 import { COMMON_TEXT } from '../i18n/commonText'
 import { useDictionary, useLocale } from '../i18n/context'
@@ -8,7 +8,7 @@ import { EM_DASH, type Locale } from '../i18n/locale'
 import { Chip, CrossIcon, SegmentedControl, SrOnly, cx, toneClass, toneOf } from '../frame/kit'
 import { brokerOffsetStore, displayTimeOptions, timeDisplayStore, toDisplayTime } from '../market'
 import { JOURNAL_RANGES, type JournalRange, type JournalRangeAction, type JournalRangeKind } from '../journal'
-import { ColumnShares, GripHead, ResetScaleButton } from './ColumnGrip'
+import { GripHead, ResetScaleButton } from './ColumnGrip'
 import { useTableColumns, type ColumnOf, type ColumnTable } from './columnWidths'
 import { dockKeyHeight, shownDockHeight, type DockBounds, type DockPanelState } from './dockPanel'
 import { DOCK_TEXT, PROVISIONAL_FLOATING_TITLE, QUOTE_TITLES, type DockText } from './dockText'
@@ -282,6 +282,36 @@ interface Column<R> {
   data?: (row: R) => string | undefined
 }
 
+/** Same values, field by field: a row rebuilt from an unchanged position is not drawn again. */
+function sameRow(a: object, b: object): boolean {
+  if (a === b) return true
+  const ka = Object.keys(a)
+  if (ka.length !== Object.keys(b).length) return false
+  for (const k of ka) if (!Object.is((a as Record<string, unknown>)[k], (b as Record<string, unknown>)[k])) return false
+  return true
+}
+
+interface DockRowProps {
+  row: { key: string }
+  columns: readonly Column<{ key: string }>[]
+  className?: string
+}
+
+const DockRow = memo(
+  function DockRow({ row, columns, className }: DockRowProps) {
+    return (
+      <div role="row" className={className ? 'kvd-dock-grid-row ' + className : 'kvd-dock-grid-row'}>
+        {columns.map((c) => (
+          <div role="cell" key={c.key} className={'is-' + c.key} title={c.title?.(row)} data-status={c.data?.(row)}>
+            {c.cell(row)}
+          </div>
+        ))}
+      </div>
+    )
+  },
+  (a, b) => a.columns === b.columns && a.className === b.className && sameRow(a.row, b.row),
+)
+
 interface DockTableProps<R extends { key: string }, T extends ColumnTable> {
   table: T
   name: string
@@ -323,28 +353,21 @@ function DockTable<R extends { key: string }, T extends ColumnTable>({ table, na
         <p className="kvd-dock-empty">{empty}</p>
       ) : (
         <div className="kvd-dock-scroll">
-          <table className="kvd-table is-fixed is-dense">
-            <caption className="kvd-sr">{caption}</caption>
-            <ColumnShares percents={widths.percents} />
-            <thead>
-              <tr>
+          {/* A grid of rows, each its own layout boundary, so a quote redraws only its rows. */}
+          <div className="kvd-dock-grid" role="table" aria-label={caption} data-col-table="" style={{ '--kvd-dock-cols': widths.widths.map((w) => 'minmax(0, ' + w + 'fr)').join(' ') } as CSSProperties}>
+            <div role="rowgroup">
+              <div role="row" className="kvd-dock-grid-head">
                 {columns.map((c, i) => (
-                  <GripHead key={c.key} label={c.label} index={i} widths={widths.widths} rtl={false} onWidth={(w) => widths.setWidth(c.key, w)} className={'is-' + c.key} />
+                  <GripHead key={c.key} as="div" label={c.label} index={i} widths={widths.widths} rtl={false} onWidth={(w) => widths.setWidth(c.key, w)} className={'is-' + c.key} />
                 ))}
-              </tr>
-            </thead>
-            <tbody>
+              </div>
+            </div>
+            <div role="rowgroup">
               {visible.map((row) => (
-                <tr key={row.key} className={rowClass?.(row)}>
-                  {columns.map((c) => (
-                    <td key={c.key} className={'is-' + c.key} title={c.title?.(row)} data-status={c.data?.(row)}>
-                      {c.cell(row)}
-                    </td>
-                  ))}
-                </tr>
+                <DockRow key={row.key} row={row} columns={columns as readonly Column<{ key: string }>[]} className={rowClass?.(row)} />
               ))}
-            </tbody>
-          </table>
+            </div>
+          </div>
           {more > 0 ? (
             <button type="button" className="kvd-button kvd-show-more" onClick={() => setShown((n) => n + DOCK_ROW_STEP)}>
               {t.showMore(loc.integer(more))}
@@ -414,7 +437,14 @@ function PositionsTable({
     rows.map((r) => r.key),
     Date.now,
   )
+  // The rows stay drawn while only the callbacks' identities change.
+  const latest = useRef({ onClose, hold })
+  latest.current = { onClose, hold }
+  const canClose = !!onClose
+  const holds = !!hold
   const columns = useMemo(() => {
+    const close = canClose ? (ticket: number) => latest.current.onClose?.(ticket) : undefined
+    const bind: HoldBinder | null = holds ? (key, action) => latest.current.hold?.(key, action) ?? { onClick: action } : null
     const digits = (r: DockPosition) => digitsOf(r.symbol, r.openPrice, r.currentPrice, r.sl, r.tp)
     // A live quote status always comes with a live price.
     const currentStatus = (r: DockPosition) => r.quoteStatus
@@ -439,13 +469,13 @@ function PositionsTable({
         cell: (r) => (
           <span className="kvd-pl-cell">
             <span className={toneClass(toneOf(r.profit))}>{loc.signedMoney(r.profit, currency)}</span>
-            <PositionCloseButton row={r} onClose={onClose} hold={hold} />
+            <PositionCloseButton row={r} onClose={close} hold={bind} />
           </span>
         ),
       },
     }
     return POSITION_COLUMNS.map((key) => ({ key, label: t.positions[key], ...cells[key] }))
-  }, [t, common, loc, fmt, digitsOf, currency, sample, onClose, hold])
+  }, [t, common, loc, fmt, digitsOf, currency, sample, canClose, holds])
   return (
     <DockTable
       table="positions"
@@ -501,7 +531,11 @@ function OrdersTable({ rows, digitsOf, onCancel }: { rows: readonly DockOrder[];
   const common = useDictionary(COMMON_TEXT)
   const loc = useLocale()
   const fmt = useTimeFormat(loc)
+  const latest = useRef(onCancel)
+  latest.current = onCancel
+  const canCancel = !!onCancel
   const columns = useMemo(() => {
+    const cancel = canCancel ? (ticket: number) => latest.current?.(ticket) : undefined
     const digits = (r: DockOrder) => digitsOf(r.symbol, r.price, r.currentPrice, r.sl, r.tp)
     const cells: Record<(typeof ORDER_COLUMNS)[number], Omit<Column<DockOrder>, 'key' | 'label'>> = {
       ticket: { cell: (r) => <span dir="ltr">{r.ticket ?? EM_DASH}</span> },
@@ -518,13 +552,13 @@ function OrdersTable({ rows, digitsOf, onCancel }: { rows: readonly DockOrder[];
         cell: (r) => (
           <span className="kvd-pl-cell">
             <span title={t.naTitle}>{t.na}</span>
-            <OrderCancelButton row={r} onCancel={onCancel} />
+            <OrderCancelButton row={r} onCancel={cancel} />
           </span>
         ),
       },
     }
     return ORDER_COLUMNS.map((key) => ({ key, label: t.orders[key], ...cells[key] }))
-  }, [t, common, loc, fmt, digitsOf, onCancel])
+  }, [t, common, loc, fmt, digitsOf, canCancel])
   return <DockTable table="orders" name={t.tables.orders} caption={t.tables.orders} rows={rows} columns={columns} empty={t.noOrders} />
 }
 
