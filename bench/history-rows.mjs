@@ -91,7 +91,14 @@ const remembered = new Map()
 const lookup = (ticket) => remembered.get(ticket) ?? null
 buildHistoryRows(deals, orders, current, lookup)
 
-const sort = median(() => [...deals].sort((a, b) => a.time - b.time || a.ticket - b.ticket))
+// The same baseline as bench/journal.mjs: the deals shuffled, then sorted by time and ticket.
+const rand = rng(7)
+const mixed = [...deals]
+for (let i = mixed.length - 1; i > 0; i--) {
+  const j = Math.floor(rand() * (i + 1))
+  ;[mixed[i], mixed[j]] = [mixed[j], mixed[i]]
+}
+const sort = median(() => [...mixed].sort((a, b) => a.time - b.time || a.ticket - b.ticket))
 const rows = [
   ['buildHistoryRows', median(() => buildHistoryRows(deals, orders, current, lookup))],
   ['buildHistoryRows, deals only', median(() => buildHistoryRows(deals, []))],
