@@ -1,6 +1,6 @@
 // The platform alert record, its storage key and the rules a stored copy must pass.
 import { isFiniteNumber, isIntegerIn, isRecord, oneOf } from '../frame/check'
-import { recordKey } from '../frame/storage'
+import { parseKeyedRecord, recordKey } from '../frame/storage'
 import { sanitizeAlertName } from './alertName'
 
 export const ALERT_KEY_PREFIX = 'kestrelvane.alerts.v1:'
@@ -153,15 +153,7 @@ export function parseAlert(value: unknown): PlatformAlert | null {
 
 /** A stored alert: valid, and its key rebuilds from its account and id. */
 export function parseStoredAlert(key: string, text: string | null): PlatformAlert | null {
-  if (text === null) return null
-  let value: unknown
-  try {
-    value = JSON.parse(text)
-  } catch {
-    return null
-  }
-  const alert = parseAlert(value)
-  return alert && alertKey(alert.accountKey, alert.id) === key ? alert : null
+  return parseKeyedRecord(key, text, parseAlert, (a) => alertKey(a.accountKey, a.id))
 }
 
 /** Newest `at` first, ties by id in ascending text order. */

@@ -1,6 +1,7 @@
 import { act, cleanup, renderHook } from '@testing-library/react'
 import { memoryStorage, storedKeys } from '../frame/storage'
 import { ALERT_KEY_PREFIX, alertKey, type NewPlatformAlert, type PlatformAlert } from './alertModel'
+import { TEST_ACCOUNT, testAlert } from './fixtures'
 import { ALERT_RETENTION_MS, platformAlertStore, useAlertStore } from './alertStore'
 
 afterEach(() => {
@@ -8,19 +9,11 @@ afterEach(() => {
   vi.restoreAllMocks()
 })
 
-const A = JSON.stringify(['/mt5/terminal64.exe', 111, 'Demo'])
-const B = JSON.stringify(['/mt5/terminal64.exe', 222, 'Demo'])
+const A = TEST_ACCOUNT
+const B = JSON.stringify(['c:\\mt5\\terminal64.exe', 222, 'Demo'])
 const T = 1_700_000_000_000
 
-const alert = (id: string, at = T, more: Partial<NewPlatformAlert> = {}): NewPlatformAlert => ({
-  accountKey: A,
-  id,
-  category: 'orders',
-  kind: 'fill',
-  at,
-  detail: '',
-  ...more,
-})
+const alert = (id: string, at = T, more: Partial<NewPlatformAlert> = {}): NewPlatformAlert => testAlert(id, at, more)
 const stored = (a: NewPlatformAlert, read = false) => JSON.stringify({ ...a, read })
 const ids = (list: readonly PlatformAlert[]) => list.map((a) => a.id)
 

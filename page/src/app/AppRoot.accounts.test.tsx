@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react'
-import { LIVE_TERMINALS_KEY } from '../account'
-import { PATH, sessionReply, snapshotReply, storedReply } from '../account/fixtures'
+import { LIVE_TERMINALS_KEY, accountKey } from '../account'
+import { LOGIN, PATH, SERVER, sessionReply, snapshotReply, storedReply } from '../account/fixtures'
+import { alertKey, chartAlertKey } from '../alerts'
 import { checkSessionReply } from '../account/client'
 import { installFakeShell, type FakeShell } from '../frame/fakeShell'
 import { memoryStorage, type PageStorage } from '../frame/storage'
@@ -53,6 +54,37 @@ describe('the live accounts in the app root', () => {
     fireEvent.click(bar().getByRole('button', { name: 'Connect a terminal' }))
     expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Account')
     expect(hostCalls()).toEqual([])
+  })
+
+  it('shows the active account’s alerts and armed rules on the Alerts page, renames through the chart alert store, and none in sample mode', async () => {
+    const key = accountKey(PATH, LOGIN, SERVER)
+    const now = Date.now()
+    const rule = { accountKey: key, id: 'r1', kind: 'price', symbol: 'XAUUSD', target: 1, armedAt: now, dueAt: null, sound: 'bell', repeats: 1 }
+    const fired = { accountKey: key, id: 'deal:5', category: 'orders', kind: 'fill', at: now - 1000, detail: '#5', symbol: 'EURUSD', read: false }
+    const items = {
+      [LIVE_TERMINALS_KEY]: JSON.stringify({ paths: [PATH], active: PATH }),
+      [chartAlertKey(key, 'r1')]: JSON.stringify(rule),
+      [alertKey(key, 'deal:5')]: JSON.stringify(fired),
+    }
+    const storage = memoryStorage(items)
+    mount(storage, true)
+    await screen.findByText('MT5 · Connected')
+    fireEvent.click(nav('Alerts'))
+    expect(document.querySelector('.kvd-alert-title')!.textContent).toBe('Trade executed · EURUSD')
+    fireEvent.click(screen.getByRole('radio', { name: 'All' }))
+    fireEvent.click(screen.getByRole('button', { name: 'Rename alert: Price · XAUUSD' }))
+    fireEvent.change(screen.getByRole('textbox', { name: 'Rename alert' }), { target: { value: 'Floor' } })
+    fireEvent.click(screen.getByRole('button', { name: 'Done' }))
+    expect(JSON.parse(storage.getItem(chartAlertKey(key, 'r1'))!).alertName).toBe('Floor')
+    fireEvent.click(screen.getByRole('button', { name: 'Mark all as read' }))
+    expect(JSON.parse(storage.getItem(alertKey(key, 'deal:5'))!).read).toBe(true)
+
+    cleanup()
+    fake?.uninstall()
+    fake = null
+    mount(memoryStorage(items), false)
+    fireEvent.click(nav('Alerts'))
+    expect(screen.getByText('No events have been recorded for this account yet.')).toBeTruthy()
   })
 
   it('in sample mode keeps the sample bar and leaves a stored list alone', async () => {

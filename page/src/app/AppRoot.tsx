@@ -27,7 +27,7 @@ import { LiveTradingPane, brokerOffsetStore, chartDataStore } from '../market'
 import { LiveAccountBar } from '../dashboard/LiveAccountBar'
 import { DashboardPage } from '../dashboard/DashboardPage'
 import { SampleDashboard } from '../dashboard/SampleDashboard'
-import { playAlertSound, unlockAudio, useAlertGenerator, useAlertStore } from '../alerts/index'
+import { AlertsPage, playAlertSound, unlockAudio, useAlertGenerator, useAlertStore, useChartAlerts } from '../alerts/index'
 import { DEFAULT_JOURNAL_RANGE, HISTORY_REFRESH_MS, journalRangeReducer, useTradeHistory } from '../journal'
 import { PortfolioPage, SamplePortfolioPage, useRecordPositionLevels } from '../portfolio'
 import { UpdateNotice } from '../updates/UpdateNotice'
@@ -118,6 +118,8 @@ export function AppRoot({ env, settings }: AppRootProps) {
     if (!live || scope.kind === 'none') brokerOffsetStore.clear()
   }, [live, scope.kind])
   useTerminalProcessWatcher(accounts.state, live, alerts.add)
+  // The chart alert handle every trading workspace and the Alerts page act through.
+  const chartAlerts = useChartAlerts(accounts.state, live, alerts.addOne, { storage })
   // The active account's alerts (none outside the host), for the Dashboard and the Alerts page.
   const activeAlerts = alerts.list(live ? accounts.state.activeKey : null)
   const soundUnlocked = live && draft.priceAlertNotices && draft.priceAlertSound && draft.alertVolume > 0
@@ -261,9 +263,22 @@ export function AppRoot({ env, settings }: AppRootProps) {
         )
       // JournalPage (live) and the sample Journal & Analytics page, on `journalTab`, with `navigateFromLink`.
       case 'journal-analytics':
-      // AlertsPage in both modes, remounted per active account.
-      case 'alerts':
         return <PendingPage page={page} titleId={titleId} />
+      // AlertsPage in both modes, remounted per active account.
+      case 'alerts': {
+        const alertAccount = live ? accounts.state.activeKey : null
+        return (
+          <AlertsPage
+            key={alertAccount ?? 'offline'}
+            titleId={titleId}
+            alerts={activeAlerts}
+            rules={chartAlerts.rules}
+            onRename={(id, name) => chartAlerts.update(id, { alertName: name })}
+            onMarkAllRead={() => alertAccount && alerts.markRead(alertAccount)}
+            onMarkRead={(ids) => alertAccount && alerts.markRead(alertAccount, ids)}
+          />
+        )
+      }
     }
   }
 

@@ -113,6 +113,22 @@ export function recordKey(prefix: string, identity: readonly (string | number)[]
   return prefix + JSON.stringify(identity)
 }
 
+/**
+ * A record stored one per item, from its stored text: parsed, accepted by `parse`, and its key
+ * rebuilt by `keyOf` is the key it was read from. Null otherwise.
+ */
+export function parseKeyedRecord<T>(key: string, text: string | null, parse: (value: unknown) => T | null, keyOf: (record: T) => string): T | null {
+  if (text === null) return null
+  let value: unknown
+  try {
+    value = JSON.parse(text)
+  } catch {
+    return null
+  }
+  const record = parse(value)
+  return record !== null && keyOf(record) === key ? record : null
+}
+
 export interface StorageChange {
   /** The changed key; null when another window cleared the whole storage. */
   readonly key: string | null

@@ -61,6 +61,18 @@ export async function newPage(context, problems = []) {
   return { page, problems }
 }
 
+/**
+ * Puts `items` into the storage of the context's first page load (per tab), so a reload keeps
+ * what the page wrote since. Call before the first goto.
+ */
+export function seedStorage(context, items) {
+  return context.addInitScript((entries) => {
+    if (sessionStorage.getItem('kv-test-seeded')) return
+    sessionStorage.setItem('kv-test-seeded', '1')
+    for (const [k, v] of entries) localStorage.setItem(k, v)
+  }, Object.entries(items))
+}
+
 // ---- Page helpers ---------------------------------------------------------------------------
 
 export const frameRoot = (page) => page.locator('.kvd').first()

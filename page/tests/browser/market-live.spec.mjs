@@ -5,21 +5,12 @@
 // new account's cache key. Outside the host the trading tab keeps the sample chart and sends nothing.
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
-import { defineTests, nav, shotDir } from './harness.mjs'
+import { defineTests, seedStorage, nav, shotDir } from './harness.mjs'
 import { SIM, startHost } from './live.mjs'
 
 const LIVE_TERMINALS_KEY = 'kestrelVane.liveTerminals.v1'
 const SETTINGS_KEY = 'kestrelvane.prototype.settings'
 const shots = shotDir('market-live')
-
-function seed(context, items) {
-  return context.addInitScript((entries) => {
-    // Only the first load of the context is seeded, so a reload keeps what the page wrote.
-    if (sessionStorage.getItem('kv-test-seeded')) return
-    sessionStorage.setItem('kv-test-seeded', '1')
-    for (const [k, v] of entries) localStorage.setItem(k, v)
-  }, Object.entries(items))
-}
 
 const chartCalls = (host, from = 0) =>
   host.calls.filter((c) => c.at >= from && ['read_chart_cache', 'write_chart_cache', 'read_mt5_chart', 'read_mt5_chart_symbols'].includes(c.cmd))
@@ -43,7 +34,7 @@ export default defineTests((test) => {
       try {
         const term = await host.terminal()
         const cacheKey = (login) => ({ terminalIdentity: term.path.toLowerCase(), server: SIM.DEMO, login, symbol: 'EURUSD', timeframe: 'H1' })
-        await seed(context, { [LIVE_TERMINALS_KEY]: JSON.stringify({ paths: [term.path], active: term.path }) })
+        await seedStorage(context, { [LIVE_TERMINALS_KEY]: JSON.stringify({ paths: [term.path], active: term.path }) })
         const { page, problems } = await host.openWindow(context, base + '/')
         await page.locator('.kvd-live-account-bar').getByText('MT5 · Connected').waitFor()
         await nav(page, 'Trading').click()
@@ -152,7 +143,7 @@ export default defineTests((test) => {
     try {
       const term = await host.terminal({ seed: 2 })
       term.control({ terminal: { delayMs: { account_info: 1500 } } })
-      await seed(context, {
+      await seedStorage(context, {
         [LIVE_TERMINALS_KEY]: JSON.stringify({ paths: [term.path], active: term.path }),
         [SETTINGS_KEY]: JSON.stringify({ version: 2, settings: { language: 'ar' } }),
       })
