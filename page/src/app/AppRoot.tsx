@@ -29,7 +29,7 @@ import { DashboardPage } from '../dashboard/DashboardPage'
 import { SampleDashboard } from '../dashboard/SampleDashboard'
 import { AlertsPage, playAlertSound, unlockAudio, useAlertGenerator, useAlertStore, useChartAlerts } from '../alerts/index'
 import { DEFAULT_JOURNAL_RANGE, HISTORY_REFRESH_MS, journalRangeReducer, useTradeHistory } from '../journal'
-import { PortfolioPage, SamplePortfolioPage, useRecordPositionLevels } from '../portfolio'
+import { PortfolioPage, SamplePortfolioPage, WorkspaceDockHost, useRecordPositionLevels, type DockInputs } from '../portfolio'
 import { UpdateNotice } from '../updates/UpdateNotice'
 import { useUpdates } from '../updates/useUpdates'
 import { pruneWorkspaces } from '../workspace/persistence'
@@ -110,6 +110,18 @@ export function AppRoot({ env, settings }: AppRootProps) {
     refreshMs: live ? HISTORY_REFRESH_MS : undefined,
     recentOnly: !(historyShown || dockHistoryShown),
   })
+  const onDockHistoryShown = useCallback(() => setDockHistoryShown(true), [])
+  // The trading inputs every workspace's dock reads. The order client's actions and the journal
+  // drawer join here when they land.
+  const dockInputs: DockInputs = {
+    live,
+    state: accounts.state,
+    history: tradeHistory.state,
+    filter: journalRange,
+    onFilter: onJournalRange,
+    sample: sampleSnapshotOf(sampleAccountId),
+    onHistoryShown: onDockHistoryShown,
+  }
   const brokerOffset = useSyncExternalStore(brokerOffsetStore.subscribe, brokerOffsetStore.get, brokerOffsetStore.get)
   useAlertGenerator(accounts.state, tradeHistory.state, alerts.add, { brokerOffset, connectionAlerts: !tabWindow })
   // The workspace account scope; without a live account the broker offset is forgotten.
@@ -333,16 +345,19 @@ export function AppRoot({ env, settings }: AppRootProps) {
                   onAnimationEnd={endSlide}
                 >
                   {/* Each trading tab's TradingWorkspace mounts here and stays mounted while hidden. */}
-                  <PendingTradingView
-                    titleId={titleId + '-trading-' + t.key}
-                    tab={t}
-                    visible={t.key === active.key}
-                    exitHint={exitHintTab === t.key}
-                    onExitHintEnd={() => setExitHintTab((k) => (k === t.key ? null : k))}
-                    onExit={() => onTabAction({ type: 'exit-trading' })}
-                    sampleChart={!live}
-                    liveChart={live ? <LiveTradingPane target={scope} symbol={t.symbol} visible={t.key === active.key} /> : undefined}
-                  />
+                  {/* Until then the dock and its toggles sit under the pending view; they move into the workspace's dock and bottom-bar places. */}
+                  <WorkspaceDockHost inputs={dockInputs} workspaceId={t.id} visible={t.key === active.key}>
+                    <PendingTradingView
+                      titleId={titleId + '-trading-' + t.key}
+                      tab={t}
+                      visible={t.key === active.key}
+                      exitHint={exitHintTab === t.key}
+                      onExitHintEnd={() => setExitHintTab((k) => (k === t.key ? null : k))}
+                      onExit={() => onTabAction({ type: 'exit-trading' })}
+                      sampleChart={!live}
+                      liveChart={live ? <LiveTradingPane target={scope} symbol={t.symbol} visible={t.key === active.key} /> : undefined}
+                    />
+                  </WorkspaceDockHost>
                 </div>
               ))}
           </div>

@@ -1,7 +1,7 @@
 // The dock as a trading workspace mounts it: the frame's trading inputs turned into the Trade and
 // History views (with the live quotes of the account), the panel's state kept per workspace, its
 // bounds from the workspace body, the Escape rule, and the bottom-bar toggles.
-import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react'
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react'
 import { activeAccount, chartTarget, priceDecimals, type LiveAccount, type LiveAccountsState } from '../account'
 import { useDictionary } from '../i18n/context'
 import { cx } from '../frame/kit'
@@ -179,7 +179,7 @@ export function DockToggles({ workspaceId, controls }: { workspaceId: string; co
   const toggle = (view: DockView) => (
     <button
       type="button"
-      className={cx('kvd-dock-toggle', panel.open === view && 'is-pressed')}
+      className={cx('kvd-button', 'kvd-dock-toggle', panel.open === view && 'is-pressed')}
       aria-pressed={panel.open === view}
       aria-controls={panel.open === view ? controls : undefined}
       onClick={() => act({ type: 'toggle', view })}
@@ -192,5 +192,22 @@ export function DockToggles({ workspaceId, controls }: { workspaceId: string; co
       {toggle('trade')}
       {toggle('history')}
     </>
+  )
+}
+
+/**
+ * A trading tab's view with the dock below it and a bar of the two toggles, for a trading view
+ * that has no dock and bottom-bar places of its own.
+ */
+export function WorkspaceDockHost({ children, ...dock }: WorkspaceDockProps & { children: ReactNode }) {
+  const panelId = 'kvd-dock-' + dock.workspaceId.replace(/[^A-Za-z0-9_-]/g, '')
+  return (
+    <div className="kvd-dock-host">
+      <div className="kvd-dock-host-view">{children}</div>
+      <WorkspaceDock {...dock} id={dock.id ?? panelId} />
+      <div className="kvd-dock-host-bar">
+        <DockToggles workspaceId={dock.workspaceId} controls={dock.id ?? panelId} />
+      </div>
+    </div>
   )
 }
