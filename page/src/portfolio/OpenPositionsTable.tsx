@@ -35,15 +35,6 @@ export function OpenPositionsTable({ rows, currency, caption, onClosePosition, c
   const captionId = useId()
   const columns = useTableColumns('openTrades', COLUMNS)
   const opened: Intl.DateTimeFormatOptions = { month: 'short', day: 'numeric', hour: '2-digit', minute: '2-digit', hourCycle: 'h23', timeZone }
-  const level = (price: number | null, digits: number) =>
-    price === null ? (
-      <>
-        <span aria-hidden="true">{EM_DASH}</span>
-        <SrOnly>{common.ui.notSet}</SrOnly>
-      </>
-    ) : (
-      loc.fixed(price, digits)
-    )
   return (
     <div className="kvd-positions-block">
       <div className="kvd-table-tools">
@@ -91,8 +82,8 @@ export function OpenPositionsTable({ rows, currency, caption, onClosePosition, c
                   </td>
                   <td className="is-volume">{loc.fixed(row.volume, 2)}</td>
                   <td className="is-openPrice">{loc.fixed(row.openPrice, row.digits)}</td>
-                  <td className="is-stopLoss">{level(row.stopLoss, row.digits)}</td>
-                  <td className="is-takeProfit">{level(row.takeProfit, row.digits)}</td>
+                  <td className="is-stopLoss"><LevelCell price={row.stopLoss} digits={row.digits} /></td>
+                  <td className="is-takeProfit"><LevelCell price={row.takeProfit} digits={row.digits} /></td>
                   <td className="is-rrLive" dir="ltr">
                     {rrShown}
                   </td>
@@ -132,5 +123,18 @@ function CloseButton({ row, onClose }: { row: PositionRow; onClose?: (ticket: nu
     >
       <CrossIcon />
     </button>
+  )
+}
+
+/** A stop or take-profit level: the price, or a dash read out as not set. */
+export function LevelCell({ price, digits }: { price: number | null; digits: number }) {
+  const common = useDictionary(COMMON_TEXT)
+  const loc = useLocale()
+  if (price !== null) return <>{loc.fixed(price, digits)}</>
+  return (
+    <>
+      <span aria-hidden="true">{EM_DASH}</span>
+      <SrOnly>{common.ui.notSet}</SrOnly>
+    </>
   )
 }

@@ -37,7 +37,7 @@ import { SAMPLE_TIME, type SampleSnapshot } from '../frame/sampleData'
 import { useQuotes } from '../market'
 import { ACCOUNT_BAR_TEXT } from '../dashboard/accountBarText'
 import { DASHBOARD_TEXT } from '../dashboard/dashboardText'
-import { OpenPositionsTable } from './OpenPositionsTable'
+import { LevelCell, OpenPositionsTable } from './OpenPositionsTable'
 import { PORTFOLIO_TEXT } from './portfolioText'
 import { PORTFOLIO_PAGE_TEXT } from './portfolioPageText'
 import {
@@ -308,15 +308,6 @@ function OrdersTable({ rows, caption, timeZone }: { rows: readonly PortfolioOrde
   const common = useDictionary(COMMON_TEXT)
   const loc = useLocale()
   const captionId = useId()
-  const level = (price: number | null, digits: number) =>
-    price === null ? (
-      <>
-        <span aria-hidden="true">{EM_DASH}</span>
-        <SrOnly>{common.ui.notSet}</SrOnly>
-      </>
-    ) : (
-      loc.fixed(price, digits)
-    )
   return (
     <div className="kvd-table-wrap kvd-portfolio-order-table" role="region" aria-labelledby={captionId}>
       <table className="kvd-table">
@@ -352,8 +343,8 @@ function OrdersTable({ rows, caption, timeZone }: { rows: readonly PortfolioOrde
                   <small className="kvd-portfolio-ref">{common[o.referenceLabel] + ' ' + loc.fixed(o.referencePrice, o.digits)}</small>
                 ) : null}
               </td>
-              <td className="is-stopLoss">{level(o.stopLoss, o.digits)}</td>
-              <td className="is-takeProfit">{level(o.takeProfit, o.digits)}</td>
+              <td className="is-stopLoss"><LevelCell price={o.stopLoss} digits={o.digits} /></td>
+              <td className="is-takeProfit"><LevelCell price={o.takeProfit} digits={o.digits} /></td>
               <td className="is-status">{o.statusLabel}</td>
               <td className="is-created">{o.createdAt === null ? EM_DASH : loc.date(o.createdAt, { ...SHORT, timeZone })}</td>
             </tr>

@@ -17,4 +17,4 @@ export { DOCK_TEXT, QUOTE_TITLES, PROVISIONAL_FLOATING_TITLE, type DockText } fr
 export { TradeDock, type DigitsOf, type DockOrderActions, type HoldBinder, type HoldHandlers, type TradeDockProps } from './TradeDock'
 export { DockToggles, WorkspaceDock, WorkspaceDockHost, dockPanelStore, journalTradeOf, makeDigitsOf, useDockPanel, type DockInputs, type WorkspaceDockProps } from './WorkspaceDock'
 export { PortfolioPage, SamplePortfolioPage, type PortfolioPageProps, type SamplePortfolioPageProps } from './PortfolioPage'
-export { portfolioState, type PortfolioState } from './portfolioModel'
+export { portfolioState, samplePositionRows, type PortfolioState } from './portfolioModel'
