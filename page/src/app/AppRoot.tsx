@@ -15,7 +15,7 @@ import { currentWindowLabel, isLiveShell, isTabWindow } from '../frame/host'
 import { PreviewContext, cx, isPreviewMode } from '../frame/kit'
 import { DARK_QUERY, frameLook, nextTheme, resolveTheme, useMediaQuery, useSidebarState } from './look'
 import { isPageId, type NavId, type PageId } from './navGroups'
-import { PendingPage, PendingTradingView } from './pages'
+import { PendingTradingView } from './pages'
 import { SampleAccountBar } from './SampleAccountBar'
 import { DEFAULT_SAMPLE_ACCOUNT, SAMPLE_ACCOUNTS, sampleSnapshotOf } from '../frame/sampleData'
 import { Sidebar } from './Sidebar'
@@ -28,7 +28,7 @@ import { LiveAccountBar } from '../dashboard/LiveAccountBar'
 import { DashboardPage } from '../dashboard/DashboardPage'
 import { SampleDashboard } from '../dashboard/SampleDashboard'
 import { AlertsPage, playAlertSound, unlockAudio, useAlertGenerator, useAlertStore, useChartAlerts } from '../alerts/index'
-import { DEFAULT_JOURNAL_RANGE, HISTORY_REFRESH_MS, journalRangeReducer, useTradeHistory } from '../journal'
+import { DEFAULT_JOURNAL_RANGE, HISTORY_REFRESH_MS, JournalPage, SampleJournalPage, journalRangeReducer, useTradeHistory } from '../journal'
 import { PortfolioPage, SamplePortfolioPage, WorkspaceDockHost, useRecordPositionLevels, type DockInputs } from '../portfolio'
 import { UpdateNotice } from '../updates/UpdateNotice'
 import { useUpdates } from '../updates/useUpdates'
@@ -267,15 +267,36 @@ export function AppRoot({ env, settings }: AppRootProps) {
         ) : (
           <SampleAccountScreen titleId={titleId} accountId={sampleAccountId} onAccount={setSampleAccountId} />
         )
+      case 'journal-analytics':
+        return live ? (
+          <JournalPage
+            titleId={titleId}
+            live={accounts}
+            history={tradeHistory}
+            tab={journalTab}
+            range={journalRange}
+            onTab={setJournalTab}
+            onRange={onJournalRange}
+            onNavigate={navigateFromLink}
+          />
+        ) : (
+          <SampleJournalPage
+            key={sampleAccountId}
+            titleId={titleId}
+            snapshot={sampleSnapshotOf(sampleAccountId)}
+            tab={journalTab}
+            filter={journalRange}
+            onTabChange={setJournalTab}
+            onFilterChange={onJournalRange}
+            onNavigate={navigateFromLink}
+          />
+        )
       case 'portfolio':
         return live ? (
           <PortfolioPage titleId={titleId} live={accounts} onNavigate={navigateFromLink} />
         ) : (
           <SamplePortfolioPage key={sampleAccountId} titleId={titleId} snapshot={sampleSnapshotOf(sampleAccountId)} onNavigate={navigateFromLink} />
         )
-      // JournalPage (live) and the sample Journal & Analytics page, on `journalTab`, with `navigateFromLink`.
-      case 'journal-analytics':
-        return <PendingPage page={page} titleId={titleId} />
       // AlertsPage in both modes, remounted per active account.
       case 'alerts': {
         const alertAccount = live ? accounts.state.activeKey : null
