@@ -8,7 +8,7 @@ import { cx } from '../frame/kit'
 import { createStore, type Store } from '../frame/store'
 import { SAMPLE_INSTRUMENTS, SAMPLE_TIME, type SampleSnapshot } from '../frame/sampleData'
 import { useQuotes } from '../market'
-import { closedTradesOfHistory, historyOf, type ClosedTrade, type HistoryLoadState, type JournalRange, type JournalRangeAction } from '../journal'
+import { TradeDrawer, buildJournalView, closedTradesOfHistory, historyOf, type ClosedTrade, type HistoryLoadState, type JournalRange, type JournalRangeAction } from '../journal'
 import { dockBounds, dockPanelReducer, escapeClosesDock, INITIAL_DOCK_PANEL, type DockPanelAction, type DockPanelState, type DockView } from './dockPanel'
 import { DOCK_TEXT } from './dockText'
 import type { HistoryRow } from './historyRows'
@@ -30,11 +30,12 @@ export interface DockInputs {
   /** Told once the History view has shown, so the whole history is read from then on. */
   onHistoryShown: () => void
   orders?: DockOrderActions
-  /** Opens the trade drawer for a closed trade; without it the Journal buttons are disabled. */
+  /** Opens a closed trade's journal elsewhere; without it the dock shows the trade drawer itself. */
   onOpenTrade?: (trade: ClosedTrade, account: LiveAccount) => void
 }
 
 const panels = new Map<string, Store<DockPanelState>>()
+const drawerEscapes = new WeakSet<Event>()
 
 /** The dock panel of one workspace (by tab id), kept while the window lives. */
 export function dockPanelStore(workspaceId: string): Store<DockPanelState> {
@@ -126,31 +127,63 @@ export function WorkspaceDock({ inputs, workspaceId, visible, blocked = false, h
     onHistoryShown()
   }, [historyShown, onHistoryShown])
 
-  // Escape closes the open dock unless something else has it.
+  // The closed trade whose drawer is open, on the account it was opened for.
+  const [opened, setOpened] = useState<{ key: string; id: string } | null>(null)
+  const drawerOpen = opened !== null
+  // An Escape that reached the page while the drawer was open is the drawer's, even once the
+  // drawer has closed on it before the dock hears it.
   useEffect(() => {
-    if (panel.open === null || !visible || blocked) return
+    if (!drawerOpen) return
+    const mark = (e: KeyboardEvent) => {
+      if (e.key === 'Escape') drawerEscapes.add(e)
+    }
+    window.addEventListener('keydown', mark, true)
+    return () => window.removeEventListener('keydown', mark, true)
+  }, [drawerOpen])
+  // Escape closes the open dock unless something else (the trade drawer too) has it.
+  useEffect(() => {
+    if (panel.open === null || !visible || blocked || drawerOpen) return
     const onKey = (e: KeyboardEvent) => {
-      if (escapeClosesDock(e)) act({ type: 'close' })
+      if (!drawerEscapes.has(e) && escapeClosesDock(e)) act({ type: 'close' })
     }
     window.addEventListener('keydown', onKey)
     return () => window.removeEventListener('keydown', onKey)
-  }, [panel.open, visible, blocked, act])
+  }, [panel.open, visible, blocked, drawerOpen, act])
 
   const account = live ? activeAccount(state) : null
   const loaded = live ? historyOf(history) : null
   const trades = useMemo(() => (loaded ? new Map(closedTradesOfHistory(loaded).map((t) => [t.id, t])) : null), [loaded])
   const journalAction = useCallback(
     (row: HistoryRow) => {
-      if (!live || !onOpenTrade || !trades || !account) return null
+      if (!live || !trades || !account) return null
       const trade = journalTradeOf(row, trades)
-      return trade ? () => onOpenTrade(trade, account) : null
+      if (!trade) return null
+      return onOpenTrade ? () => onOpenTrade(trade, account) : () => setOpened({ key: account.key, id: trade.id })
     },
     [live, onOpenTrade, trades, account],
   )
+  const openTrade = opened && account && opened.key === account.key ? (trades?.get(opened.id) ?? null) : null
+  // The trade's number and risk multiple as the journal counts them over the same range.
+  const journal = useMemo(() => (openTrade && loaded ? buildJournalView(loaded, filter) : null), [openTrade, loaded, filter])
+  const closeDrawer = useCallback(() => setOpened(null), [])
+  const drawer =
+    openTrade && account && loaded ? (
+      <TradeDrawer
+        trade={openTrade}
+        number={journal?.status === 'ready' ? (journal.numbers.get(openTrade.id) ?? null) : null}
+        login={account.session.identity.login}
+        server={account.session.identity.server}
+        currency={loaded.currency}
+        reward={journal?.status === 'ready' ? (journal.rewards.get(openTrade.id) ?? null) : null}
+        onClose={closeDrawer}
+        active={visible}
+      />
+    ) : null
   const digitsOf = useMemo(() => makeDigitsOf(live, symbolDigits), [live, symbolDigits])
-  if (panel.open === null) return <div ref={slot} className="kvd-dock-slot" />
+  if (panel.open === null) return <div ref={slot} className="kvd-dock-slot">{drawer}</div>
   return (
     <div ref={slot} className="kvd-dock-slot">
+      {drawer}
       <TradeDock
         id={id}
         panel={panel}

@@ -1,6 +1,6 @@
 // The trading dock against a simulated terminal: the Trade view lists the account's positions and
-// orders, and the History view reads the whole history once shown and lists the terminal's closed
-// positions and balance operations.
+// orders, and the History view reads the whole history once shown, lists the terminal's closed
+// positions and balance operations, and opens a closed trade's journal drawer.
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
 import { defineTests, nav, shotDir } from './harness.mjs'
@@ -51,6 +51,20 @@ export default defineTests((test) => {
         balances.map((d) => String(d.ticket)).sort(),
       )
       await page.screenshot({ path: join(shots, 'en-history.png') })
+
+      // A closed position's Journal opens the trade drawer of its closing deal; Escape closes the drawer first.
+      const first = history.locator('.kvd-dock-grid-row').filter({ hasText: ' · Closed' }).first()
+      const symbol = (await first.locator('.is-symbol').textContent()).trim()
+      await first.getByRole('button', { name: /^Journal for / }).click()
+      const drawer = page.getByRole('complementary', { name: 'Trade details' })
+      await drawer.waitFor()
+      assert.match(await drawer.locator('h2').innerText(), new RegExp('^' + symbol + ' · (Buy|Sell)$'))
+      await page.screenshot({ path: join(shots, 'en-journal-drawer.png') })
+      await page.keyboard.press('Escape')
+      await drawer.waitFor({ state: 'detached' })
+      assert.equal(await dock(page).count(), 1)
+      await page.keyboard.press('Escape')
+      assert.equal(await dock(page).count(), 0)
       assert.deepEqual(problems, [])
     } finally {
       await host.close()
