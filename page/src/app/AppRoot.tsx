@@ -15,7 +15,6 @@ import { currentWindowLabel, isLiveShell, isTabWindow } from '../frame/host'
 import { PreviewContext, cx, isPreviewMode } from '../frame/kit'
 import { DARK_QUERY, frameLook, nextTheme, resolveTheme, useMediaQuery, useSidebarState } from './look'
 import { isPageId, type NavId, type PageId } from './navGroups'
-import { PendingTradingView } from './pages'
 import { SampleAccountBar } from './SampleAccountBar'
 import { DEFAULT_SAMPLE_ACCOUNT, SAMPLE_ACCOUNTS, sampleSnapshotOf } from '../frame/sampleData'
 import { Sidebar } from './Sidebar'
@@ -23,16 +22,17 @@ import { pageStorage, readText, writeText, type PageStorage } from '../frame/sto
 import { createStore, useStore } from '../frame/store'
 import { TitleBar } from './TitleBar'
 import { AccountScreen, SampleAccountScreen, chartTarget, useLiveAccounts, useTerminalProcessWatcher } from '../account'
-import { LiveTradingPane, brokerOffsetStore, chartDataStore } from '../market'
+import { brokerOffsetStore, chartDataStore } from '../market'
 import { LiveAccountBar } from '../dashboard/LiveAccountBar'
 import { DashboardPage } from '../dashboard/DashboardPage'
 import { SampleDashboard } from '../dashboard/SampleDashboard'
 import { AlertsPage, playAlertSound, unlockAudio, useAlertGenerator, useAlertStore, useChartAlerts } from '../alerts/index'
 import { DEFAULT_JOURNAL_RANGE, HISTORY_REFRESH_MS, JournalPage, SampleJournalPage, journalRangeReducer, useTradeHistory } from '../journal'
-import { PortfolioPage, SamplePortfolioPage, WorkspaceDockHost, useRecordPositionLevels, type DockInputs } from '../portfolio'
+import { DockToggles, PortfolioPage, SamplePortfolioPage, WorkspaceDock, useRecordPositionLevels, type DockInputs } from '../portfolio'
 import { UpdateNotice } from '../updates/UpdateNotice'
 import { useUpdates } from '../updates/useUpdates'
 import { pruneWorkspaces } from '../workspace/persistence'
+import { TradingWorkspace } from '../workspace'
 
 /** What a window's page knows about where it runs; read once when the page loads. */
 export interface FrameEnvironment {
@@ -366,19 +366,32 @@ export function AppRoot({ env, settings }: AppRootProps) {
                   onAnimationEnd={endSlide}
                 >
                   {/* Each trading tab's TradingWorkspace mounts here and stays mounted while hidden. */}
-                  {/* Until then the dock and its toggles sit under the pending view; they move into the workspace's dock and bottom-bar places. */}
-                  <WorkspaceDockHost inputs={dockInputs} workspaceId={t.id} visible={t.key === active.key}>
-                    <PendingTradingView
-                      titleId={titleId + '-trading-' + t.key}
-                      tab={t}
-                      visible={t.key === active.key}
-                      exitHint={exitHintTab === t.key}
-                      onExitHintEnd={() => setExitHintTab((k) => (k === t.key ? null : k))}
-                      onExit={() => onTabAction({ type: 'exit-trading' })}
-                      sampleChart={!live}
-                      liveChart={live ? <LiveTradingPane target={scope} symbol={t.symbol} visible={t.key === active.key} /> : undefined}
-                    />
-                  </WorkspaceDockHost>
+                  <TradingWorkspace
+                    titleId={titleId + '-trading-' + t.key}
+                    mode={live ? 'live' : 'sample'}
+                    symbol={t.symbol}
+                    tabId={t.id}
+                    account={scope}
+                    visible={t.key === active.key}
+                    exitHint={exitHintTab === t.key}
+                    onExitHintEnd={() => setExitHintTab((k) => (k === t.key ? null : k))}
+                    onSymbol={(symbol) => onTabAction({ type: 'set-symbol', key: t.key, symbol })}
+                    onExit={() => onTabAction({ type: 'exit-trading' })}
+                    dock={{ live: live ? accounts.state : null }}
+                    chartAlerts={chartAlerts}
+                    slots={{
+                      dock: (ctx) => (
+                        <WorkspaceDock
+                          id={'kvd-dock-' + t.key}
+                          inputs={dockInputs}
+                          workspaceId={t.id}
+                          visible={ctx.visible}
+                          blocked={ctx.popover !== null || ctx.panel !== null || ctx.contextMenu !== null}
+                        />
+                      ),
+                      bottomBar: () => <DockToggles workspaceId={t.id} controls={'kvd-dock-' + t.key} />,
+                    }}
+                  />
                 </div>
               ))}
           </div>

@@ -106,7 +106,7 @@ export function TradeDock(props: TradeDockProps) {
   const offersCloseAll = view === 'trade' && live && trade.kind === 'ready' && !!closeAll && trade.data.positions.length > 0
   const summary = data?.summary
   return (
-    <section className="kvd-dock" id={id} aria-label={t.panelLabel(title)} style={{ height }} data-view={view}>
+    <section className="kvd-dock" id={id} dir={loc.dir} aria-label={t.panelLabel(title)} style={{ height }} data-view={view}>
       <ResizeHandle height={height} bounds={bounds} onResize={onResize} label={t.resizePanel} />
       <header className="kvd-dock-head">
         <h2 className="kvd-dock-title">{title}</h2>

@@ -1,9 +1,9 @@
 // The dock as a trading workspace mounts it: the frame's trading inputs turned into the Trade and
 // History views (with the live quotes of the account), the panel's state kept per workspace, its
 // bounds from the workspace body, the Escape rule, and the bottom-bar toggles.
-import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react'
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react'
 import { activeAccount, chartTarget, priceDecimals, type LiveAccount, type LiveAccountsState } from '../account'
-import { useDictionary } from '../i18n/context'
+import { useDictionary, useLocale } from '../i18n/context'
 import { cx } from '../frame/kit'
 import { createStore, type Store } from '../frame/store'
 import { SAMPLE_INSTRUMENTS, SAMPLE_TIME, type SampleSnapshot } from '../frame/sampleData'
@@ -88,6 +88,7 @@ export interface WorkspaceDockProps {
 
 export function WorkspaceDock({ inputs, workspaceId, visible, blocked = false, hold, symbolDigits, id }: WorkspaceDockProps) {
   const [panel, act] = useDockPanel(workspaceId)
+  const loc = useLocale()
   const slot = useRef<HTMLDivElement>(null)
   const body = useMemo(() => ({ get current() { return slot.current?.parentElement ?? null } }), [])
   const bodyHeight = useBodyHeight(body)
@@ -166,8 +167,10 @@ export function WorkspaceDock({ inputs, workspaceId, visible, blocked = false, h
   // The trade's number and risk multiple as the journal counts them over the same range.
   const journal = useMemo(() => (openTrade && loaded ? buildJournalView(loaded, filter) : null), [openTrade, loaded, filter])
   const closeDrawer = useCallback(() => setOpened(null), [])
+  // The workspace reads left to right; the drawer follows the page's language.
   const drawer =
     openTrade && account && loaded ? (
+      <div dir={loc.dir}>
       <TradeDrawer
         trade={openTrade}
         number={journal?.status === 'ready' ? (journal.numbers.get(openTrade.id) ?? null) : null}
@@ -178,6 +181,7 @@ export function WorkspaceDock({ inputs, workspaceId, visible, blocked = false, h
         onClose={closeDrawer}
         active={visible}
       />
+      </div>
     ) : null
   const digitsOf = useMemo(() => makeDigitsOf(live, symbolDigits), [live, symbolDigits])
   if (panel.open === null) return <div ref={slot} className="kvd-dock-slot">{drawer}</div>
@@ -228,19 +232,3 @@ export function DockToggles({ workspaceId, controls }: { workspaceId: string; co
   )
 }
 
-/**
- * A trading tab's view with the dock below it and a bar of the two toggles, for a trading view
- * that has no dock and bottom-bar places of its own.
- */
-export function WorkspaceDockHost({ children, ...dock }: WorkspaceDockProps & { children: ReactNode }) {
-  const panelId = 'kvd-dock-' + dock.workspaceId.replace(/[^A-Za-z0-9_-]/g, '')
-  return (
-    <div className="kvd-dock-host">
-      <div className="kvd-dock-host-view">{children}</div>
-      <WorkspaceDock {...dock} id={dock.id ?? panelId} />
-      <div className="kvd-dock-host-bar">
-        <DockToggles workspaceId={dock.workspaceId} controls={dock.id ?? panelId} />
-      </div>
-    </div>
-  )
-}

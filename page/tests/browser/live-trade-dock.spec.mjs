@@ -9,7 +9,7 @@ import { SIM, startHost } from './live.mjs'
 const shots = shotDir('live-trade-dock')
 const LIVE_TERMINALS_KEY = 'kestrelVane.liveTerminals.v1'
 const dock = (page) => page.locator('section.kvd-dock').locator('visible=true')
-const toggle = (page, name) => page.locator('.kvd-dock-host-bar').locator('visible=true').getByRole('button', { name, exact: true })
+const toggle = (page, name) => page.locator('.kvw-bottom').locator('visible=true').getByRole('button', { name, exact: true })
 const rowsOf = (table) => table.locator('.kvd-dock-grid-row').evaluateAll((rows) => rows.map((r) => [...r.children].map((c) => c.textContent.trim())))
 
 export default defineTests((test) => {

@@ -8,7 +8,7 @@ const shots = shotDir('trade-dock')
 const COLUMNS_KEY = 'kestrelvane.dockColumns'
 
 const dock = (page) => page.locator('section.kvd-dock').locator('visible=true')
-const bar = (page) => page.locator('.kvd-dock-host-bar').locator('visible=true')
+const bar = (page) => page.locator('.kvw-bottom').locator('visible=true')
 const toggle = (page, name) => bar(page).getByRole('button', { name, exact: true })
 const column = (locator, n) => locator.locator('.kvd-dock-grid-row').evaluateAll((rows, n) => rows.map((r) => r.children[n].textContent.trim()), n)
 
@@ -45,7 +45,7 @@ export default defineTests((test) => {
     await page.keyboard.press('End')
     const max = await handle.getAttribute('aria-valuemax')
     assert.equal(await handle.getAttribute('aria-valuenow'), max)
-    const hostHeight = await page.locator('.kvd-dock-host').locator('visible=true').evaluate((el) => el.getBoundingClientRect().height)
+    const hostHeight = await panel.evaluate((el) => el.parentElement.parentElement.getBoundingClientRect().height)
     assert.equal(Number(max), Math.floor((hostHeight - 42) * 0.65))
     assert.equal(Math.round(await panel.evaluate((el) => el.getBoundingClientRect().height)), Number(max))
 
@@ -93,7 +93,7 @@ export default defineTests((test) => {
     await openSettings(page)
     await page.getByLabel('Interface language').selectOption('ar')
     await nav(page, 'التداول').click()
-    const buttons = bar(page).getByRole('button')
+    const buttons = bar(page).locator('.kvd-dock-toggle')
     await buttons.first().waitFor()
     const [trade, history] = await buttons.allInnerTexts()
     await buttons.first().click()
