@@ -1,0 +1,67 @@
+// What changed between two drawing texts (JSON lists of saved drawings), so that sync messages
+// carry only the new and changed drawings and the ids of removed ones.
+
+/** The most removed ids one message carries. */
+export const MAX_REMOVED_IDS = 1000
+
+function parseList(text: string): unknown[] | null {
+  try {
+    const v: unknown = JSON.parse(text)
+    return Array.isArray(v) ? v : null
+  } catch {
+    return null
+  }
+}
+
+function idOf(entry: unknown): number | null {
+  if (typeof entry !== 'object' || entry === null) return null
+  const id = (entry as { id?: unknown }).id
+  return typeof id === 'number' && Number.isSafeInteger(id) ? id : null
+}
+
+function textsById(list: readonly unknown[] | null): Map<number, string> {
+  const out = new Map<number, string>()
+  for (const entry of list ?? []) {
+    const id = idOf(entry)
+    if (id !== null && !out.has(id)) out.set(id, JSON.stringify(entry))
+  }
+  return out
+}
+
+/**
+ * The new list without the drawings that are equal to the old drawing of the same id, as JSON
+ * text; entries without a safe-integer id are always kept, and a new text that is not a list is
+ * given back unchanged.
+ */
+export function changedDrawings(oldText: string, newText: string): string {
+  const next = parseList(newText)
+  if (next === null) return newText
+  const before = textsById(parseList(oldText))
+  const kept = next.filter((entry) => {
+    const id = idOf(entry)
+    return id === null || before.get(id) !== JSON.stringify(entry)
+  })
+  return JSON.stringify(kept)
+}
+
+/** The ids of old drawings that no new drawing has, at most 1000. */
+export function removedDrawingIds(oldText: string, newText: string): number[] {
+  const next = parseList(newText)
+  const before = parseList(oldText)
+  if (next === null || before === null) return []
+  const ids = new Set<number>()
+  for (const entry of next) {
+    const id = idOf(entry)
+    if (id !== null) ids.add(id)
+  }
+  const out: number[] = []
+  const seen = new Set<number>()
+  for (const entry of before) {
+    const id = idOf(entry)
+    if (id === null || ids.has(id) || seen.has(id)) continue
+    seen.add(id)
+    out.push(id)
+    if (out.length >= MAX_REMOVED_IDS) break
+  }
+  return out
+}
