@@ -5,6 +5,9 @@ import type { CoordinateFacade } from '../engine/ChartEngine'
 import type { ChartDrawing } from '../engine/types'
 import type { PropSet } from './factory'
 import { dist, type Pt } from './geometry'
+import { fontSize, fontText } from './pens'
+
+export { fontSize }
 
 /** Text width in pixels for a canvas font. */
 export type Measure = (text: string, font: string) => number
@@ -18,13 +21,9 @@ export function measurer(ctx?: Pick<CanvasRenderingContext2D, 'font' | 'measureT
   }
 }
 
-export function fontSize(p: Readonly<PropSet>, fallback: number): number {
-  return typeof p.fontsize === 'number' && Number.isFinite(p.fontsize) ? p.fontsize : fallback
-}
-
 /** The drawing's font: italic and bold when set, the pixel size, "Segoe UI". */
 export function fontOf(p: Readonly<PropSet>, fallback = 12): string {
-  return (p.italic === true ? 'italic ' : '') + (p.bold === true ? 'bold ' : '') + fontSize(p, fallback) + 'px Segoe UI, sans-serif'
+  return fontText(p.italic === true, p.bold === true, fontSize(p, fallback))
 }
 
 export const splitLines = (text: string): string[] => text.split(/\r\n|\r|\n/)

@@ -51,6 +51,10 @@ describe('renderDrawing', () => {
     expect(asContext(ctx).fillStyle).toBe('#000000')
   })
 
+  // A namespace whose table lacks the ray's renderer.
+  const bare = toolNamespace()
+  delete bare.R!.LineToolRay
+
   it.each([
     ['an unknown tool', drawing('LineToolNotATool', [[1, 1], [2, 2]])],
     ['a tool without a renderer', drawing('LineToolRay', [[1, 1], [2, 2]])],
@@ -58,7 +62,7 @@ describe('renderDrawing', () => {
   ])('paints nothing for %s', (_name, d) => {
     const ctx = new RecordingContext2D()
     standIn.mockClear()
-    QZ.renderDrawing!(asContext(ctx), d, true, 0)
+    ;(d.type === 'LineToolRay' ? bare : QZ).renderDrawing!(asContext(ctx), d, true, 0)
     expect(standIn).not.toHaveBeenCalled()
     expect(ctx.calls).toEqual([])
   })

@@ -33,11 +33,22 @@ export type StrokeRole =
   | 'base'
   | 'circle'
 
+/** A stroke that is a circle or an arc: painted as such, touched as its chords. */
+export interface ArcSpec {
+  readonly c: Pt
+  readonly rx: number
+  readonly ry: number
+  /** Start and end angles on screen (clockwise, y down), in radians. */
+  readonly a0: number
+  readonly a1: number
+}
+
 export interface Stroke {
   readonly role: StrokeRole
   readonly pts: Pt[]
   readonly closed?: boolean
   readonly level?: Level
+  readonly arc?: ArcSpec
 }
 
 export interface GeometryInput {
@@ -125,6 +136,33 @@ export function crossing(a: Pt, b: Pt, c: Pt, d: Pt): Pt | null {
 const seg = (role: StrokeRole, a: Pt, b: Pt, level?: Level): Stroke => (level ? { role, pts: [a, b], level } : { role, pts: [a, b] })
 const poly = (role: StrokeRole, pts: Pt[], closed = false): Stroke => (closed ? { role, pts, closed } : { role, pts })
 
+/** An arc stroke: its chords for touching (built when first asked for), its circle for painting. */
+class ArcStroke implements Stroke {
+  readonly arc: ArcSpec
+  private chordPts: Pt[] | null = null
+  constructor(
+    readonly role: StrokeRole,
+    c: Pt,
+    rx: number,
+    ry: number,
+    a0: number,
+    a1: number,
+    private readonly chords: number,
+    readonly level?: Level,
+  ) {
+    this.arc = { c, rx, ry, a0, a1 }
+  }
+
+  get pts(): Pt[] {
+    const a = this.arc
+    return (this.chordPts ??= arcPoints(a.c, a.rx, a.ry, a.a0, a.a1, this.chords))
+  }
+}
+
+function arcStroke(role: StrokeRole, c: Pt, rx: number, ry: number, a0: number, a1: number, chords: number, level?: Level): Stroke {
+  return new ArcStroke(role, c, rx, ry, a0, a1, chords, level)
+}
+
 // Levels ---------------------------------------------------------------------------------------
 
 function levelList(p: Readonly<PropSet>, key: string): Level[] {
@@ -169,27 +207,42 @@ export function channelOffset(P: readonly Pt[]): number {
   return p2[1] - lineYAt(P[0]!, P[1]!, p2[0])
 }
 
+/** The keys a channel stored before it had levels; the pens of its main lines and its midline. */
+const OLD_CHANNEL_KEYS = ['linecolor', 'linewidth', 'linestyle', 'showMidline', 'midlinecolor', 'midlinewidth', 'midlinestyle'] as const
+
+const ownKey = (own: Readonly<PropSet>, key: string): boolean => Object.prototype.hasOwnProperty.call(own, key) && own[key] !== undefined
+
+/**
+ * Whether a channel was stored before it had levels: its overrides carry one of the old keys and
+ * no levels. A fresh channel stores no levels either, so the missing list alone proves nothing.
+ */
+export function isOldChannel(d: ChartDrawing): boolean {
+  const own = d.props ?? {}
+  return !ownKey(own, 'levels') && OLD_CHANNEL_KEYS.some((k) => ownKey(own, k))
+}
+
 /**
  * The parallel channel's levels. A drawing stored before the channel had levels keeps its look:
  * its line pen draws levels 0 and 1, its midline switch and pen level 0.5.
  */
 export function channelLevels(d: ChartDrawing, p: Readonly<PropSet>): Level[] {
-  const levels = levelList(p, 'levels').map((l) => ({ ...l }))
+  const levels = levelList(p, 'levels')
+  if (!isOldChannel(d)) return levels
   const own = d.props ?? {}
-  if (Object.prototype.hasOwnProperty.call(own, 'levels')) return levels
-  for (const l of levels) {
+  return levels.map((factory) => {
+    const l = { ...factory }
     if (l.coeff === 0 || l.coeff === 1) {
-      if (typeof p.linecolor === 'string') l.color = p.linecolor
-      if (typeof p.linewidth === 'number') l.width = p.linewidth
-      if (typeof p.linestyle === 'number') l.style = p.linestyle
+      if (typeof own.linecolor === 'string') l.color = own.linecolor
+      if (typeof own.linewidth === 'number') l.width = own.linewidth
+      if (typeof own.linestyle === 'number') l.style = own.linestyle
     } else if (l.coeff === 0.5) {
-      if (typeof p.showMidline === 'boolean') l.visible = p.showMidline
-      if (typeof p.midlinecolor === 'string') l.color = p.midlinecolor
-      if (typeof p.midlinewidth === 'number') l.width = p.midlinewidth
-      if (typeof p.midlinestyle === 'number') l.style = p.midlinestyle
+      if (typeof own.showMidline === 'boolean') l.visible = own.showMidline
+      if (typeof own.midlinecolor === 'string') l.color = own.midlinecolor
+      if (typeof own.midlinewidth === 'number') l.width = own.midlinewidth
+      if (typeof own.midlinestyle === 'number') l.style = own.midlinestyle
     }
-  }
-  return levels
+    return l
+  })
 }
 
 /** The box spanned by two screen points. */
@@ -205,7 +258,7 @@ export function boxOf(a: Pt, b: Pt): { left: number; right: number; top: number;
 /** Properties of a regression trend, with the names drawings stored before they existed mapped on. */
 export function regressionProps(d: ChartDrawing, p: Readonly<PropSet>): PropSet {
   const own = d.props ?? {}
-  const has = (k: string): boolean => Object.prototype.hasOwnProperty.call(own, k) && own[k] !== undefined
+  const has = (k: string): boolean => ownKey(own, k)
   const out: PropSet = { ...p }
   const dev = own.deviation
   if (typeof dev === 'number' && Number.isFinite(dev)) {
@@ -389,17 +442,31 @@ const parallelChannel: GeometryFn = (g) => {
     })
 }
 
-const regressionTrend: GeometryFn = ({ d, P, p, X }) => {
-  const rp = regressionProps(d, p)
-  const fit = regressionFit(d, rp, X)
-  if (!fit) return [seg('base', P[0]!, P[1]!)]
-  const at = (off: number, i: number): Pt => [X.x(i), X.y(fit.m * i + fit.q + off)]
-  const line = (role: StrokeRole, off: number): Stroke => seg(role, at(off, fit.i0), at(off, fit.iEnd))
+/** A regression line at a price offset from the fit, from its first bar to its last. */
+export function regressionLine(fit: RegressionFit, X: CoordinateFacade, off: number): [Pt, Pt] {
+  return [
+    [X.x(fit.i0), X.y(fit.m * fit.i0 + fit.q + off)],
+    [X.x(fit.iEnd), X.y(fit.m * fit.iEnd + fit.q + off)],
+  ]
+}
+
+/** The shown up, down and base lines of a fit, in that order (the base alone when none is shown). */
+export function regressionStrokes(fit: RegressionFit, rp: Readonly<PropSet>, X: CoordinateFacade): Stroke[] {
+  const line = (role: StrokeRole, off: number): Stroke => {
+    const [a, b] = regressionLine(fit, X, off)
+    return seg(role, a, b)
+  }
   const out: Stroke[] = []
   if (on(rp.showUp)) out.push(line('up', fit.upOffset))
   if (on(rp.showDown)) out.push(line('down', fit.downOffset))
   if (on(rp.showBase) || out.length === 0) out.push(line('base', 0))
   return out
+}
+
+const regressionTrend: GeometryFn = ({ d, P, p, X }) => {
+  const rp = regressionProps(d, p)
+  const fit = regressionFit(d, rp, X)
+  return fit ? regressionStrokes(fit, rp, X) : [seg('base', P[0]!, P[1]!)]
 }
 
 /** The second edge of flat top/bottom (horizontal) or of the disjoint channel (mirrored slope). */
@@ -420,21 +487,46 @@ const flatChannel: GeometryFn = (g) => {
   return [seg('line', a, b), seg('line', c2, e2)]
 }
 
+export interface ForkFrame {
+  readonly start: Pt
+  /** The midpoint of P1 and P2, where the median aims. */
+  readonly m: Pt
+  /** From the start to m: the direction every line of the fork runs. */
+  readonly dir: Pt
+  /** From m to P1: level k's lines start at m ± half·k. */
+  readonly half: Pt
+}
+
+export function forkFrame(toolId: string, P: readonly Pt[]): ForkFrame {
+  const start = forkStart(toolId, P)
+  const m = mid(P[1]!, P[2]!)
+  return { start, m, dir: sub(m, start), half: sub(P[1]!, m) }
+}
+
+/** The line of a fork at offset k from the median (level k's side of P1 for k > 0), as drawn. */
+export function forkLine(f: ForkFrame, k: number, back: boolean): [Pt, Pt] {
+  const s = add(f.m, scale(f.half, k))
+  return ext(s, add(s, f.dir), back, true)
+}
+
+/** A pitchfork's shown levels: visible, coefficient not 0, by the size of the coefficient. */
+export function forkLevels(p: Readonly<PropSet>): Level[] {
+  return levelList(p, 'levels')
+    .filter((l) => l.visible === true && l.coeff !== 0)
+    .sort((a, b) => Math.abs(a.coeff) - Math.abs(b.coeff))
+}
+
 const pitchfork: GeometryFn = (g) => {
   const { d, P, p } = g
   if (P.length < 3) return firstLeg(g, 'median')
-  const start = forkStart(d.type, P)
-  const m = mid(P[1]!, P[2]!)
-  const dir = sub(m, start)
-  const half = sub(P[1]!, m)
+  const f = forkFrame(d.type, P)
+  const { start, m } = f
   const back = p.extendLines === true
-  const levels = levelList(p, 'levels')
-    .filter((l) => l.visible === true && l.coeff !== 0)
-    .sort((a, b) => Math.abs(a.coeff) - Math.abs(b.coeff))
+  const levels = forkLevels(p)
   const out: Stroke[] = []
   for (const l of levels) {
-    for (const s of [add(m, scale(half, l.coeff)), sub(m, scale(half, l.coeff))]) {
-      const [a, b] = ext(s, add(s, dir), back, true)
+    for (const k of [l.coeff, -l.coeff]) {
+      const [a, b] = forkLine(f, k, back)
       out.push(seg('level', a, b, l))
     }
   }
@@ -516,25 +608,27 @@ const fibCircles: GeometryFn = ({ P, p }) => {
   const r = dist(P[0]!, P[1]!)
   const out: Stroke[] = shownLevels(p).map((l) => {
     const rr = Math.abs(r * l.coeff)
-    return { role: 'level', pts: arcPoints(c, rr, rr, 0, 2 * Math.PI, 64), level: l }
+    return arcStroke('level', c, rr, rr, 0, 2 * Math.PI, 64, l)
   })
   if (on(p.showTrend)) out.push(seg('trend', P[0]!, P[1]!))
   return out
 }
 
+/** The point a speed resistance fan ray passes: on the box's far side (price) or its bottom edge (time). */
+export function fanPoint(P: readonly Pt[], p: Readonly<PropSet>, coeff: number, time: boolean): Pt {
+  const [a, b] = [P[0]!, P[1]!]
+  const k = reversed(p, coeff)
+  return time ? [a[0] + (b[0] - a[0]) * k, b[1]] : [b[0], a[1] + (b[1] - a[1]) * k]
+}
+
 const fibFan: GeometryFn = ({ P, p }) => {
   const a = P[0]!
   const b = P[1]!
-  const w = b[0] - a[0]
-  const h = b[1] - a[1]
-  const ray = (through: Pt, role: StrokeRole, l: Level): Stroke => {
-    const [s, e] = ext(a, through, false, true)
-    return seg(role, s, e, l)
+  const ray = (l: Level, time: boolean): Stroke => {
+    const [s, e] = ext(a, fanPoint(P, p, l.coeff, time), false, true)
+    return seg(time ? 'timeLevel' : 'level', s, e, l)
   }
-  const out: Stroke[] = [
-    ...shownLevels(p).map((l) => ray([b[0], a[1] + h * reversed(p, l.coeff)], 'level', l)),
-    ...shownLevels(p, 'timeLevels').map((l) => ray([a[0] + w * reversed(p, l.coeff), b[1]], 'timeLevel', l)),
-  ]
+  const out: Stroke[] = [...shownLevels(p).map((l) => ray(l, false)), ...shownLevels(p, 'timeLevels').map((l) => ray(l, true))]
   if (on(p.showGrid)) out.push(poly('grid', [a, [b[0], a[1]], b, [a[0], b[1]]], true))
   return out
 }
@@ -546,11 +640,19 @@ export function spiralPoints(P: readonly Pt[], counterclockwise: boolean): Pt[] 
   const start = Math.atan2(P[1]![1] - c[1], P[1]![0] - c[0])
   const out: Pt[] = []
   const last = Math.floor((8 * Math.PI) / 0.05 + 1e-9)
+  // Each step turns by 0.05 and grows by 1.618^(0.1/π): rotations and products, no powers.
+  const grow = Math.pow(1.618, 0.1 / Math.PI)
+  const sin = (counterclockwise ? -1 : 1) * Math.sin(0.05)
+  const cos = Math.cos(0.05)
+  let ux = Math.cos(start)
+  let uy = Math.sin(start)
+  let r = r0
   for (let k = 0; k <= last; k++) {
-    const t = k * 0.05
-    const r = r0 * Math.pow(1.618, (2 * t) / Math.PI)
-    const a = counterclockwise ? start - t : start + t
-    out.push([c[0] + r * Math.cos(a), c[1] + r * Math.sin(a)])
+    out.push([c[0] + r * ux, c[1] + r * uy])
+    const nx = ux * cos - uy * sin
+    uy = ux * sin + uy * cos
+    ux = nx
+    r *= grow
   }
   return out
 }
@@ -568,9 +670,9 @@ const fibArcs: GeometryFn = ({ P, p }) => {
   const [a0, a1] = arcSpan(P, p)
   const out: Stroke[] = shownLevels(p).map((l) => {
     const rr = Math.abs(r * l.coeff)
-    return { role: 'level', pts: arcPoints(P[0]!, rr, rr, a0, a1, 48), level: l }
+    return arcStroke('level', P[0]!, rr, rr, a0, a1, 48, l)
   })
-  out.push(seg('trend', P[0]!, P[1]!))
+  if (on(p.showTrend)) out.push(seg('trend', P[0]!, P[1]!))
   return out
 }
 
@@ -588,7 +690,7 @@ const fibWedge: GeometryFn = (g) => {
   const [a0, a1] = wedgeSpan(P)
   const out: Stroke[] = shownLevels(p).map((l) => {
     const rr = Math.abs(r * l.coeff)
-    return { role: 'level', pts: arcPoints(P[0]!, rr, rr, a0, a1, 48), level: l }
+    return arcStroke('level', P[0]!, rr, rr, a0, a1, 48, l)
   })
   if (on(p.showTrend)) out.push(seg('trend', P[0]!, P[1]!), seg('trend', P[0]!, P[2]!))
   return out
@@ -753,14 +855,14 @@ const image: GeometryFn = ({ P }) => {
 
 const circle: GeometryFn = ({ P }) => {
   const r = dist(P[0]!, P[1]!)
-  return [poly('outline', arcPoints(P[0]!, r, r, 0, 2 * Math.PI, 64))]
+  return [arcStroke('outline', P[0]!, r, r, 0, 2 * Math.PI, 64)]
 }
 
 const ellipse: GeometryFn = ({ P }) => {
   const c = mid(P[0]!, P[1]!)
   const rx = Math.abs(P[1]![0] - P[0]![0]) / 2
   const ry = Math.abs(P[1]![1] - P[0]![1]) / 2
-  return [poly('outline', arcPoints(c, rx, ry, 0, 2 * Math.PI, 64))]
+  return [arcStroke('outline', c, rx, ry, 0, 2 * Math.PI, 64)]
 }
 
 const volumeRange: GeometryFn = ({ P }) => P.slice(0, 2).map((q) => seg('line', [q[0], -FAR], [q[0], FAR]))
@@ -807,7 +909,7 @@ const projection: GeometryFn = (g) => {
   const { P } = g
   if (P.length < 3) return firstLeg(g, 'line')
   const r = dist(P[1]!, P[2]!)
-  return [poly('line', [P[0]!, P[1]!, P[2]!]), poly('circle', arcPoints(P[1]!, r, r, 0, 2 * Math.PI, 64))]
+  return [poly('line', [P[0]!, P[1]!, P[2]!]), arcStroke('circle', P[1]!, r, r, 0, 2 * Math.PI, 64)]
 }
 
 const cyclicLines: GeometryFn = ({ P, X, pointerX }) => {
@@ -820,7 +922,7 @@ const timeCycles: GeometryFn = ({ P, X, pointerX }) => {
   const r = grid.o / 2
   const chords = Math.max(2, Math.min(24, Math.ceil(grid.o / 2)))
   const y = P[0]![1]
-  return grid.xs.map((x) => poly('line', arcPoints([x + r, y], r, r, Math.PI, 2 * Math.PI, chords)))
+  return grid.xs.map((x) => arcStroke('line', [x + r, y], r, r, Math.PI, 2 * Math.PI, chords))
 }
 
 const vwap: GeometryFn = ({ d, X }) => [poly('line', vwapLine(d, X))]

@@ -17,6 +17,8 @@ export {
   type PropSet,
 } from './factory'
 export { renderScript } from './render'
+export { TOOL_PRIMITIVES, LINE_PAINTERS, painterRenderer, type ToolPrimitives } from './paintSection'
+export type { Painter } from './paintLines'
 export { BOX_TOOLS, drawingHandles, type ChartTarget, type Handle, type Renderer } from './dispatch'
 export * from './geometry'
 export * from './areas'

@@ -4,8 +4,9 @@
 
 import type { EngineScript, EngineScriptRecord } from '../scripts/types'
 import { installDispatch } from './dispatch'
+import { installLinePainters } from './paintSection'
 
-const SECTIONS: readonly EngineScript[] = [installDispatch]
+const SECTIONS: readonly EngineScript[] = [installLinePainters, installDispatch]
 
 export const renderScript: EngineScriptRecord = {
   name: 'render.js',
