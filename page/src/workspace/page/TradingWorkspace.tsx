@@ -226,18 +226,8 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
   const activeTf = timeframeOf(activePane.tf)
   const activeSymbol = activeData.shownSymbol
 
-  // Pane and window sync.
-  const sync = useWorkspaceSync({
-    tabId,
-    suffix,
-    live,
-    account,
-    visible,
-    state,
-    engineOf,
-    symbolOf: (id) => paneData[state.panes.findIndex((p) => p.id === id)]?.shownSymbol ?? null,
-    dispatch,
-  })
+  // The chart data store's background history queue has no favoured symbol yet; once it has, the
+  // active shown symbol and the favourite timeframes are handed to it here while live and visible.
 
   // The frame stores the symbol the tab shows.
   const onSymbol = useRef(props.onSymbol)
@@ -282,6 +272,21 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
     const stops = joinedIds.split(' ').map((id) => engines.current(id).subscribe(() => saver.current?.schedule()))
     return () => stops.forEach((stop) => stop())
   }, [joinedIds])
+
+  // Pane and window sync: the pane sync group and the tab-sync hub are created here once, follow
+  // `session`, register every pane's engine and take the panes as members (visible = `visible`
+  // and the pane shown).
+  const sync = useWorkspaceSync({
+    tabId,
+    suffix,
+    live,
+    account,
+    visible,
+    state,
+    engineOf,
+    symbolOf: (id) => paneData[state.panes.findIndex((p) => p.id === id)]?.shownSymbol ?? null,
+    dispatch,
+  })
 
   // The exit button lights up the first time a trading tab opens from the dashboard.
   const endHint = useRef(props.onExitHintEnd)
