@@ -8,7 +8,7 @@
 import { loadPageModules } from './page-modules.mjs'
 
 const m = await loadPageModules(`
-export { changedDrawings, removedDrawingIds } from './src/workspace/sync/diff'
+export { drawingDiff } from './src/workspace/sync/diff'
 export { parseTabSyncMessage } from './src/workspace/sync/message'
 export { createTabSyncBus } from './src/workspace/sync/bus'
 `)
@@ -35,16 +35,10 @@ const after = JSON.stringify(list.map((d) => (d.id === 500 ? drawing(500, 2) : d
 const shorter = JSON.stringify(list.filter((d) => d.id !== 700))
 
 console.log('workspace sync, 1,000 drawings; ms, median / p95')
-time('one drawing moved: changedDrawings + removedDrawingIds', 200, () => {
-  m.changedDrawings(before, after)
-  m.removedDrawingIds(before, after)
-})
-time('one drawing removed: changedDrawings + removedDrawingIds', 200, () => {
-  m.changedDrawings(before, shorter)
-  m.removedDrawingIds(before, shorter)
-})
+time('one drawing moved: the diff (changed drawings and removed ids)', 200, () => m.drawingDiff(before, after))
+time('one drawing removed: the diff', 200, () => m.drawingDiff(before, shorter))
 const base = { win: 'tab-a', tab: 't1', pane: 'p1', scope: 'sample', at: 1 }
-const edit = JSON.parse(JSON.stringify({ ...base, kind: 'tools', symbol: 'EURUSD', text: m.changedDrawings(before, after), removed: [] }))
+const edit = JSON.parse(JSON.stringify({ ...base, kind: 'tools', symbol: 'EURUSD', text: m.drawingDiff(before, after).changed, removed: [] }))
 const whole = JSON.parse(JSON.stringify({ ...base, kind: 'tools', symbol: 'EURUSD', text: after, removed: [] }))
 time('check a received tools message of one drawing', 1000, () => m.parseTabSyncMessage(edit))
 time(`check a received tools message of 1,000 drawings (${(after.length / 1e3).toFixed(0)} kB)`, 200, () => m.parseTabSyncMessage(whole))

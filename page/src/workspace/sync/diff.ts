@@ -28,40 +28,48 @@ function textsById(list: readonly unknown[] | null): Map<number, string> {
   return out
 }
 
+export interface DrawingDiff {
+  /** The new and changed drawings, as JSON text (the new text itself when it is not a list). */
+  readonly changed: string
+  /** The ids of old drawings that no new drawing has, at most 1000. */
+  readonly removed: number[]
+}
+
+/** Both sides of a drawing edit, each text parsed once. */
+export function drawingDiff(oldText: string, newText: string): DrawingDiff {
+  const next = parseList(newText)
+  if (next === null) return { changed: newText, removed: [] }
+  const oldList = parseList(oldText)
+  const before = textsById(oldList)
+  const ids = new Set<number>()
+  const kept = next.filter((entry) => {
+    const id = idOf(entry)
+    if (id === null) return true
+    ids.add(id)
+    return before.get(id) !== JSON.stringify(entry)
+  })
+  const removed: number[] = []
+  const seen = new Set<number>()
+  for (const entry of oldList ?? []) {
+    const id = idOf(entry)
+    if (id === null || ids.has(id) || seen.has(id)) continue
+    seen.add(id)
+    removed.push(id)
+    if (removed.length >= MAX_REMOVED_IDS) break
+  }
+  return { changed: JSON.stringify(kept), removed }
+}
+
 /**
  * The new list without the drawings that are equal to the old drawing of the same id, as JSON
  * text; entries without a safe-integer id are always kept, and a new text that is not a list is
  * given back unchanged.
  */
 export function changedDrawings(oldText: string, newText: string): string {
-  const next = parseList(newText)
-  if (next === null) return newText
-  const before = textsById(parseList(oldText))
-  const kept = next.filter((entry) => {
-    const id = idOf(entry)
-    return id === null || before.get(id) !== JSON.stringify(entry)
-  })
-  return JSON.stringify(kept)
+  return drawingDiff(oldText, newText).changed
 }
 
 /** The ids of old drawings that no new drawing has, at most 1000. */
 export function removedDrawingIds(oldText: string, newText: string): number[] {
-  const next = parseList(newText)
-  const before = parseList(oldText)
-  if (next === null || before === null) return []
-  const ids = new Set<number>()
-  for (const entry of next) {
-    const id = idOf(entry)
-    if (id !== null) ids.add(id)
-  }
-  const out: number[] = []
-  const seen = new Set<number>()
-  for (const entry of before) {
-    const id = idOf(entry)
-    if (id === null || ids.has(id) || seen.has(id)) continue
-    seen.add(id)
-    out.push(id)
-    if (out.length >= MAX_REMOVED_IDS) break
-  }
-  return out
+  return drawingDiff(oldText, newText).removed
 }

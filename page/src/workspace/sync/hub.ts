@@ -5,7 +5,7 @@
 import type { GhostDrawing, TimeWindow } from '../../chart-engine/index'
 import type { PaneSyncKey, SyncValues } from '../model'
 import type { TabSyncBus } from './bus'
-import { changedDrawings, removedDrawingIds } from './diff'
+import { drawingDiff } from './diff'
 import type { SyncEngine } from './engine'
 import { cleanGhost } from './ghost'
 import { MAX_GHOST_POINTS, type TabSyncBody, type TabSyncMessage } from './message'
@@ -174,8 +174,7 @@ export function createTabSyncHub(
     const symbol = p.engine.drawingSymbol()
     // The user's own edit goes out before anything waiting is merged over it.
     if (text !== p.text && symbol === p.symbol && symbol !== null && synced(id, 'tools') && !storeSyncEnabled) {
-      const changed = changedDrawings(p.text, text)
-      const removed = removedDrawingIds(p.text, text)
+      const { changed, removed } = drawingDiff(p.text, text)
       if (changed !== '[]' || removed.length > 0) send(id, { kind: 'tools', symbol, text: changed, removed })
     }
     p.text = text

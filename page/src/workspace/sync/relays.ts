@@ -2,7 +2,7 @@
 // drawings in progress through the ghost relay. Both run only while two or more shown panes
 // have tool sync on, over exactly those panes.
 import type { GhostDrawing } from '../../chart-engine/index'
-import { changedDrawings, removedDrawingIds } from './diff'
+import { drawingDiff } from './diff'
 import type { SyncEngine } from './engine'
 
 export type EngineOf = (pane: string) => SyncEngine | null | undefined
@@ -97,8 +97,7 @@ export function createPaneDrawingRelay(paneIds: readonly string[], engineOf: Eng
         a.lastSymbol = symbol
         return flush()
       }
-      const changedText = changedDrawings(a.lastText, text)
-      const removed = removedDrawingIds(a.lastText, text)
+      const { changed: changedText, removed } = drawingDiff(a.lastText, text)
       a.lastText = text
       if (changedText === '[]' && removed.length === 0) return flush()
       // A local edit wins over an older incoming one of the same drawings.
