@@ -418,26 +418,20 @@ export function createWorkspaceDrawingSync(o: WorkspaceDrawingSyncOptions): Work
         counts.unsupported++
         console.warn(PREFIX + 'clear operation is unsupported')
         return
-      case 'create': {
-        const after = change.after
-        if (id === null || !after) return
-        if (after.pane !== undefined && after.pane !== null) {
-          counts.unsupported++
-          return
-        }
-        pending.set(id, { deleted: false, body: null })
-        sendCreate(id, bodyOf(after))
-        return
-      }
+      case 'create':
       case 'update': {
         const after = change.after
         if (id === null || !after) return
+        // Drawings of an indicator pane stay out of the store.
         if (after.pane !== undefined && after.pane !== null) {
           counts.unsupported++
           return
         }
         const p = pending.get(id)
-        if (p) p.body = bodyOf(after)
+        if (change.operation === 'create') {
+          pending.set(id, { deleted: false, body: null })
+          sendCreate(id, bodyOf(after))
+        } else if (p) p.body = bodyOf(after)
         else if (localToStore.has(id)) sendUpdate(id, bodyOf(after))
         return
       }
