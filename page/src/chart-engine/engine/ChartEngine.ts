@@ -1,7 +1,7 @@
 // One chart pane: data, view, indicators, panes, settings and the host interface the trading
 // workspace drives. The engine holds no connection to the host process.
 
-import { alignmentOffset, indexOfTime, normalizeBars } from './bars'
+import { alignmentOffset, appendBars, indexOfTime, normalizeBars } from './bars'
 import {
   chartColors,
   DEFAULT_CHART_SETTINGS,
@@ -138,6 +138,8 @@ export class ChartEngine {
   private readonly history = new History()
   private readonly drawingsBySymbol = new Map<string, StoredDrawing[]>()
   private pendingDrawings: StoredDrawing[] | null = null
+  /** The candles the bars were made of, when every one of them became a bar. */
+  private barsInput: readonly CandleInput[] | null = null
   private indicatorClipboard: IndicatorClipboard | null = null
   private menuIndicator: string | null = null
   private snapshot: EngineSnapshot | null = null
@@ -259,7 +261,9 @@ export class ChartEngine {
     const w = box ? box.clientWidth : canvas.clientWidth
     const h = box ? box.clientHeight : canvas.clientHeight
     core.view.w = -1
-    core.resize(w, h)
+    // The first frame is painted at the next animation frame, after whatever the host sets next.
+    core.resize(w, h, false)
+    this.requestDraw()
   }
 
   detach(): void {
@@ -447,7 +451,7 @@ export class ChartEngine {
       if (this.anchorTouched()) core.anchor = null
     }
     const prev = core.bars
-    const next = normalizeBars(candles)
+    const next = this.barsOf(candles)
     const hadBars = prev.length > 0
     if (!switched && hadBars && next.length > 0) this.followData(prev, next)
     core.bars = next
@@ -468,6 +472,26 @@ export class ChartEngine {
     core.quote = quote
     core.dirty.invalidateEvent('tick', ['data'])
     this.notify()
+  }
+
+  /**
+   * The bars of `candles`. Leading candles that are the very objects of the previous list keep the
+   * bars made of them (a tick only replaces the last candles), as long as every previous candle
+   * became a bar; only the rest is read again.
+   */
+  private barsOf(candles: readonly CandleInput[] | null | undefined): EngineBar[] {
+    const prev = this.core.bars
+    const input = this.barsInput
+    let out: EngineBar[]
+    let shared = 0
+    if (candles && input && candles !== input && prev.length === input.length) {
+      const n = Math.min(candles.length, input.length)
+      while (shared < n && candles[shared] === input[shared]) shared++
+    }
+    if (shared > 0) out = appendBars(prev.slice(0, shared), candles!, shared)
+    else out = normalizeBars(candles)
+    this.barsInput = candles && out.length === candles.length ? candles : null
+    return out
   }
 
   /** Keeps drawings and the view on their times when bars move under them. */

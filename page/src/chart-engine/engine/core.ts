@@ -841,7 +841,7 @@ export class EngineCore {
     c.style.height = `${v.h}px`
   }
 
-  resize(w: number, h: number): void {
+  resize(w: number, h: number, paint = true): void {
     const fw = Math.max(0, Math.floor(w))
     const fh = Math.max(0, Math.floor(h))
     const v = this.view
@@ -853,7 +853,7 @@ export class EngineCore {
     this.sizeBitmap()
     v.clampRight(this.bars.length)
     this.dirty.invalidateAll('size')
-    this.paintNow()
+    if (paint) this.paintNow()
   }
 
   // Listeners ------------------------------------------------------------------------------
