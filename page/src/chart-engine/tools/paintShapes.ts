@@ -86,7 +86,9 @@ export const paintArrowMark: Painter = (ctx, P, d, p) => {
   if (align !== 'center') for (const l of lines) widest = Math.max(widest, textWidth(ctx, l, font))
   const x = align === 'left' ? tip[0] - widest / 2 : align === 'right' ? tip[0] + widest / 2 : tip[0]
   textStyle(ctx, propColor(ctx, d.type, p, 'textcolor', up ? '#089981' : '#f23645'), align, font)
-  for (let k = 0; k < n; k++) ctx.fillText(lines[k]!, x, y0 + s * k * lineH)
+  // The lines stand at y0 + s·k·lineH; they read from top to bottom whichever way the arrow points.
+  const top = s > 0 ? y0 : y0 - (n - 1) * lineH
+  for (let k = 0; k < n; k++) ctx.fillText(lines[k]!, x, top + k * lineH)
 }
 
 /** The rectangle: the box (extended as set), its midline and its text inside the unextended box. */
