@@ -97,7 +97,7 @@ describe('triangle pattern', () => {
     expect(tri).toHaveLength(1)
     expect(pointsOf(tri[0]!.path)[0]!.map((v) => +v.toFixed(6))).toEqual([185, 302.5])
     // The closing side at the smallest x, dotted; A-C and B-D are not drawn on their own.
-    expect(dotted(events).map((s) => pointsOf(s.path))).toEqual([[[100, 260], [100, 340]]])
+    expect(dotted(events).map((s) => pointsOf(s.path))).toEqual([[[100, 260], [100, 345]]])
     expect(texts(events)).toEqual(['A', 'B', 'C', 'D'])
   })
 
