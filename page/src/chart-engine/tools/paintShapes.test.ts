@@ -4,6 +4,7 @@ import { createToolNamespace } from '../scripts/host'
 import type { QZNamespace } from '../scripts/types'
 import { fillsOf, paintEvents, paintRecorder, pointsOf, strokesOf, textsOf, type PaintEvent } from '../testing/paintRecorder'
 import { drawing, linearFacade, toolNamespace } from '../testing/toolFixture'
+import { TOOLS } from './catalogue'
 import { FAR } from './geometry'
 import { patchCycleTools } from './patches'
 import type { ScriptEnv } from '../scripts/types'
@@ -129,6 +130,9 @@ describe('cyclic lines and time cycles', () => {
     const engine = createToolNamespace()
     expect(typeof engine.R!.LineToolCircleLines).toBe('function')
     expect(typeof engine.R!.LineToolTimeCycles).toBe('function')
+    // With them every tool of the catalogue has a renderer.
+    expect(TOOLS.filter((t) => typeof engine.R![t.id] !== 'function').map((t) => t.id)).toEqual([])
+    expect(TOOLS).toHaveLength(87)
   })
 
   it('repeats a line every period from the left anchor over the full height, and joins the anchors when selected', () => {
