@@ -447,6 +447,7 @@ describe('chartViewStatus', () => {
     ['data with bars', null, { symbols, charts: entry({ bars: [1] }, null) }, 'ready'],
     ['data without bars', null, { symbols, charts: entry({ bars: [] }, 'connector_timeout') }, 'noHistory'],
     ['symbol_mismatch', null, { symbols, charts: entry(null, 'symbol_mismatch'), cached: cached(true) }, 'symbolMissing'],
+    ['symbol_not_found', null, { symbols, charts: entry(null, 'symbol_not_found'), cached: cached(true) }, 'symbolMissing'],
     ['another error, a hit', null, { symbols, charts: entry(null, 'connector_timeout'), cached: cached(true) }, 'ready'],
     ['another error', null, { symbols, charts: entry(null, 'connector_timeout') }, 'failed'],
   ] as const)('%s', (_name, target, over, status) => {

@@ -243,7 +243,8 @@ export function chartViewStatus(state: ChartDataState, target: ChartTarget, view
   const entry = state.charts.get(chartKey(symbol, view.timeframe))
   if (!entry) return fromCache(symbol, 'loading', symbols)
   if (entry.data) return { status: entry.data.bars.length > 0 ? 'ready' : 'noHistory', symbols, symbol, data: entry.data }
-  if (entry.error === 'symbol_mismatch') return { status: 'symbolMissing', symbols, symbol, data: null }
+  // The connector refuses a symbol the terminal no longer knows with "symbol_not_found".
+  if (entry.error === 'symbol_mismatch' || entry.error === 'symbol_not_found') return { status: 'symbolMissing', symbols, symbol, data: null }
   return fromCache(symbol, 'failed', symbols)
 }
 
