@@ -566,7 +566,13 @@ export function installRail(env: RailEnv, ids: RailIds, text: RailText): void {
       place: (w) => {
         const c = doc.querySelector('.kv2-chart')
         const box = c && QZ.floating ? QZ.floating.rel(c) : { x: 0, y: 0, w: 0, h: 0 }
-        return { x: box.x + (box.w - w) / 2, y: box.y + 14 }
+        // Below the chart's header, which carries the instrument card and the order bar; a chart
+        // whose header may come later reserves its room in --kv2-float-top.
+        const reserved = c ? Number.parseFloat(getComputedStyle(c).getPropertyValue('--kv2-float-top')) : NaN
+        const head = c?.querySelector('.kv2-chart-header')
+        const headBox = head && QZ.floating ? QZ.floating.rel(head) : null
+        const top = Math.max(box.y + (Number.isFinite(reserved) ? reserved : 14), headBox && headBox.h > 0 ? headBox.y + headBox.h + 8 : -Infinity)
+        return { x: box.x + (box.w - w) / 2, y: top }
       },
     })
   }
