@@ -126,6 +126,17 @@ export default defineTests((test) => {
     assert.equal(await row.locator('td.is-symbol').getAttribute('dir'), 'ltr')
     assert.equal(await row.locator('td.is-openPrice').innerText(), '\u20661.08212\u2069')
     assert.equal(await page.getByRole('button', { name: 'إعادة ضبط المقياس' }).count(), 1)
+    // Arabic money ("10,069.75 US$") is wider than English: each card's value stays inside its card.
+    const spill = await page.locator('.kvd-portfolio-cards .kvd-kpi').evaluateAll((cards) =>
+      cards.flatMap((c) => {
+        const v = c.querySelector('.kvd-kpi-value')
+        const box = c.getBoundingClientRect()
+        const inner = v.getBoundingClientRect()
+        const over = Math.max(v.scrollWidth - v.clientWidth, box.left - inner.left, inner.right - box.right)
+        return over > 0.5 ? [v.textContent] : []
+      }),
+    )
+    assert.deepEqual(spill, [])
     // The grip's keys follow the reading direction: ArrowLeft widens in right-to-left text.
     const grip = page.getByRole('separator', { name: 'تغيير عرض العمود الرمز' })
     await grip.focus()

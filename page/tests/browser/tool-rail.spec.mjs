@@ -361,6 +361,22 @@ export default defineTests((test) => {
     assert.deepEqual(problems, [])
   })
 
+  test('the toggle that collapses the rail shows above the drawer glass that rises around it', async ({ page, base, problems }) => {
+    await openTrading(page, base, 'en')
+    const toggle = page.getByRole('button', { name: 'Collapse tool rail' })
+    const box = await toggle.boundingBox()
+    // The glass lets the pointer through; hit-testing it for a moment shows which one paints on top.
+    const top = await page.evaluate(([x, y]) => {
+      const glass = document.querySelector('.kv2-rail-glass')
+      glass.style.pointerEvents = 'auto'
+      for (const el of glass.querySelectorAll('*')) el.style.pointerEvents = 'auto'
+      const hit = document.elementFromPoint(x, y)
+      return hit.closest('[data-kv4="railToggle"]') ? 'toggle' : hit.className.baseVal ?? hit.className
+    }, [box.x + box.width / 2, box.y + box.height / 2])
+    assert.equal(top, 'toggle')
+    assert.deepEqual(problems, [])
+  })
+
   test('Arabic: the rail and its menu read right to left beside the chart', async ({ page, base, problems }) => {
     await openTrading(page, base, 'ar')
     await page.waitForSelector(RAIL)
