@@ -48,4 +48,31 @@ export default defineTests((test) => {
       await host.close()
     }
   })
+
+  test('closes a position from its Floating P/L cell on a click; the row leaves with the next read', async ({ context, base }) => {
+    const host = await startHost()
+    try {
+      const term = await host.terminal()
+      await context.addInitScript(([key, doc]) => localStorage.setItem(key, doc), [LIVE_TERMINALS_KEY, JSON.stringify({ paths: [term.path], active: term.path })])
+      const { page, problems } = await host.openWindow(context, base + '/')
+      await page.setViewportSize({ width: 1440, height: 1500 })
+      await nav(page, 'Portfolio').click()
+      const positions = region(page, 'Open positions of the active MT5 account')
+      await positions.locator('tbody tr').first().waitFor({ timeout: 30000 })
+      const account = () => term.world().accounts.find((a) => a.login === SIM.MAIN_LOGIN && a.server === SIM.DEMO)
+      const target = account().positions.find((p) => p.symbol === 'USDJPY')
+      const close = positions.getByRole('button', { name: 'Close position ' + target.ticket, exact: true })
+      assert.equal(await close.getAttribute('title'), 'Close the whole position in MT5')
+      await close.click()
+      await host.waitForCalls((calls) => calls.some((c) => c.cmd === 'close_mt5_position'))
+      await positions.locator('tbody td.is-ticket', { hasText: String(target.ticket) }).waitFor({ state: 'detached', timeout: 20000 })
+      assert.deepEqual(sent(host, 'close_mt5_position').map((c) => c.args.ticket), [target.ticket])
+      assert.ok(!account().positions.some((p) => p.ticket === target.ticket))
+      assert.equal(await positions.locator('tbody tr').count(), account().positions.length)
+      await page.screenshot({ path: join(shots, 'en-closed.png') })
+      assert.deepEqual(problems, [])
+    } finally {
+      await host.close()
+    }
+  })
 })
