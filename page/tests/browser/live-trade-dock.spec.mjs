@@ -5,10 +5,9 @@
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
 import { defineTests, nav, shotDir } from './harness.mjs'
-import { SIM, startHost } from './live.mjs'
+import { SIM, withStoredTerminal } from './live.mjs'
 
 const shots = shotDir('live-trade-dock')
-const LIVE_TERMINALS_KEY = 'kestrelVane.liveTerminals.v1'
 const dock = (page) => page.locator('section.kvd-dock').locator('visible=true')
 const toggle = (page, name) => page.locator('.kvw-bottom').locator('visible=true').getByRole('button', { name, exact: true })
 const sent = (host, cmd) => host.calls.filter((c) => c.cmd === cmd)
@@ -17,11 +16,7 @@ const rowsOf = (table) => table.locator('.kvd-dock-grid-row').evaluateAll((rows)
 
 export default defineTests((test) => {
   test('lists the terminal positions, orders, closed positions and balance operations', async ({ context, base }) => {
-    const host = await startHost()
-    try {
-      const term = await host.terminal()
-      await context.addInitScript(([key, doc]) => localStorage.setItem(key, doc), [LIVE_TERMINALS_KEY, JSON.stringify({ paths: [term.path], active: term.path })])
-      const { page, problems } = await host.openWindow(context, base + '/')
+    await withStoredTerminal(context, base + '/', async ({ host, term, page, problems }) => {
       await nav(page, 'Trading').click()
       await toggle(page, 'Trade').click()
       const panel = dock(page)
@@ -69,17 +64,11 @@ export default defineTests((test) => {
       await page.keyboard.press('Escape')
       assert.equal(await dock(page).count(), 0)
       assert.deepEqual(problems, [])
-    } finally {
-      await host.close()
-    }
+    })
   })
 
   test('closes a position and cancels pending orders from the Trade view, with their status lines', async ({ context, base }) => {
-    const host = await startHost()
-    try {
-      const term = await host.terminal()
-      await context.addInitScript(([key, doc]) => localStorage.setItem(key, doc), [LIVE_TERMINALS_KEY, JSON.stringify({ paths: [term.path], active: term.path })])
-      const { page, problems } = await host.openWindow(context, base + '/')
+    await withStoredTerminal(context, base + '/', async ({ host, term, page, problems }) => {
       await nav(page, 'Trading').click()
       await toggle(page, 'Trade').click()
       const panel = dock(page)
@@ -119,8 +108,6 @@ export default defineTests((test) => {
       assert.ok(held(term).orders.some((o) => o.ticket === second.ticket))
       assert.deepEqual(sent(host, 'cancel_mt5_order').map((c) => c.args.ticket), [first.ticket, second.ticket])
       assert.deepEqual(problems, [])
-    } finally {
-      await host.close()
-    }
+    })
   })
 })
