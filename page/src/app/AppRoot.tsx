@@ -34,7 +34,7 @@ import { useUpdates } from '../updates/useUpdates'
 import { pruneWorkspaces } from '../workspace/persistence'
 import { joinSlots, TradingWorkspace } from '../workspace'
 import { mountToolRail } from '../chart-engine'
-import { orderEntrySlots } from '../trading'
+import { orderEntrySlots, useHoldButtons, useRiskSettings } from '../trading'
 
 /** What a window's page knows about where it runs; read once when the page loads. */
 export interface FrameEnvironment {
@@ -113,8 +113,10 @@ export function AppRoot({ env, settings }: AppRootProps) {
     recentOnly: !(historyShown || dockHistoryShown),
   })
   const onDockHistoryShown = useCallback(() => setDockHistoryShown(true), [])
-  // The trading inputs every workspace's dock reads. The order client's actions and the journal
-  // drawer join here when they land.
+  // The docks' close buttons hold when the risk settings ask for it.
+  const dockHold = useHoldButtons<string>(useRiskSettings().settings.basicActivation === 'hold')
+  // The trading inputs every workspace's dock reads, with the accounts store's ticket commands and
+  // their latest statuses. The journal drawer joins here when it lands.
   const dockInputs: DockInputs = {
     live,
     state: accounts.state,
@@ -123,6 +125,14 @@ export function AppRoot({ env, settings }: AppRootProps) {
     onFilter: onJournalRange,
     sample: sampleSnapshotOf(sampleAccountId),
     onHistoryShown: onDockHistoryShown,
+    orders: {
+      onClosePosition: accounts.closePosition,
+      onCloseAllPositions: accounts.closeAllPositions,
+      onCancelOrder: accounts.cancelOrder,
+      closeStatus: accounts.closeStatus,
+      cancelStatus: accounts.cancelStatus,
+      closingTickets: accounts.closingTickets,
+    },
   }
   const brokerOffset = useSyncExternalStore(brokerOffsetStore.subscribe, brokerOffsetStore.get, brokerOffsetStore.get)
   useAlertGenerator(accounts.state, tradeHistory.state, alerts.add, { brokerOffset, connectionAlerts: !tabWindow })
@@ -310,7 +320,7 @@ export function AppRoot({ env, settings }: AppRootProps) {
         )
       case 'portfolio':
         return live ? (
-          <PortfolioPage titleId={titleId} live={accounts} onNavigate={navigateFromLink} />
+          <PortfolioPage titleId={titleId} live={accounts} onNavigate={navigateFromLink} onClosePosition={accounts.closePosition} />
         ) : (
           <SamplePortfolioPage key={sampleAccountId} titleId={titleId} snapshot={sampleSnapshotOf(sampleAccountId)} onNavigate={navigateFromLink} />
         )
@@ -401,6 +411,7 @@ export function AppRoot({ env, settings }: AppRootProps) {
                         <WorkspaceDock
                           id={'kvd-dock-' + t.key}
                           inputs={dockInputs}
+                          hold={dockHold}
                           workspaceId={t.id}
                           visible={ctx.visible}
                           blocked={ctx.popover !== null || ctx.panel !== null || ctx.contextMenu !== null}

@@ -6,6 +6,7 @@ import { DEFAULT_JOURNAL_RANGE } from '../journal'
 import type { HistoryRow } from './historyRows'
 import type { HistoryView } from './historyView'
 import { QUOTE_TITLES } from './dockText'
+import { HOLD_MS, useHoldButtons } from '../trading'
 import { STATUS_FADE_MS, STATUS_GONE_MS, TradeDock, type TradeDockProps } from './TradeDock'
 import type { DockOrder, DockPosition, TradeData, TradeView } from './tradeView'
 import { makeDigitsOf } from './WorkspaceDock'
@@ -49,8 +50,7 @@ const data = (positions: DockPosition[] = [position(7)], orders: DockOrder[] = [
 
 const noHistory: HistoryView = { kind: 'loading' }
 
-function show(over: Partial<TradeDockProps> = {}, wrap: (n: ReactNode) => ReactNode = (n) => n) {
-  const props: TradeDockProps = {
+const propsOf = (over: Partial<TradeDockProps>): TradeDockProps => ({
     panel: { open: 'trade', height: 260 },
     bounds: { min: 140, max: 492 },
     onResize: vi.fn(),
@@ -63,7 +63,10 @@ function show(over: Partial<TradeDockProps> = {}, wrap: (n: ReactNode) => ReactN
     source: 'live',
     activeKey: 'acc',
     ...over,
-  }
+})
+
+function show(over: Partial<TradeDockProps> = {}, wrap: (n: ReactNode) => ReactNode = (n) => n) {
+  const props = propsOf(over)
   const view = render(<LocaleContext.Provider value={makeLocale('en')}>{wrap(<TradeDock {...props} />)}</LocaleContext.Provider>)
   return { ...view, props }
 }
@@ -84,17 +87,57 @@ describe('Trade view actions', () => {
     expect(o.onCancelOrder).toHaveBeenCalledWith(9)
   })
 
-  it('in hold mode holds the close buttons but cancels on a click', () => {
-    const o = orders()
-    const hold = vi.fn((key: string, action: () => void) => ({ onPointerDown: action, 'data-hold-hint': 'close' }))
-    show({ orders: o, hold })
-    const close = screen.getByRole('button', { name: 'Close position 7' })
-    fireEvent.click(close)
-    expect(o.onClosePosition).not.toHaveBeenCalled()
-    expect(close.getAttribute('data-hold-hint')).toBe('close')
-    expect(hold.mock.calls.map((c) => c[0]).sort()).toEqual(['7', 'closeAll'])
-    fireEvent.click(screen.getByRole('button', { name: 'Cancel order 9' }))
-    expect(o.onCancelOrder).toHaveBeenCalledWith(9)
+  describe('in hold mode', () => {
+    // The dock with the order client's hold, as the app root passes it.
+    function HeldDock(props: TradeDockProps & { holdMode: boolean }) {
+      const hold = useHoldButtons<string>(props.holdMode)
+      return <TradeDock {...props} hold={hold} />
+    }
+    const showHeld = (o: ReturnType<typeof orders>, positions = [position(7)]) => {
+      vi.useFakeTimers()
+      const held = (over: Partial<TradeDockProps>) => (
+        <LocaleContext.Provider value={makeLocale('en')}>
+          <HeldDock {...propsOf({ orders: o, ...over })} holdMode />
+        </LocaleContext.Provider>
+      )
+      const { rerender } = render(held({ trade: { kind: 'ready', data: data(positions), source: 'live' } }))
+      return (over: Partial<TradeDockProps>) => rerender(held(over))
+    }
+
+    it('closes a position and all positions only after a whole hold, and cancels an order on a click', () => {
+      const o = orders()
+      showHeld(o)
+      const close = screen.getByRole('button', { name: 'Close position 7' })
+      const all = screen.getByRole('button', { name: 'Close All' })
+      expect([close.getAttribute('data-hold-hint'), all.getAttribute('data-hold-hint')]).toEqual(['close', 'close'])
+      fireEvent.click(close)
+      fireEvent.pointerDown(close, { button: 0, isPrimary: true })
+      expect(close.classList.contains('is-holding')).toBe(true)
+      act(() => vi.advanceTimersByTime(HOLD_MS - 100))
+      fireEvent.pointerUp(close)
+      act(() => vi.advanceTimersByTime(1000))
+      expect(o.onClosePosition).not.toHaveBeenCalled()
+      expect(close.classList.contains('is-holding')).toBe(false)
+      fireEvent.pointerDown(close, { button: 0, isPrimary: true })
+      act(() => vi.advanceTimersByTime(HOLD_MS))
+      expect(o.onClosePosition).toHaveBeenCalledWith(7)
+      fireEvent.keyDown(all, { key: 'Enter' })
+      expect(all.classList.contains('is-holding')).toBe(true)
+      act(() => vi.advanceTimersByTime(HOLD_MS))
+      expect(o.onCloseAllPositions).toHaveBeenCalledTimes(1)
+      fireEvent.click(screen.getByRole('button', { name: 'Cancel order 9' }))
+      expect(o.onCancelOrder).toHaveBeenCalledWith(9)
+    })
+
+    it('closes nothing when the held position leaves the table before the hold ends', () => {
+      const o = orders()
+      const again = showHeld(o, [position(7), position(8)])
+      fireEvent.pointerDown(screen.getByRole('button', { name: 'Close position 7' }), { button: 0, isPrimary: true })
+      act(() => vi.advanceTimersByTime(HOLD_MS / 2))
+      again({ trade: { kind: 'ready', data: data([position(8)]), source: 'live' } })
+      act(() => vi.advanceTimersByTime(HOLD_MS))
+      expect(o.onClosePosition).not.toHaveBeenCalled()
+    })
   })
 
   it.each<[string, TradeView, 'live' | 'sample']>([
@@ -135,11 +178,12 @@ describe('Trade view actions', () => {
 })
 
 describe('close and cancel status lines', () => {
+  const CLOSE_FIELDS = { ticket: 7, symbol: 'EURUSD', side: 'buy', volume: 0.1 } as const
   const closed = (order: number) => ({
     ticket: 7,
     accountKey: 'acc',
     kind: 'done' as const,
-    result: { outcome: 'closed' as const, ticket: 7, retcode: 10009, order, deal: 0, comment: 'Done', remainingVolume: 0 },
+    result: { ...CLOSE_FIELDS, outcome: 'closed' as const, retcode: 10009, order, deal: 0, comment: 'Done', remainingVolume: 0 },
   })
 
   it('fades a closed line from 2.6 s, drops it at 3 s, and starts again for another result', () => {
@@ -161,8 +205,8 @@ describe('close and cancel status lines', () => {
 
   it.each([
     [{ kind: 'failed', code: 'position_not_found' }, 'Position 7 was not closed. Nothing was sent to MT5.Error: position_not_found'],
-    [{ kind: 'done', result: { outcome: 'partial', ticket: 7, retcode: 10010, order: 0, deal: 0, comment: null, remainingVolume: 0.05 } }, 'Position 7 was closed only in part. Still open: 0.05 lots.retcode 10010'],
-    [{ kind: 'done', result: { outcome: 'unknown', ticket: 7, retcode: null, order: null, deal: null, comment: null, remainingVolume: null } }, 'The result of closing position 7 is unknown. Check it in MT5 before trying again.'],
+    [{ kind: 'done', result: { ...CLOSE_FIELDS, outcome: 'partial', retcode: 10010, order: 0, deal: 0, comment: null, remainingVolume: 0.05 } }, 'Position 7 was closed only in part. Still open: 0.05 lots.retcode 10010'],
+    [{ kind: 'done', result: { ...CLOSE_FIELDS, outcome: 'unknown', retcode: null, order: null, deal: null, comment: null, remainingVolume: null } }, 'The result of closing position 7 is unknown. Check it in MT5 before trying again.'],
   ] as const)('keeps other close lines as alerts: %j', (status, text) => {
     vi.useFakeTimers()
     show({ orders: { closeStatus: { ticket: 7, accountKey: 'acc', ...status } } })
@@ -173,7 +217,7 @@ describe('close and cancel status lines', () => {
   it('shows the cancel line, and no line of another account', () => {
     show({
       orders: {
-        cancelStatus: { ticket: 9, accountKey: 'acc', kind: 'done', result: { outcome: 'rejected', ticket: 9, retcode: 10013, comment: 'Invalid request' } },
+        cancelStatus: { ticket: 9, accountKey: 'acc', kind: 'done', result: { outcome: 'rejected', ticket: 9, symbol: 'GBPUSD', retcode: 10013, comment: 'Invalid request' } },
         closeStatus: { ticket: 7, accountKey: 'other', kind: 'sending' },
       },
     })

@@ -1,6 +1,6 @@
 // The trading workspace's dock: the Trade view (positions, orders, summary, close and cancel) and
 // the History view (closed positions and balance operations of a range), resizable from its top.
-import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type CSSProperties, type DOMAttributes, type KeyboardEvent, type PointerEvent, type ReactNode } from 'react'
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type CSSProperties, type KeyboardEvent, type PointerEvent, type ReactNode } from 'react'
 import { ACCOUNT_SCREEN_TEXT } from '../account'
 import { COMMON_TEXT } from '../i18n/commonText'
 import { useDictionary, useLocale } from '../i18n/context'
@@ -15,7 +15,8 @@ import { DOCK_TEXT, PROVISIONAL_FLOATING_TITLE, QUOTE_TITLES, type DockText } fr
 import type { HistoryRow, RowMoney } from './historyRows'
 import { orderTypeSide } from './historyRows'
 import type { HistoryView } from './historyView'
-import { cancelStatusLine, closeStatusLine, type CancelResult, type ClosingTicketSet, type CloseResult, type StatusLine, type TicketStatus } from './orderStatus'
+import { HOLD_MS, type CancelStatus, type ClosingTickets, type CloseStatus, type HoldButtonProps, type HoldButtons } from '../trading'
+import { cancelStatusLine, closeStatusLine, type StatusLine } from './orderStatus'
 import { PORTFOLIO_TEXT } from './portfolioText'
 import type { DockOrder, DockPosition, TradeData, TradeView } from './tradeView'
 import './dock.css'
@@ -28,15 +29,14 @@ export interface DockOrderActions {
   onClosePosition?: (ticket: number) => void
   onCloseAllPositions?: () => void
   onCancelOrder?: (ticket: number) => void
-  closeStatus?: TicketStatus<CloseResult> | null
-  cancelStatus?: TicketStatus<CancelResult> | null
-  closingTickets?: ClosingTicketSet | null
+  closeStatus?: CloseStatus | null
+  cancelStatus?: CancelStatus | null
+  closingTickets?: ClosingTickets | null
 }
 
-/** The handlers a hold button gets in place of its click. */
-export type HoldHandlers = DOMAttributes<HTMLButtonElement> & { 'data-hold-hint'?: string }
-/** Handlers of one hold button (hold-to-confirm); a plain click otherwise. */
-export type HoldBinder = (key: string, action: () => void) => HoldHandlers
+/** The close buttons' hold (keys: the ticket, "closeAll"); it binds a plain click outside hold mode. */
+export type DockHold = HoldButtons<string>
+type HoldBind = (key: string, action: () => void) => HoldButtonProps
 
 export interface TradeDockProps {
   panel: DockPanelState
@@ -52,8 +52,8 @@ export interface TradeDockProps {
   orders?: DockOrderActions
   /** The active account's key; statuses of other accounts are not shown. */
   activeKey?: string | null
-  /** In hold mode, binds the close buttons to the hold; without it a click closes. */
-  hold?: HoldBinder | null
+  /** Binds the close buttons to the hold; without it a click closes. */
+  hold?: DockHold | null
   digitsOf: DigitsOf
   source: 'live' | 'sample'
   id?: string
@@ -138,12 +138,36 @@ export function TradeDock(props: TradeDockProps) {
   )
 }
 
-function CloseAllButton({ onCloseAll, hold, label, title }: { onCloseAll: () => void; hold?: HoldBinder | null; label: string; title: string }) {
-  const handlers = hold ? hold('closeAll', onCloseAll) : { onClick: onCloseAll }
+const CLOSE_ALL_KEY = 'closeAll'
+
+function CloseAllButton({ onCloseAll, hold, label, title }: { onCloseAll: () => void; hold?: DockHold | null; label: string; title: string }) {
+  const handlers = hold ? hold.bind(CLOSE_ALL_KEY, onCloseAll) : { onClick: onCloseAll }
+  useHoldEndsWithButton(CLOSE_ALL_KEY, (key) => hold?.holdingKey === key, () => hold?.cancel())
   return (
-    <button type="button" className="kvd-button kvd-close-all" title={title} {...handlers}>
-      {label}
+    <button type="button" className={holdClass('kvd-button kvd-close-all', handlers, hold?.holdingKey === CLOSE_ALL_KEY)} title={title} {...handlers}>
+      <HoldFill handlers={handlers} />
+      <span className="kvd-hold-label">{label}</span>
     </button>
+  )
+}
+
+/** A hold button's classes: marked as one in hold mode, and while held. */
+const holdClass = (base: string, handlers: HoldButtonProps, holding: boolean) => cx(base, handlers['data-hold-hint'] && 'is-hold', holding && 'is-holding')
+
+/** The fill that rises over the hold time. */
+function HoldFill({ handlers }: { handlers: HoldButtonProps }) {
+  return handlers['data-hold-hint'] ? <span className="kvd-hold-fill" aria-hidden="true" style={{ '--kvd-hold-ms': HOLD_MS + 'ms' } as CSSProperties} /> : null
+}
+
+/** A held button that goes away (its row closed, the view changed) ends its hold, so nothing runs for it. */
+function useHoldEndsWithButton(key: string, held: (key: string) => boolean, cancel: () => void) {
+  const latest = useRef({ held, cancel })
+  latest.current = { held, cancel }
+  useEffect(
+    () => () => {
+      if (latest.current.held(key)) latest.current.cancel()
+    },
+    [key],
   )
 }
 
@@ -280,6 +304,8 @@ interface Column<R> {
   cell: (row: R) => ReactNode
   title?: (row: R) => string | undefined
   data?: (row: R) => string | undefined
+  /** The narrowest the column is drawn (px), so that its label and button always fit. */
+  minPx?: number
 }
 
 /** Same values, field by field: a row rebuilt from an unchanged position is not drawn again. */
@@ -354,7 +380,7 @@ function DockTable<R extends { key: string }, T extends ColumnTable>({ table, na
       ) : (
         <div className="kvd-dock-scroll">
           {/* A grid of rows, each its own layout boundary, so a quote redraws only its rows. */}
-          <div className="kvd-dock-grid" role="table" aria-label={caption} data-col-table="" style={{ '--kvd-dock-cols': widths.widths.map((w) => 'minmax(0, ' + w + 'fr)').join(' ') } as CSSProperties}>
+          <div className="kvd-dock-grid" role="table" aria-label={caption} data-col-table="" style={{ '--kvd-dock-cols': widths.widths.map((w, i) => 'minmax(' + (columns[i]?.minPx ?? 0) + 'px, ' + w + 'fr)').join(' ') } as CSSProperties}>
             <div role="rowgroup">
               <div role="row" className="kvd-dock-grid-head">
                 {columns.map((c, i) => (
@@ -427,7 +453,7 @@ function PositionsTable({
   sample: boolean
   closing: ReadonlySet<number> | null
   onClose?: (ticket: number) => void
-  hold?: HoldBinder | null
+  hold?: DockHold | null
 }) {
   const t = useDictionary(DOCK_TEXT)
   const common = useDictionary(COMMON_TEXT)
@@ -442,9 +468,12 @@ function PositionsTable({
   latest.current = { onClose, hold }
   const canClose = !!onClose
   const holds = !!hold
+  const holding = hold?.holdingKey ?? null
   const columns = useMemo(() => {
     const close = canClose ? (ticket: number) => latest.current.onClose?.(ticket) : undefined
-    const bind: HoldBinder | null = holds ? (key, action) => latest.current.hold?.(key, action) ?? { onClick: action } : null
+    const bind: HoldBind | null = holds ? (key, action) => latest.current.hold?.bind(key, action) ?? { onClick: action } : null
+    const held = (key: string) => latest.current.hold?.holdingKey === key
+    const cancel = () => latest.current.hold?.cancel()
     const digits = (r: DockPosition) => digitsOf(r.symbol, r.openPrice, r.currentPrice, r.sl, r.tp)
     // A live quote status always comes with a live price.
     const currentStatus = (r: DockPosition) => r.quoteStatus
@@ -469,13 +498,13 @@ function PositionsTable({
         cell: (r) => (
           <span className="kvd-pl-cell">
             <span className={toneClass(toneOf(r.profit))}>{loc.signedMoney(r.profit, currency)}</span>
-            <PositionCloseButton row={r} onClose={close} hold={bind} />
+            <PositionCloseButton row={r} onClose={close} hold={bind} holding={holding !== null && holding === String(r.ticket)} held={held} cancel={cancel} />
           </span>
         ),
       },
     }
     return POSITION_COLUMNS.map((key) => ({ key, label: t.positions[key], ...cells[key] }))
-  }, [t, common, loc, fmt, digitsOf, currency, sample, canClose, holds])
+  }, [t, common, loc, fmt, digitsOf, currency, sample, canClose, holds, holding])
   return (
     <DockTable
       table="positions"
@@ -489,9 +518,21 @@ function PositionsTable({
   )
 }
 
-function PositionCloseButton({ row, onClose, hold }: { row: DockPosition; onClose?: (ticket: number) => void; hold?: HoldBinder | null }) {
+interface PositionCloseButtonProps {
+  row: DockPosition
+  onClose?: (ticket: number) => void
+  hold: HoldBind | null
+  holding: boolean
+  /** Whether the hold of that key is under way now, and its cancel. */
+  held: (key: string) => boolean
+  cancel: () => void
+}
+
+function PositionCloseButton({ row, onClose, hold, holding, held, cancel }: PositionCloseButtonProps) {
   const p = useDictionary(PORTFOLIO_TEXT)
   const ticket = row.ticket
+  const key = String(ticket)
+  useHoldEndsWithButton(key, held, cancel)
   if (ticket === null || !onClose) {
     return (
       <button type="button" className="kvd-icon-button kvd-close-position" disabled title={p.closeUnavailable} aria-label={p.closeUnavailable}>
@@ -500,9 +541,10 @@ function PositionCloseButton({ row, onClose, hold }: { row: DockPosition; onClos
     )
   }
   const close = () => onClose(ticket)
-  const handlers = hold ? hold(String(ticket), close) : { onClick: close }
+  const handlers = hold ? hold(key, close) : { onClick: close }
   return (
-    <button type="button" className="kvd-icon-button kvd-close-position" title={p.closeTitle} aria-label={p.closeLabel(String(ticket))} {...handlers}>
+    <button type="button" className={holdClass('kvd-icon-button kvd-close-position', handlers, holding)} title={p.closeTitle} aria-label={p.closeLabel(key)} {...handlers}>
+      <HoldFill handlers={handlers} />
       <CrossIcon />
     </button>
   )
@@ -581,6 +623,9 @@ function OrderCancelButton({ row, onCancel }: { row: DockOrder; onCancel?: (tick
 }
 
 // ---- History view --------------------------------------------------------------------------
+
+/** Wide enough for "Journal" as every language writes it, head and button alike. */
+const JOURNAL_MIN_PX = 76
 
 const HISTORY_COLUMNS = ['trade', 'ticket', 'open', 'symbol', 'type', 'volume', 'entry', 'sl', 'tp', 'close', 'exit', 'commission', 'profit', 'journal'] as const
 
@@ -701,7 +746,7 @@ function HistoryReady({
           )
         },
       },
-      journal: { cell: (r) => <JournalButton row={r} action={journalAction?.(r) ?? null} /> },
+      journal: { cell: (r) => <JournalButton row={r} action={journalAction?.(r) ?? null} />, minPx: JOURNAL_MIN_PX },
     }
     return HISTORY_COLUMNS.map((key) => ({ key, label: t.history.column[key], ...cells[key] }))
   }, [t, common, loc, fmt, digitsOf, currency, journalAction])

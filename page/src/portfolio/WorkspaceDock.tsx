@@ -14,7 +14,7 @@ import { DOCK_TEXT } from './dockText'
 import type { HistoryRow } from './historyRows'
 import { historyView } from './historyView'
 import { levelsLookupFor, positionLevels } from './positionLevels'
-import { TradeDock, useBodyHeight, type DigitsOf, type DockOrderActions, type HoldBinder } from './TradeDock'
+import { TradeDock, useBodyHeight, type DigitsOf, type DockHold, type DockOrderActions } from './TradeDock'
 import { tradeView } from './tradeView'
 
 /** The trading inputs the frame hands to each workspace's dock. */
@@ -80,8 +80,8 @@ export interface WorkspaceDockProps {
   visible: boolean
   /** A workspace popover, panel or dialog is open (Escape is theirs). */
   blocked?: boolean
-  /** In hold mode, the hold handlers of the close buttons. */
-  hold?: HoldBinder | null
+  /** The close buttons' hold (a plain click outside hold mode). */
+  hold?: DockHold | null
   symbolDigits?: (symbol: string) => number | null | undefined
   id?: string
 }

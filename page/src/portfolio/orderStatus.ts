@@ -1,37 +1,7 @@
-// What the dock reads of the order client: the latest close and cancel statuses, the tickets
-// being closed, and the lines it shows for them.
+// The lines the dock shows for the order client's latest close and cancel statuses.
 import type { Locale } from '../i18n/locale'
+import type { CancelStatus, CloseStatus } from '../trading'
 import type { DockText } from './dockText'
-
-export interface CloseResult {
-  outcome: 'closed' | 'partial' | 'rejected' | 'unknown'
-  ticket: number
-  retcode: number | null
-  order: number | null
-  deal: number | null
-  comment: string | null
-  remainingVolume: number | null
-}
-
-export interface CancelResult {
-  outcome: 'cancelled' | 'rejected' | 'unknown'
-  ticket: number
-  retcode: number | null
-  comment: string | null
-}
-
-/** The progress of one ticket request, as the accounts store holds the latest of each kind. */
-export type TicketStatus<R> = { readonly ticket: number; readonly accountKey: string } & (
-  | { readonly kind: 'sending' }
-  | { readonly kind: 'failed'; readonly code: string }
-  | { readonly kind: 'not_sent'; readonly code: string }
-  | { readonly kind: 'done'; readonly result: R }
-)
-
-export interface ClosingTicketSet {
-  readonly accountKey: string
-  readonly tickets: ReadonlySet<number>
-}
 
 export interface StatusLine {
   tone: 'info' | 'warn' | 'error'
@@ -49,7 +19,7 @@ const details = (parts: (string | null)[]) => {
   return known.length > 0 ? known.join(' · ') : null
 }
 
-export function closeStatusLine(status: TicketStatus<CloseResult>, t: DockText, loc: Locale): StatusLine {
+export function closeStatusLine(status: CloseStatus, t: DockText, loc: Locale): StatusLine {
   const n = loc.ltr(String(status.ticket))
   const c = t.close
   if (status.kind === 'sending') return { tone: 'info', text: c.sending(n), detail: null, fades: false, key: 'sending|' + status.ticket }
@@ -82,7 +52,7 @@ export function closeStatusLine(status: TicketStatus<CloseResult>, t: DockText, 
   }
 }
 
-export function cancelStatusLine(status: TicketStatus<CancelResult>, t: DockText, loc: Locale): StatusLine {
+export function cancelStatusLine(status: CancelStatus, t: DockText, loc: Locale): StatusLine {
   const n = loc.ltr(String(status.ticket))
   const c = t.cancel
   if (status.kind === 'sending') return { tone: 'info', text: c.sending(n), detail: null, fades: false, key: 'sending|' + status.ticket }

@@ -3,20 +3,15 @@
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
 import { defineTests, heading, nav, shotDir } from './harness.mjs'
-import { SIM, startHost } from './live.mjs'
+import { SIM, withStoredTerminal } from './live.mjs'
 
 const shots = shotDir('live-portfolio')
-const LIVE_TERMINALS_KEY = 'kestrelVane.liveTerminals.v1'
 const region = (page, name) => page.getByRole('region', { name, exact: true })
 const sent = (host, cmd) => host.calls.filter((c) => c.cmd === cmd)
 
 export default defineTests((test) => {
   test('lists the terminal positions and orders', async ({ context, base }) => {
-    const host = await startHost()
-    try {
-      const term = await host.terminal()
-      await context.addInitScript(([key, doc]) => localStorage.setItem(key, doc), [LIVE_TERMINALS_KEY, JSON.stringify({ paths: [term.path], active: term.path })])
-      const { page, problems } = await host.openWindow(context, base + '/')
+    await withStoredTerminal(context, base + '/', async ({ host, term, page, problems }) => {
       await page.setViewportSize({ width: 1440, height: 1500 })
       await nav(page, 'Portfolio').click()
       await heading(page).filter({ hasText: 'Portfolio' }).waitFor()
@@ -44,8 +39,27 @@ export default defineTests((test) => {
       await page.screenshot({ path: join(shots, 'en-portfolio.png') })
       assert.deepEqual(problems, [])
       assert.equal(sent(host, 'close_mt5_position').length, 0)
-    } finally {
-      await host.close()
-    }
+    })
+  })
+
+  test('closes a position from its Floating P/L cell on a click; the row leaves with the next read', async ({ context, base }) => {
+    await withStoredTerminal(context, base + '/', async ({ host, term, page, problems }) => {
+      await page.setViewportSize({ width: 1440, height: 1500 })
+      await nav(page, 'Portfolio').click()
+      const positions = region(page, 'Open positions of the active MT5 account')
+      await positions.locator('tbody tr').first().waitFor({ timeout: 30000 })
+      const account = () => term.world().accounts.find((a) => a.login === SIM.MAIN_LOGIN && a.server === SIM.DEMO)
+      const target = account().positions.find((p) => p.symbol === 'USDJPY')
+      const close = positions.getByRole('button', { name: 'Close position ' + target.ticket, exact: true })
+      assert.equal(await close.getAttribute('title'), 'Close the whole position in MT5')
+      await close.click()
+      await host.waitForCalls((calls) => calls.some((c) => c.cmd === 'close_mt5_position'))
+      await positions.locator('tbody td.is-ticket', { hasText: String(target.ticket) }).waitFor({ state: 'detached', timeout: 20000 })
+      assert.deepEqual(sent(host, 'close_mt5_position').map((c) => c.args.ticket), [target.ticket])
+      assert.ok(!account().positions.some((p) => p.ticket === target.ticket))
+      assert.equal(await positions.locator('tbody tr').count(), account().positions.length)
+      await page.screenshot({ path: join(shots, 'en-closed.png') })
+      assert.deepEqual(problems, [])
+    })
   })
 })

@@ -1,24 +1,22 @@
 // The trading dock against a simulated terminal: the Trade view lists the account's positions and
 // orders, and the History view reads the whole history once shown, lists the terminal's closed
-// positions and balance operations, and opens a closed trade's journal drawer.
+// positions and balance operations, and opens a closed trade's journal drawer; the Trade view
+// closes a position and cancels pending orders, with their status lines.
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
 import { defineTests, nav, shotDir } from './harness.mjs'
-import { SIM, startHost } from './live.mjs'
+import { SIM, withStoredTerminal } from './live.mjs'
 
 const shots = shotDir('live-trade-dock')
-const LIVE_TERMINALS_KEY = 'kestrelVane.liveTerminals.v1'
 const dock = (page) => page.locator('section.kvd-dock').locator('visible=true')
 const toggle = (page, name) => page.locator('.kvw-bottom').locator('visible=true').getByRole('button', { name, exact: true })
+const sent = (host, cmd) => host.calls.filter((c) => c.cmd === cmd)
+const held = (term) => term.world().accounts.find((a) => a.login === SIM.MAIN_LOGIN && a.server === SIM.DEMO)
 const rowsOf = (table) => table.locator('.kvd-dock-grid-row').evaluateAll((rows) => rows.map((r) => [...r.children].map((c) => c.textContent.trim())))
 
 export default defineTests((test) => {
   test('lists the terminal positions, orders, closed positions and balance operations', async ({ context, base }) => {
-    const host = await startHost()
-    try {
-      const term = await host.terminal()
-      await context.addInitScript(([key, doc]) => localStorage.setItem(key, doc), [LIVE_TERMINALS_KEY, JSON.stringify({ paths: [term.path], active: term.path })])
-      const { page, problems } = await host.openWindow(context, base + '/')
+    await withStoredTerminal(context, base + '/', async ({ host, term, page, problems }) => {
       await nav(page, 'Trading').click()
       await toggle(page, 'Trade').click()
       const panel = dock(page)
@@ -66,8 +64,50 @@ export default defineTests((test) => {
       await page.keyboard.press('Escape')
       assert.equal(await dock(page).count(), 0)
       assert.deepEqual(problems, [])
-    } finally {
-      await host.close()
-    }
+    })
+  })
+
+  test('closes a position and cancels pending orders from the Trade view, with their status lines', async ({ context, base }) => {
+    await withStoredTerminal(context, base + '/', async ({ host, term, page, problems }) => {
+      await nav(page, 'Trading').click()
+      await toggle(page, 'Trade').click()
+      const panel = dock(page)
+      const [positions, orders] = [panel.getByRole('table').nth(0), panel.getByRole('table').nth(1)]
+      await positions.locator('.kvd-dock-grid-row').first().waitFor({ timeout: 30000 })
+      const status = panel.locator('.kvd-dock-status')
+      const ticketsOf = async (table) => (await rowsOf(table)).map((r) => r[0])
+
+      // Close: the status line tells the outcome with MT5's details, and the row leaves with the next read.
+      const position = held(term).positions.find((p) => p.symbol === 'EURUSD')
+      await panel.getByRole('button', { name: 'Close position ' + position.ticket, exact: true }).click()
+      await status.filter({ hasText: 'Position ' + position.ticket + ' is closed.' }).waitFor({ timeout: 20000 })
+      assert.match(await status.first().innerText(), /^Position \d+ is closed\.\s*retcode 10009 · order \d+ · deal \d+/)
+      await page.screenshot({ path: join(shots, 'en-closed.png') })
+      assert.deepEqual(sent(host, 'close_mt5_position').map((c) => c.args.ticket), [position.ticket])
+      await page.waitForFunction((t) => ![...document.querySelectorAll('section.kvd-dock .kvd-dock-grid-row')].some((r) => r.children[0].textContent.trim() === t), String(position.ticket))
+      assert.ok(!held(term).positions.some((p) => p.ticket === position.ticket))
+      // The closed line fades and goes.
+      await status.waitFor({ state: 'detached', timeout: 10000 })
+
+      // Cancel: the order is cancelled in MT5 and leaves the table.
+      const [first, second] = held(term).orders
+      await panel.getByRole('button', { name: 'Cancel order ' + first.ticket, exact: true }).click()
+      await status.filter({ hasText: 'Order ' + first.ticket + ' is cancelled.' }).waitFor({ timeout: 20000 })
+      await page.waitForFunction((t) => ![...document.querySelectorAll('section.kvd-dock .kvd-dock-grid-row')].some((r) => r.children[0].textContent.trim() === t), String(first.ticket))
+      assert.ok(!held(term).orders.some((o) => o.ticket === first.ticket))
+
+      // A cancel MT5 refuses stays as an alert with its retcode, and the order stays pending.
+      term.control({ terminal: { rejectSend: 10006 } })
+      await panel.getByRole('button', { name: 'Cancel order ' + second.ticket, exact: true }).click()
+      const refused = panel.getByRole('alert').filter({ hasText: 'MT5 refused to cancel order ' + second.ticket + '. It is still pending.' })
+      await refused.waitFor({ timeout: 20000 })
+      assert.match(await refused.innerText(), /retcode 10006/)
+      await refused.scrollIntoViewIfNeeded()
+      await page.screenshot({ path: join(shots, 'en-cancel-refused.png') })
+      assert.ok((await ticketsOf(orders)).includes(String(second.ticket)))
+      assert.ok(held(term).orders.some((o) => o.ticket === second.ticket))
+      assert.deepEqual(sent(host, 'cancel_mt5_order').map((c) => c.args.ticket), [first.ticket, second.ticket])
+      assert.deepEqual(problems, [])
+    })
   })
 })

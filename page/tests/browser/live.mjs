@@ -290,3 +290,20 @@ export async function startHost({ env = {}, bin = BIN } = {}) {
   const child = spawn(invoke, [], { env: fullEnv, stdio: ['pipe', 'pipe', 'pipe'] })
   return new Host(root, fullEnv, child)
 }
+
+/**
+ * Runs `fn({ host, term, page, problems })` with a fresh harness, one running terminal stored as
+ * the window's active one, and a page of `context` open at `url`; the harness goes afterwards.
+ */
+export async function withStoredTerminal(context, url, fn) {
+  const host = await startHost()
+  try {
+    const term = await host.terminal()
+    const doc = JSON.stringify({ paths: [term.path], active: term.path })
+    await context.addInitScript(([key, value]) => localStorage.setItem(key, value), ['kestrelVane.liveTerminals.v1', doc])
+    const { page, problems } = await host.openWindow(context, url)
+    await fn({ host, term, page, problems })
+  } finally {
+    await host.close()
+  }
+}

@@ -2,10 +2,11 @@
 // history ranges, resizing by keys, Escape, the column widths with Reset Scale, and Arabic.
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
-import { defineTests, openSettings, nav, shotDir } from './harness.mjs'
+import { defineTests, newPage, openSettings, nav, shotDir } from './harness.mjs'
 
 const shots = shotDir('trade-dock')
 const COLUMNS_KEY = 'kestrelvane.dockColumns'
+const SETTINGS_KEY = 'kestrelvane.prototype.settings'
 
 const dock = (page) => page.locator('section.kvd-dock').locator('visible=true')
 const bar = (page) => page.locator('.kvw-bottom').locator('visible=true')
@@ -87,6 +88,39 @@ export default defineTests((test) => {
     assert.equal(await toggle(page, 'History').getAttribute('aria-pressed'), 'false')
     assert.deepEqual(problems, [])
   }, { context: { timezoneId: 'UTC' } })
+
+  test('fits the Journal head and buttons in their column at the default widths, in English, Russian and Arabic', async ({ browser, base, problems }) => {
+    for (const language of ['en', 'ru', 'ar']) {
+      const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, timezoneId: 'UTC' })
+      const { page } = await newPage(context, problems)
+      await context.addInitScript(([key, lang]) => localStorage.setItem(key, JSON.stringify({ version: 2, settings: { language: lang } })), [SETTINGS_KEY, language])
+      await page.goto(base + '/')
+      await page.locator('.kvd-nav-entry button').nth(1).click()
+      await bar(page).locator('.kvd-dock-toggle').nth(1).click()
+      const panel = dock(page)
+      await panel.locator('.kvd-dock-grid-row').first().waitFor()
+      const overflow = await panel.evaluate((el) => {
+        const inside = (inner, outer) => {
+          const a = inner.getBoundingClientRect()
+          const b = outer.getBoundingClientRect()
+          return a.left >= b.left - 0.5 && a.right <= b.right + 0.5
+        }
+        const head = el.querySelector('.kvd-dock-grid-head > .is-journal')
+        const text = head.querySelector('.kvd-head-text')
+        const out = []
+        if (text.scrollWidth > text.clientWidth || !inside(text, head)) out.push('head ' + text.textContent)
+        for (const cell of el.querySelectorAll('.kvd-dock-grid-row > .is-journal')) {
+          const button = cell.querySelector('button')
+          if (button.scrollWidth > button.clientWidth || !inside(button, cell)) out.push('button ' + button.textContent)
+        }
+        return out
+      })
+      assert.deepEqual(overflow, [], language)
+      await page.screenshot({ path: join(shots, language + '-history-journal.png') })
+      await context.close()
+    }
+    assert.deepEqual(problems, [])
+  })
 
   test('reads right to left in Arabic with symbols and prices left to right', async ({ page, base, problems }) => {
     await page.goto(base + '/')
