@@ -32,7 +32,7 @@ import { DEFAULT_JOURNAL_RANGE, HISTORY_REFRESH_MS, JournalPage, SampleJournalPa
 import { UpdateNotice } from '../updates/UpdateNotice'
 import { useUpdates } from '../updates/useUpdates'
 import { pruneWorkspaces } from '../workspace/persistence'
-import { TradingWorkspace } from '../workspace'
+import { PANEL_SLOTS, TradingWorkspace } from '../workspace'
 
 /** What a window's page knows about where it runs; read once when the page loads. */
 export interface FrameEnvironment {
@@ -363,6 +363,7 @@ export function AppRoot({ env, settings }: AppRootProps) {
                     onExit={() => onTabAction({ type: 'exit-trading' })}
                     dock={{ live: live ? accounts.state : null }}
                     chartAlerts={chartAlerts}
+                    slots={PANEL_SLOTS}
                   />
                 </div>
               ))}
