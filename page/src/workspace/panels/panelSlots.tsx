@@ -11,6 +11,8 @@ import { PanelIcon } from './icons'
 import { IndicatorLegend } from './IndicatorLegend'
 import { IndicatorMenu } from './IndicatorMenu'
 import { IndicatorSettingsDialog } from './IndicatorSettingsDialog'
+import { DrawingSettingsDialog } from './DrawingSettingsDialog'
+import { DRAWING_TABS, type DrawingTab } from './drawingModel'
 import './panels.css'
 
 const PANEL_BUTTON = 'data-kvw-panel-button'
@@ -41,6 +43,8 @@ function IndicatorsButton({ ctx }: { ctx: WorkspaceSlotContext }) {
   )
 }
 
+const isDrawingTab = (tab: string | undefined): tab is DrawingTab => tab !== undefined && (DRAWING_TABS as readonly string[]).includes(tab)
+
 function anchorOf(shell: HTMLElement, element: HTMLElement | null, width: number): Anchor {
   if (element && element.isConnected && shell.contains(element)) return anchorBelow(shell, element)
   return centredAnchor({ width: shell.clientWidth, height: shell.clientHeight }, width)
@@ -53,7 +57,11 @@ function PanelOverlays({ ctx }: { ctx: WorkspaceSlotContext }) {
   const { engine, snapshot, panel, popover, openPanel, openPopover } = ctx
 
   // A dialog whose indicator went away closes.
-  const gone = panel?.kind === 'indicator' && snapshot !== null && instanceOf(snapshot.indicators, panel.uid) === null
+  const gone =
+    (panel?.kind === 'indicator' && snapshot !== null && instanceOf(snapshot.indicators, panel.uid) === null) ||
+    (panel?.kind === 'drawing' && engine.drawingInfo(panel.id) === null) ||
+    (panel?.kind === 'toolDefaults' && snapshot !== null && snapshot.tool !== panel.tool)
+  const drawingType = panel?.kind === 'drawing' ? (engine.drawingInfo(panel.id)?.type ?? null) : null
   useEffect(() => {
     if (gone) openPanel(null)
   }, [gone, openPanel])
@@ -81,6 +89,19 @@ function PanelOverlays({ ctx }: { ctx: WorkspaceSlotContext }) {
           engine={engine}
           snapshot={snapshot}
           uid={panel.uid}
+          anchor={anchorOf(shell, opener, 380)}
+          owner={opener}
+          favorites={ctx.favoriteTimeframes}
+          onClose={() => openPanel(null)}
+        />
+      ) : null}
+      {shell && !gone && (panel?.kind === 'drawing' || panel?.kind === 'toolDefaults') ? (
+        <DrawingSettingsDialog
+          key={panel.kind === 'drawing' ? 'd' + String(panel.id) + ':' + (panel.tab ?? '') : 't' + panel.tool}
+          engine={engine}
+          snapshot={snapshot}
+          target={panel.kind === 'drawing' ? { kind: 'drawing', id: panel.id, type: drawingType ?? '' } : { kind: 'tool', type: panel.tool }}
+          initialTab={panel.kind === 'drawing' && isDrawingTab(panel.tab) ? panel.tab : undefined}
           anchor={anchorOf(shell, opener, 380)}
           owner={opener}
           favorites={ctx.favoriteTimeframes}
