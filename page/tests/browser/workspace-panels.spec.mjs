@@ -101,6 +101,54 @@ export default defineTests((test) => {
     assert.equal(await again.getByRole('tab', { name: 'Visibility' }).getAttribute('aria-selected'), 'true')
   })
 
+  test('a drawing\'s settings open on a double click, write at once and remember their tab', async ({ page, base }) => {
+    await openTrading(page, base)
+    const box = await page.locator('.kvw-canvas').boundingBox()
+    const at = (fx, fy) => [box.x + box.width * fx, box.y + box.height * fy]
+    await page.evaluate(() => window.__engine.setTool('LineToolTrendLine'))
+    const [a, b] = [at(0.3, 0.5), at(0.6, 0.3)]
+    await page.mouse.click(...a)
+    await page.mouse.click(...b)
+    await page.waitForFunction(() => window.__engine.getSnapshot().drawings === 1)
+    await page.evaluate(() => window.__engine.setTool(null))
+    const mid = [(a[0] + b[0]) / 2, (a[1] + b[1]) / 2]
+    await page.mouse.dblclick(...mid)
+    const dialog = page.getByRole('dialog', { name: /^Drawing: / })
+    await dialog.waitFor()
+    const tabs = await dialog.getByRole('tab').allTextContents()
+    assert.deepEqual(tabs.slice(0, 2), ['Style', 'Text'])
+    assert.ok(tabs.includes('Coordinates') && tabs.includes('Visibility'), tabs.join(', '))
+    await dialog.getByRole('checkbox', { name: 'Middle point' }).check()
+    const props = () => page.evaluate(() => window.__engine.drawingInfo(window.__engine.getSnapshot().selectedId ?? JSON.parse(window.__engine.drawingsText())[0].id).props)
+    assert.equal((await props()).showMiddlePoint, true)
+
+    // Coordinates: Arabic-Indic digits with the Arabic separator write the same number; a bad one stays in the field.
+    await dialog.getByRole('tab', { name: 'Coordinates' }).click()
+    const first = dialog.getByRole('textbox', { name: '#1 (price)' })
+    await first.fill('١٫٠٧٥')
+    const price = await page.evaluate(() => JSON.parse(window.__engine.drawingsText())[0].pts[0].p)
+    assert.equal(price, 1.075)
+    await first.fill('1.2.3')
+    await dialog.getByRole('alert').filter({ hasText: 'Enter a valid number, like 1.2345.' }).waitFor()
+    assert.equal(await page.evaluate(() => JSON.parse(window.__engine.drawingsText())[0].pts[0].p), 1.075)
+    await transitionsDone(page)
+    await page.screenshot({ path: join(shots, 'en-drawing-coords.png') })
+    await dialog.getByRole('button', { name: 'Done' }).click()
+
+    // The tab of the type is remembered after a reload.
+    await page.reload()
+    await grabEngine(page)
+    await nextFrames(page)
+    // The first point moved; the engine's own request opens the settings of the drawing.
+    await page.evaluate(() => window.__engine.onDrawingSettings(JSON.parse(window.__engine.drawingsText())[0].id))
+    const again = page.getByRole('dialog', { name: /^Drawing: / })
+    await again.waitFor()
+    assert.equal(await again.getByRole('tab', { name: 'Coordinates' }).getAttribute('aria-selected'), 'true')
+    await again.getByRole('tab', { name: 'Style' }).click()
+    await transitionsDone(page)
+    await page.screenshot({ path: join(shots, 'en-drawing-style.png') })
+  })
+
   test('the panels read right to left in Arabic', async ({ page, base }) => {
     await openTrading(page, base, 'ar')
     await page.evaluate(() => window.__engine.addIndicator('macd'))

@@ -21,6 +21,8 @@ export interface DrawingSettingsDialogProps {
   target: DrawingSettingsTarget
   anchor: Anchor
   owner: HTMLElement | null
+  /** Where the dialog goes (default: the owner's chart shell). */
+  host?: HTMLElement | null
   onClose: () => void
   initialTab?: DrawingTab
   favorites: readonly string[]
@@ -47,7 +49,7 @@ function readTarget(engine: ChartEngine, snapshot: EngineSnapshot | null, target
 }
 
 export function DrawingSettingsDialog(props: DrawingSettingsDialogProps) {
-  const { engine, snapshot, target, anchor, owner, onClose, favorites } = props
+  const { engine, snapshot, target, anchor, owner, host, onClose, favorites } = props
   const dt = useDictionary(DRAWING_TEXT)
   const pt = useDictionary(TOOL_PANEL_TEXT)
   const locale = useLocale()
@@ -88,6 +90,7 @@ export function DrawingSettingsDialog(props: DrawingSettingsDialogProps) {
     <AnchoredPopover
       anchor={anchor}
       owner={owner}
+      host={host}
       label={title}
       role="dialog"
       className="kvw-pop kvw-panel-dialog kvw-drawing-settings"

@@ -17,11 +17,13 @@ export interface IndicatorMenuProps {
   snapshot: EngineSnapshot | null
   anchor: Anchor
   owner: HTMLElement | null
+  /** Where the dialog goes (default: the owner's chart shell). */
+  host?: HTMLElement | null
   onClose: () => void
   onSettings?: (uid: string, element: HTMLElement | null) => void
 }
 
-export function IndicatorMenu({ engine, snapshot, anchor, owner, onClose, onSettings }: IndicatorMenuProps) {
+export function IndicatorMenu({ engine, snapshot, anchor, owner, host, onClose, onSettings }: IndicatorMenuProps) {
   const t = useDictionary(TOOL_PANEL_TEXT)
   const locale = useLocale()
   const uid = 'kvw-im' + useId().replace(/[^A-Za-z0-9_-]/g, '')
@@ -46,6 +48,7 @@ export function IndicatorMenu({ engine, snapshot, anchor, owner, onClose, onSett
     <AnchoredPopover
       anchor={anchor}
       owner={owner}
+      host={host}
       label={t.menu.title}
       role="dialog"
       draggable={false}

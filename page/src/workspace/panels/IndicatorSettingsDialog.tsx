@@ -57,12 +57,14 @@ export interface IndicatorSettingsDialogProps {
   uid: string
   anchor: Anchor
   owner: HTMLElement | null
+  /** Where the dialog goes (default: the owner's chart shell). */
+  host?: HTMLElement | null
   onClose: () => void
   /** The workspace's favourite interval ids. */
   favorites: readonly string[]
 }
 
-export function IndicatorSettingsDialog({ engine, snapshot, uid, anchor, owner, onClose, favorites }: IndicatorSettingsDialogProps) {
+export function IndicatorSettingsDialog({ engine, snapshot, uid, anchor, owner, host, onClose, favorites }: IndicatorSettingsDialogProps) {
   const t = useDictionary(TOOL_PANEL_TEXT)
   const locale = useLocale()
   const ids = 'kvw-is' + useId().replace(/[^A-Za-z0-9_-]/g, '')
@@ -76,6 +78,7 @@ export function IndicatorSettingsDialog({ engine, snapshot, uid, anchor, owner, 
     <AnchoredPopover
       anchor={anchor}
       owner={owner}
+      host={host}
       label={t.settingsOf(def.name)}
       role="dialog"
       className="kvw-pop kvw-panel-dialog kvw-ind-settings"

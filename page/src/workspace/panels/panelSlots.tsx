@@ -76,6 +76,7 @@ function PanelOverlays({ ctx }: { ctx: WorkspaceSlotContext }) {
           snapshot={snapshot}
           anchor={anchorOf(shell, button, 380)}
           owner={button}
+          host={shell}
           onClose={() => openPopover(null)}
           onSettings={(uid, element) => {
             notePanelOpener(element)
@@ -91,6 +92,7 @@ function PanelOverlays({ ctx }: { ctx: WorkspaceSlotContext }) {
           uid={panel.uid}
           anchor={anchorOf(shell, opener, 380)}
           owner={opener}
+          host={shell}
           favorites={ctx.favoriteTimeframes}
           onClose={() => openPanel(null)}
         />
@@ -104,6 +106,7 @@ function PanelOverlays({ ctx }: { ctx: WorkspaceSlotContext }) {
           initialTab={panel.kind === 'drawing' && isDrawingTab(panel.tab) ? panel.tab : undefined}
           anchor={anchorOf(shell, opener, 380)}
           owner={opener}
+          host={shell}
           favorites={ctx.favoriteTimeframes}
           onClose={() => openPanel(null)}
         />
