@@ -12,6 +12,7 @@ import { IndicatorLegend } from './IndicatorLegend'
 import { IndicatorMenu } from './IndicatorMenu'
 import { IndicatorSettingsDialog } from './IndicatorSettingsDialog'
 import { DrawingSettingsDialog } from './DrawingSettingsDialog'
+import { ChartSettingsDialog } from './ChartSettingsDialog'
 import { DRAWING_TABS, type DrawingTab } from './drawingModel'
 import './panels.css'
 
@@ -44,6 +45,24 @@ function IndicatorsButton({ ctx }: { ctx: WorkspaceSlotContext }) {
 }
 
 const isDrawingTab = (tab: string | undefined): tab is DrawingTab => tab !== undefined && (DRAWING_TABS as readonly string[]).includes(tab)
+
+function ChartSettingsButton({ ctx }: { ctx: WorkspaceSlotContext }) {
+  const open = ctx.panel?.kind === 'chartSettings'
+  return (
+    <button
+      type="button"
+      className={cx('kvw-tool-button', 'kvw-chart-settings-button')}
+      {...{ [PANEL_BUTTON]: 'chartSettings' }}
+      aria-haspopup="dialog"
+      aria-expanded={open}
+      aria-label={ctx.text.page.chartSettings}
+      title={ctx.text.page.chartSettings}
+      onClick={() => ctx.openPanel(open ? null : { kind: 'chartSettings' })}
+    >
+      <PanelIcon name="gear" />
+    </button>
+  )
+}
 
 function anchorOf(shell: HTMLElement, element: HTMLElement | null, width: number): Anchor {
   if (element && element.isConnected && shell.contains(element)) return anchorBelow(shell, element)
@@ -97,6 +116,16 @@ function PanelOverlays({ ctx }: { ctx: WorkspaceSlotContext }) {
           onClose={() => openPanel(null)}
         />
       ) : null}
+      {shell && panel?.kind === 'chartSettings' ? (
+        <ChartSettingsDialog
+          engine={engine}
+          snapshot={snapshot}
+          anchor={centredAnchor({ width: shell.clientWidth, height: shell.clientHeight }, 400)}
+          owner={shell.querySelector<HTMLElement>(`[${PANEL_BUTTON}="chartSettings"]`)}
+          host={shell}
+          onClose={() => openPanel(null)}
+        />
+      ) : null}
       {shell && !gone && (panel?.kind === 'drawing' || panel?.kind === 'toolDefaults') ? (
         <DrawingSettingsDialog
           key={panel.kind === 'drawing' ? 'd' + String(panel.id) + ':' + (panel.tab ?? '') : 't' + panel.tool}
@@ -137,8 +166,9 @@ function PaneLegend({ pane }: { pane: PaneSlotContext }) {
 }
 
 /** The slots the panels fill. */
-export const PANEL_SLOTS: Pick<WorkspaceSlots, 'toolbarTools' | 'overlays' | 'paneOverlay'> = {
+export const PANEL_SLOTS: Pick<WorkspaceSlots, 'toolbarTools' | 'toolbarEnd' | 'overlays' | 'paneOverlay'> = {
   toolbarTools: (ctx) => <IndicatorsButton ctx={ctx} />,
+  toolbarEnd: (ctx) => <ChartSettingsButton ctx={ctx} />,
   overlays: (ctx) => <PanelOverlays ctx={ctx} />,
   paneOverlay: (pane) => <PaneLegend pane={pane} />,
 }
