@@ -32,7 +32,7 @@ import { DockToggles, PortfolioPage, SamplePortfolioPage, WorkspaceDock, useReco
 import { UpdateNotice } from '../updates/UpdateNotice'
 import { useUpdates } from '../updates/useUpdates'
 import { pruneWorkspaces } from '../workspace/persistence'
-import { joinSlots, TradingWorkspace } from '../workspace'
+import { PANEL_SLOTS, joinSlots, TradingWorkspace } from '../workspace'
 import { mountToolRail } from '../chart-engine'
 import { orderEntrySlots, useHoldButtons, useRiskSettings } from '../trading'
 
@@ -248,6 +248,7 @@ export function AppRoot({ env, settings }: AppRootProps) {
       joinSlots(
         { mountRail: (engine, host, options) => mountToolRail(engine, host, { ...options, language: draft.language }) },
         orderSlots,
+        PANEL_SLOTS,
       ),
     [draft.language, orderSlots],
   )

@@ -165,7 +165,6 @@ function deepFreeze<T extends object>(value: T): T {
 }
 
 const HEX6 = /^#[0-9a-fA-F]{6}$/
-const RGB_TEXT = /^rgba?\([0-9., %]*\)$/i
 
 const BOOL_FIELDS = [
   'showBid',
@@ -213,7 +212,8 @@ function own(obj: Record<string, unknown>, key: string): unknown {
 function settingsColor(v: unknown): string | null | undefined {
   if (v === null) return null
   if (typeof v !== 'string') return undefined
-  if (HEX6.test(v) || RGB_TEXT.test(v)) return v.toLowerCase()
+  // The same rule as every other chart colour: rgb components up to 255, opacity up to 1.
+  if (isChartColor(v, true)) return v.toLowerCase()
   return undefined
 }
 

@@ -84,6 +84,17 @@ describe('chart settings', () => {
     expect(sanitizeChartSettings(DEFAULT_CHART_SETTINGS, input).grid).toBe(grid)
   })
 
+  it('clamps a width of 12 to 8, drops a style of 3 and refuses short hex and out-of-range rgb in every colour field', () => {
+    const fields = ['bidColor', 'askColor', 'gridVerticalColor', 'gridHorizontalColor', 'crosshairColor', 'priceLabelColor', 'timeLabelColor', 'lineLabelColor']
+    for (const bad of ['#abc', 'rgb(300, 0, 0)', 'rgba(0, 0, 0, 2)']) {
+      const s = sanitizeChartSettings(DEFAULT_CHART_SETTINGS, Object.fromEntries(fields.map((f) => [f, bad])))
+      for (const f of fields) expect(s[f as keyof typeof s]).toBe(DEFAULT_CHART_SETTINGS[f as keyof typeof s])
+    }
+    const s = sanitizeChartSettings(DEFAULT_CHART_SETTINGS, { crosshairWidth: 12, gridVerticalStyle: 3 })
+    expect(s.crosshairWidth).toBe(8)
+    expect(s.gridVerticalStyle).toBe(DEFAULT_CHART_SETTINGS.gridVerticalStyle)
+  })
+
   it('treats a non-object input as empty and never shares the base candles', () => {
     const s = sanitizeChartSettings(DEFAULT_CHART_SETTINGS, 42)
     expect(s).toEqual(DEFAULT_CHART_SETTINGS)

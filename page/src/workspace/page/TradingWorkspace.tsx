@@ -422,6 +422,7 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
   }, [popover, symbolList, live, views[0], views[1], views[2], views[3], state.panes.length])
   const symbolsEmpty = !symbolList || symbolList.length === 0
 
+  const favoriteTimeframes = useMemo(() => [...favoriteTfs], [favoriteTfs])
   const description = activeDescription(activeData, activeSymbol)
   const tfNameActive = timeframeName(text, locale, activeTf)
   const ctx: WorkspaceSlotContext = {
@@ -440,6 +441,7 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
     contextMenu,
     notify,
     chartAlerts: props.chartAlerts ?? null,
+    favoriteTimeframes,
   }
 
   const railClosed = state.railClosed === true
@@ -630,6 +632,8 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
                       setPanel(null)
                       setTfMenuOpen(false)
                     }}
+                    onDrawingSettings={slots.overlays ? (_paneId, id) => openPanel({ kind: 'drawing', id }) : undefined}
+                    onIndicatorSettings={slots.overlays ? (_paneId, uid) => openPanel({ kind: 'indicator', uid }) : undefined}
                     onChartElement={onChartElement}
                     header={slots.paneHeader}
                     overlay={slots.paneOverlay}

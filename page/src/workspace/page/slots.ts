@@ -56,6 +56,8 @@ export interface WorkspaceSlotContext {
   /** Shows a text as the workspace notice. */
   readonly notify: (text: string) => void
   readonly chartAlerts: ChartAlertsHandle | null
+  /** The workspace's favourite interval ids. */
+  readonly favoriteTimeframes: readonly string[]
 }
 
 export interface WorkspaceSlots {

@@ -60,6 +60,8 @@ export interface PaneSlotContext {
   /** The chart alert rules of the feed's symbol while the pane has an alert scope, and their changes. */
   readonly alertRules: readonly ChartAlertRule[]
   readonly chartAlerts: ChartAlertsHandle | null
+  /** Opens the settings of one of the pane's indicators, where the workspace offers them. */
+  readonly openIndicatorSettings: ((uid: string) => void) | null
 }
 
 export interface PaneContextMenu {
@@ -262,6 +264,7 @@ export function ChartPane(props: ChartPaneProps) {
     alertScope,
     alertRules: alertScope && props.chartAlerts ? props.chartAlerts.rules.filter((r) => r.symbol === alertScope.data.symbol) : NO_RULES,
     chartAlerts: props.chartAlerts,
+    openIndicatorSettings: props.onIndicatorSettings ? (uid) => props.onIndicatorSettings?.(paneId, uid) : null,
   }
 
   return (
