@@ -1,6 +1,6 @@
 // The app root of every window: the window's tabs, its settings in force, the sidebar and its
 // pages, one view per trading tab, the title bar, and the wiring of the page-wide hooks.
-import { useCallback, useEffect, useId, useReducer, useState, useSyncExternalStore, type AnimationEvent } from 'react'
+import { useCallback, useEffect, useId, useMemo, useReducer, useState, useSyncExternalStore, type AnimationEvent } from 'react'
 import { LocaleContext } from '../i18n/context'
 import { makeLocale } from '../i18n/locale'
 import { SettingsPage } from '../settings/SettingsPage'
@@ -32,7 +32,8 @@ import { DEFAULT_JOURNAL_RANGE, HISTORY_REFRESH_MS, JournalPage, SampleJournalPa
 import { UpdateNotice } from '../updates/UpdateNotice'
 import { useUpdates } from '../updates/useUpdates'
 import { pruneWorkspaces } from '../workspace/persistence'
-import { TradingWorkspace } from '../workspace'
+import { TradingWorkspace, type WorkspaceSlots } from '../workspace'
+import { mountToolRail } from '../chart-engine'
 
 /** What a window's page knows about where it runs; read once when the page loads. */
 export interface FrameEnvironment {
@@ -211,6 +212,11 @@ export function AppRoot({ env, settings }: AppRootProps) {
   )
 
   const locale = makeLocale(draft.language)
+  // The tool rail of the active chart pane, in the page's language (a new language mounts it again).
+  const workspaceSlots = useMemo<WorkspaceSlots>(
+    () => ({ mountRail: (engine, host, options) => mountToolRail(engine, host, { ...options, language: draft.language }) }),
+    [draft.language],
+  )
   const look = frameLook(draft, sidebar.collapsed, systemDark)
   const active = activeTab(tabs)
   const dashboardLabel = active.page === 'dashboard' ? active : (tabs.tabs.find((t) => t.page === 'dashboard') ?? active)
@@ -363,6 +369,7 @@ export function AppRoot({ env, settings }: AppRootProps) {
                     onExit={() => onTabAction({ type: 'exit-trading' })}
                     dock={{ live: live ? accounts.state : null }}
                     chartAlerts={chartAlerts}
+                    slots={workspaceSlots}
                   />
                 </div>
               ))}
