@@ -32,8 +32,9 @@ import { DEFAULT_JOURNAL_RANGE, HISTORY_REFRESH_MS, JournalPage, SampleJournalPa
 import { UpdateNotice } from '../updates/UpdateNotice'
 import { useUpdates } from '../updates/useUpdates'
 import { pruneWorkspaces } from '../workspace/persistence'
-import { TradingWorkspace, type WorkspaceSlots } from '../workspace'
+import { joinSlots, TradingWorkspace } from '../workspace'
 import { mountToolRail } from '../chart-engine'
+import { orderEntrySlots } from '../trading'
 
 /** What a window's page knows about where it runs; read once when the page loads. */
 export interface FrameEnvironment {
@@ -122,6 +123,12 @@ export function AppRoot({ env, settings }: AppRootProps) {
   const chartAlerts = useChartAlerts(accounts.state, live, alerts.addOne, { storage })
   // The active account's alerts (none outside the host), for the Dashboard and the Alerts page.
   const activeAlerts = alerts.list(live ? accounts.state.activeKey : null)
+  // What the trading tabs' order entry sends from: this window's accounts and alert store.
+  const orderSource = useMemo(
+    () => ({ mode: live ? ('live' as const) : ('sample' as const), state: accounts.state, account: chartTarget(accounts.state), onPlatformAlert: alerts.addOne }),
+    [live, accounts.state, alerts.addOne],
+  )
+  const orderSlots = useMemo(() => orderEntrySlots(orderSource), [orderSource])
   const soundUnlocked = live && draft.priceAlertNotices && draft.priceAlertSound && draft.alertVolume > 0
   useEffect(() => (soundUnlocked ? unlockAudio(document) : undefined), [soundUnlocked])
 
@@ -213,9 +220,13 @@ export function AppRoot({ env, settings }: AppRootProps) {
 
   const locale = makeLocale(draft.language)
   // The tool rail of the active chart pane, in the page's language (a new language mounts it again).
-  const workspaceSlots = useMemo<WorkspaceSlots>(
-    () => ({ mountRail: (engine, host, options) => mountToolRail(engine, host, { ...options, language: draft.language }) }),
-    [draft.language],
+  const workspaceSlots = useMemo(
+    () =>
+      joinSlots(
+        { mountRail: (engine, host, options) => mountToolRail(engine, host, { ...options, language: draft.language }) },
+        orderSlots,
+      ),
+    [draft.language, orderSlots],
   )
   const look = frameLook(draft, sidebar.collapsed, systemDark)
   const active = activeTab(tabs)

@@ -4,6 +4,7 @@
 export * from './kit'
 export * from './color'
 export * from './glass'
+export * from './templates'
 export { TradingWorkspace, type TradingWorkspaceProps, type WorkspaceDock } from './page/TradingWorkspace'
 export type { MountRail, MountedRail, RailOptions, SidePanel, TopPopover, WorkspaceSlotContext, WorkspaceSlots } from './page/slots'
 export { joinSlots } from './page/slots'
