@@ -15,7 +15,6 @@ import { currentWindowLabel, isLiveShell, isTabWindow } from '../frame/host'
 import { PreviewContext, cx, isPreviewMode } from '../frame/kit'
 import { DARK_QUERY, frameLook, nextTheme, resolveTheme, useMediaQuery, useSidebarState } from './look'
 import { isPageId, type NavId, type PageId } from './navGroups'
-import { PendingPage } from './pages'
 import { SampleAccountBar } from './SampleAccountBar'
 import { DEFAULT_SAMPLE_ACCOUNT, SAMPLE_ACCOUNTS, sampleSnapshotOf } from '../frame/sampleData'
 import { Sidebar } from './Sidebar'
@@ -29,6 +28,7 @@ import { DashboardPage } from '../dashboard/DashboardPage'
 import { SampleDashboard } from '../dashboard/SampleDashboard'
 import { AlertsPage, playAlertSound, unlockAudio, useAlertGenerator, useAlertStore, useChartAlerts } from '../alerts/index'
 import { DEFAULT_JOURNAL_RANGE, HISTORY_REFRESH_MS, JournalPage, SampleJournalPage, journalRangeReducer, useTradeHistory } from '../journal'
+import { DockToggles, PortfolioPage, SamplePortfolioPage, WorkspaceDock, useRecordPositionLevels, type DockInputs } from '../portfolio'
 import { UpdateNotice } from '../updates/UpdateNotice'
 import { useUpdates } from '../updates/useUpdates'
 import { pruneWorkspaces } from '../workspace/persistence'
@@ -102,15 +102,28 @@ export function AppRoot({ env, settings }: AppRootProps) {
   // The chart data store's refresh, tick loop and pause run inside the session loop.
   const accounts = useLiveAccounts(live, storage, alerts.addOne, { chart: chartDataStore })
   // The trading dock's History view sets this once it has shown (the trading workspace reports it).
-  const [dockHistoryShown] = useState(false)
+  const [dockHistoryShown, setDockHistoryShown] = useState(false)
   // The window's one journal range, shared by the trading dock and the journal page.
   const [journalRange, onJournalRange] = useReducer(journalRangeReducer, DEFAULT_JOURNAL_RANGE)
+  useRecordPositionLevels(accounts.state, live)
   // The whole history while a screen shows it; otherwise only the window around now, for alerts.
   const historyShown = activeTab(tabs).page === 'dashboard' && (page === 'dashboard' || page === 'journal-analytics')
   const tradeHistory = useTradeHistory(accounts.state, live, {
     refreshMs: live ? HISTORY_REFRESH_MS : undefined,
     recentOnly: !(historyShown || dockHistoryShown),
   })
+  const onDockHistoryShown = useCallback(() => setDockHistoryShown(true), [])
+  // The trading inputs every workspace's dock reads. The order client's actions and the journal
+  // drawer join here when they land.
+  const dockInputs: DockInputs = {
+    live,
+    state: accounts.state,
+    history: tradeHistory.state,
+    filter: journalRange,
+    onFilter: onJournalRange,
+    sample: sampleSnapshotOf(sampleAccountId),
+    onHistoryShown: onDockHistoryShown,
+  }
   const brokerOffset = useSyncExternalStore(brokerOffsetStore.subscribe, brokerOffsetStore.get, brokerOffsetStore.get)
   useAlertGenerator(accounts.state, tradeHistory.state, alerts.add, { brokerOffset, connectionAlerts: !tabWindow })
   // The workspace account scope; without a live account the broker offset is forgotten.
@@ -314,9 +327,12 @@ export function AppRoot({ env, settings }: AppRootProps) {
             onNavigate={navigateFromLink}
           />
         )
-      // PortfolioPage, live and sample.
       case 'portfolio':
-        return <PendingPage page={page} titleId={titleId} />
+        return live ? (
+          <PortfolioPage titleId={titleId} live={accounts} onNavigate={navigateFromLink} />
+        ) : (
+          <SamplePortfolioPage key={sampleAccountId} titleId={titleId} snapshot={sampleSnapshotOf(sampleAccountId)} onNavigate={navigateFromLink} />
+        )
       // AlertsPage in both modes, remounted per active account.
       case 'alerts': {
         const alertAccount = live ? accounts.state.activeKey : null
@@ -399,7 +415,18 @@ export function AppRoot({ env, settings }: AppRootProps) {
                     onExit={() => onTabAction({ type: 'exit-trading' })}
                     dock={{ live: live ? accounts.state : null }}
                     chartAlerts={chartAlerts}
-                    slots={workspaceSlots}
+                    slots={joinSlots(workspaceSlots, {
+                      dock: (ctx) => (
+                        <WorkspaceDock
+                          id={'kvd-dock-' + t.key}
+                          inputs={dockInputs}
+                          workspaceId={t.id}
+                          visible={ctx.visible}
+                          blocked={ctx.popover !== null || ctx.panel !== null || ctx.contextMenu !== null}
+                        />
+                      ),
+                      bottomBar: () => <DockToggles workspaceId={t.id} controls={'kvd-dock-' + t.key} />,
+                    })}
                   />
                 </div>
               ))}
