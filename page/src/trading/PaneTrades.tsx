@@ -386,7 +386,7 @@ function PaneTrades({ pane, trading }: { pane: PaneSlotContext; trading: ChartTr
   }
 
   return (
-    <div className="kvt-trade-layer" data-trade-lines={lines.length}>
+    <div className="kvt-trade-layer" data-trade-deals={lines.map((l) => l.deal).join(' ')}>
       {buttons}
       {texts.map(({ key: k, box, status, down }) => (
         <div
