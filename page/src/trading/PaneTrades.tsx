@@ -5,9 +5,10 @@
 import { useEffect, useMemo, useRef, useState, type SyntheticEvent } from 'react'
 import type { LivePosition } from '../account/client'
 import type { ChartEngine } from '../chart-engine'
-import type { HistoryLoadState, TradeHistory } from '../journal'
+import { TradeDrawer, type HistoryLoadState, type TradeHistory } from '../journal'
+import { createStore, useStore } from '../frame/store'
 import { useDictionary, useLocale } from '../i18n/context'
-import type { PaneSlotContext } from '../workspace'
+import type { PaneSlotContext, WorkspaceSlotContext } from '../workspace'
 import { buildTradeMarkers, type ChartClosedTrade } from './closedMarkers'
 import {
   checkPositionAction,
@@ -292,8 +293,8 @@ function PaneTrades({ pane, trading }: { pane: PaneSlotContext; trading: ChartTr
   useEffect(() => {
     engine.setClosedTradeMarkers(shownMarkers && liveContext !== null && engineContext === liveContext ? shownMarkers : [])
   }, [engine, shownMarkers, liveContext, engineContext])
-  const details = useRef(trading.onHistoryDetails)
-  details.current = trading.onHistoryDetails
+  const details = useRef<((m: ChartClosedTrade) => void) | undefined>(undefined)
+  details.current = (m) => (trading.onHistoryDetails ? trading.onHistoryDetails(m) : openedMarkers.set({ engine, marker: m, history: history! }))
   const markerList = useRef(shownMarkers)
   markerList.current = shownMarkers
   useEffect(() => {
@@ -419,7 +420,36 @@ export function loadedHistory(state: HistoryLoadState, account: OrderSource['acc
   return state.key === account.key && state.epoch === account.epoch ? state.history : null
 }
 
+/** The closed trade a marker click opened, with the pane's engine it was clicked on. */
+const openedMarkers = createStore<{ engine: ChartEngine; marker: ChartClosedTrade; history: TradeHistory } | null>(() => null)
+
+/** The journal drawer of a clicked marker, in the workspace whose active pane it was clicked on. */
+function MarkerDrawer({ ctx, trading }: { ctx: WorkspaceSlotContext; trading: ChartTrading }) {
+  const locale = useLocale()
+  const opened = useStore(openedMarkers)
+  const history = trading.history
+  if (!opened || opened.engine !== ctx.engine || !history || opened.history.account.login !== history.account.login) return null
+  const { marker } = opened
+  return (
+    <div dir={locale.dir}>
+      <TradeDrawer
+        trade={marker.trade}
+        number={marker.number}
+        login={history.account.login}
+        server={history.account.server}
+        currency={history.currency}
+        reward={marker.reward}
+        onClose={() => openedMarkers.set(null)}
+        active={ctx.visible}
+      />
+    </div>
+  )
+}
+
 /** The workspace places the pane's trades fill. */
 export function chartTradingSlots(trading: ChartTrading) {
-  return { paneOverlay: (pane: PaneSlotContext) => (pane.live ? <PaneTrades pane={pane} trading={trading} /> : null) }
+  return {
+    paneOverlay: (pane: PaneSlotContext) => (pane.live ? <PaneTrades pane={pane} trading={trading} /> : null),
+    overlays: (ctx: WorkspaceSlotContext) => (ctx.live && !trading.onHistoryDetails ? <MarkerDrawer ctx={ctx} trading={trading} /> : null),
+  }
 }
