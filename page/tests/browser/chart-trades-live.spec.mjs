@@ -16,7 +16,7 @@ const SETTINGS_KEY = 'kestrelvane.prototype.settings'
 const POSITION = 51200159
 const PENDING = 51200163
 
-async function openLive(context, base, symbol, { control, language } = {}) {
+async function openLive(context, base, symbol, { control, language, hold } = {}) {
   const host = await startHost()
   const answers = []
   const call = host.call.bind(host)
@@ -32,6 +32,7 @@ async function openLive(context, base, symbol, { control, language } = {}) {
     [TABS_KEY]: JSON.stringify({ schemaVersion: 1, instance: 'live-test', tabs: [{ no: 1, id: 'live-test-1', page: 'trading', symbol }], active: 0, nextNo: 2 }),
   }
   if (language) seed[SETTINGS_KEY] = JSON.stringify({ version: 2, settings: { language } })
+  if (hold) seed['kestrelvane.risk-management.v1'] = JSON.stringify({ basicActivation: 'hold' })
   await context.addInitScript((entries) => {
     for (const [k, v] of entries) if (localStorage.getItem(k) === null) localStorage.setItem(k, v)
   }, Object.entries(seed))
@@ -192,13 +193,22 @@ export default defineTests((test) => {
     }
   })
 
-  test('live: the labels and their buttons in Arabic', async ({ context, base }) => {
-    const live = await openLive(context, base, 'EURUSD', { language: 'ar' })
+  test('live: the labels and a held close button in Arabic; a short hold sends nothing', async ({ context, base }) => {
+    const live = await openLive(context, base, 'EURUSD', { language: 'ar', hold: true })
     try {
-      const { page, problems } = live
+      const { page, sent, problems } = live
       await widenPrices(page)
       await page.locator('.kvt-label-button').nth(2).waitFor({ timeout: 20000 })
       await page.screenshot({ path: join(shots, 'ar-live-labels.png') })
+      const close = page.locator('.kvt-label-button[data-hold-hint="close"]')
+      const box = await close.boundingBox()
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2)
+      await page.mouse.down()
+      await page.waitForTimeout(1000)
+      await page.screenshot({ path: join(shots, 'ar-live-hold.png') })
+      await page.mouse.up()
+      await page.waitForTimeout(1500)
+      assert.equal(sent('close_mt5_position').length, 0)
       assert.deepEqual(problems, [])
     } finally {
       await live.host.close()
