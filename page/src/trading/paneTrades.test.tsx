@@ -95,7 +95,7 @@ describe('the pane trades', () => {
     const state = readyState()
     const { engine, actions, rerender } = setup(state)
     engine.paint([entryBox(100)])
-    const switching = { ...state, switching: { terminalPath: 'x', login: 1, server: 's' } }
+    const switching = { ...state, switching: { key: 'x', terminalPath: 'x', login: 1, server: 's' } }
     rerender(switching)
     // The engine keeps the last lines while switching; the drag ends on them.
     let answer = true
