@@ -204,11 +204,15 @@ export default defineTests((test) => {
       const box = await close.boundingBox()
       await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2)
       await page.mouse.down()
-      await page.waitForTimeout(1000)
+      await page.waitForTimeout(300)
+      await page.mouse.up()
+      await page.waitForTimeout(2200)
+      assert.equal(sent('close_mt5_position').length, 0)
+      // The hold's progress on the label (a slow screenshot may let the hold finish and close).
+      await page.mouse.down()
+      await page.waitForTimeout(900)
       await page.screenshot({ path: join(shots, 'ar-live-hold.png') })
       await page.mouse.up()
-      await page.waitForTimeout(1500)
-      assert.equal(sent('close_mt5_position').length, 0)
       assert.deepEqual(problems, [])
     } finally {
       await live.host.close()
