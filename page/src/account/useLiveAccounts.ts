@@ -23,6 +23,7 @@ import { idleChartSteps, runSessionLoop, type ChartSteps, type LoopTarget } from
 import { readStoredTerminals, writeStoredTerminals } from './storedTerminals'
 import { checkTerminalInput, normalizeTerminalInput, terminalKey } from './terminalInput'
 import { createTicketActions, type LevelChangeTracker, type TicketStatuses } from '../trading/ticketActions'
+import { createLevelTracking } from '../trading/levelTracker'
 
 /** A switch that has not answered by then is reported as "switch_unknown". */
 export const SWITCH_LIMIT_MS = 150_000
@@ -114,14 +115,29 @@ export function useLiveAccounts(
   sink.current = alertSink
   const [setup] = useState(() => {
     const stored = isLive ? readStoredTerminals(storage) : { paths: [], active: null }
-    const hooks = { onAction: options.onAction, onLoopChange: options.onLoopChange, onPassFailed: options.onPassFailed }
-    const store = createLiveAccountsStore(initialLiveAccountsState(stored.paths.length > 0), (a, s) => hooks.onAction?.(a, s))
+    // The active connection's level tracker announces every stop-level change as an alert.
+    const levels = createLevelTracking((alert) => sink.current(alert))
+    const hooks = {
+      onAction: (a: LiveAccountsAction, s: LiveAccountsState) => {
+        levels.onAction(a, s)
+        options.onAction?.(a, s)
+      },
+      onLoopChange: (t: LoopTarget | null) => {
+        levels.onLoopChange(t)
+        options.onLoopChange?.(t)
+      },
+      onPassFailed: (t: LoopTarget, code: string) => {
+        levels.onPassFailed(t, code)
+        options.onPassFailed?.(t, code)
+      },
+    }
+    const store = createLiveAccountsStore(initialLiveAccountsState(stored.paths.length > 0), (a, s) => hooks.onAction(a, s))
     const queue = options.queue ?? connectQueue
     const tickets = createTicketActions({
       accounts: store,
       alertSink: (alert) => sink.current(alert),
       queue,
-      levelTracker: options.levelTracker,
+      levelTracker: options.levelTracker ?? levels.current,
     })
     return { stored, hooks, store, chart: options.chart ?? idleChartSteps(), queue, tickets }
   })

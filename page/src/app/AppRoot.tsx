@@ -34,7 +34,7 @@ import { useUpdates } from '../updates/useUpdates'
 import { pruneWorkspaces } from '../workspace/persistence'
 import { PANEL_SLOTS, joinSlots, TradingWorkspace } from '../workspace'
 import { mountToolRail } from '../chart-engine'
-import { orderEntrySlots, useHoldButtons, useRiskSettings } from '../trading'
+import { chartTradingSlots, loadedHistory, orderEntrySlots, useHoldButtons, useRiskSettings } from '../trading'
 
 /** What a window's page knows about where it runs; read once when the page loads. */
 export interface FrameEnvironment {
@@ -152,6 +152,24 @@ export function AppRoot({ env, settings }: AppRootProps) {
     [live, accounts.state, alerts.addOne],
   )
   const orderSlots = useMemo(() => orderEntrySlots(orderSource), [orderSource])
+  // Each pane's trade lines, label buttons and closed-trade markers.
+  const { requestRefresh } = accounts
+  const reloadHistory = tradeHistory.reload
+  const chartHistory = loadedHistory(tradeHistory.state, orderSource.account)
+  const tradeSlots = useMemo(
+    () =>
+      chartTradingSlots({
+        source: orderSource,
+        actions: live ? accounts : null,
+        statuses: live ? accounts : null,
+        history: chartHistory,
+        onFill: () => {
+          reloadHistory()
+          requestRefresh()
+        },
+      }),
+    [orderSource, live, accounts, chartHistory, reloadHistory, requestRefresh],
+  )
   const soundUnlocked = live && draft.priceAlertNotices && draft.priceAlertSound && draft.alertVolume > 0
   useEffect(() => (soundUnlocked ? unlockAudio(document) : undefined), [soundUnlocked])
 
@@ -249,8 +267,9 @@ export function AppRoot({ env, settings }: AppRootProps) {
         { mountRail: (engine, host, options) => mountToolRail(engine, host, { ...options, language: draft.language }) },
         orderSlots,
         PANEL_SLOTS,
+        tradeSlots,
       ),
-    [draft.language, orderSlots],
+    [draft.language, orderSlots, tradeSlots],
   )
   const look = frameLook(draft, sidebar.collapsed, systemDark)
   const active = activeTab(tabs)

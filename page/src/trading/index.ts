@@ -29,3 +29,8 @@ export { RiskPanel, RISK_TABS, type RiskPanelProps, type RiskTab } from './RiskP
 export { RISK_TEXT, type RiskText } from './riskText'
 export { installRiskPlan, usePaneRiskPlan, type OrderEntryEngine } from './paneRisk'
 export { orderEntrySlots, type OrderEntrySlots } from './paneOrderEntry'
+export { chartTradingSlots, followLabelBoxes, loadedHistory, type ChartTicketActions, type ChartTrading } from './PaneTrades'
+export { createLevelTracker, createLevelTracking, type LevelTracker, type LevelTracking } from './levelTracker'
+export * from './chartLines'
+export { buildTradeMarkers, signedAmount, type ChartClosedTrade } from './closedMarkers'
+export { CHART_TRADE_TEXT, PENDING_LABEL_TEXT, type ChartTradeText } from './chartTradeText'

@@ -7,6 +7,10 @@ import { useKvMagnet } from './magnet'
 import { OrderBar } from './OrderBar'
 import type { OrderSource } from './orderModel'
 import { usePaneRiskPlan } from './paneRisk'
+import { orderAccountKey } from './orderModel'
+import { addPaneFill, fillsKey, paneFillsStore } from './paneFills'
+import { usePaneOrderModes } from './paneOrderModes'
+import type { MarketEntry } from './runners'
 
 /** The workspace element every pane sits in: the hint's stage. */
 const WORKSPACE_SELECTOR = '.kvw-workspace'
@@ -14,7 +18,18 @@ const WORKSPACE_SELECTOR = '.kvw-workspace'
 function PaneOrderEntry({ pane, source }: { pane: PaneSlotContext; source: OrderSource }) {
   const magnet = useKvMagnet()
   usePaneRiskPlan(pane.engine, source, pane.feed?.context ?? null, magnet.on)
-  return pane.shownSymbol ? <OrderBar symbol={pane.shownSymbol} source={source} /> : null
+  const modes = usePaneOrderModes(pane.engine)
+  const symbol = pane.shownSymbol
+  // Fills are drawn on the pane at once, before the next snapshot lists them.
+  const onEntry = useCallback(
+    (entry: MarketEntry) => {
+      if (!symbol) return
+      const epoch = source.account.kind === 'ready' ? source.account.epoch : source.state.epoch
+      addPaneFill(paneFillsStore(pane.engine), fillsKey(symbol, orderAccountKey(source), epoch), entry, Date.now())
+    },
+    [pane.engine, source, symbol],
+  )
+  return symbol ? <OrderBar symbol={symbol} source={source} onEntry={onEntry} kvOrder={modes.kvOrder} kvPending={modes.kvPending} /> : null
 }
 
 function WorkspaceHoldHint({ visible }: { visible: boolean }) {
