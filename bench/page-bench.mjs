@@ -11,20 +11,32 @@ const esbuild = createRequire(join(pageDir, 'package.json'))('esbuild')
 
 export { launchChromium }
 
-/** Serves a page that runs the bundled entry (a file of bench/); resolves to the server. */
+/**
+ * Serves a page that runs the bundled entry (a file of bench/); resolves to the server. An entry
+ * may import the page's React components and style sheets: they are bundled for production, the
+ * style sheets (without their fonts) served beside the script.
+ */
 export async function serveEntry(entry) {
   const bundle = await esbuild.build({
     entryPoints: [join(here, entry)],
     bundle: true,
     write: false,
+    outdir: join(here, 'out'),
     format: 'iife',
     target: 'es2022',
-    minify: true,
+    minify: process.env.BENCH_MINIFY !== '0',
+    jsx: 'automatic',
+    nodePaths: [join(pageDir, 'node_modules')],
+    define: { 'process.env.NODE_ENV': '"production"' },
+    loader: { '.woff2': 'empty', '.png': 'empty' },
   })
-  const html = '<!doctype html><html><head><meta charset="utf-8"></head><body><script src="/bench.js"></script></body></html>'
+  const text = (ext) => bundle.outputFiles.find((f) => f.path.endsWith(ext))?.text ?? ''
+  const html =
+    '<!doctype html><html><head><meta charset="utf-8"><link rel="stylesheet" href="/bench.css"></head><body><script src="/bench.js"></script></body></html>'
   return serveFolder(here, {
     '/': { type: 'text/html; charset=utf-8', body: html },
-    '/bench.js': { type: 'text/javascript; charset=utf-8', body: bundle.outputFiles[0].text },
+    '/bench.js': { type: 'text/javascript; charset=utf-8', body: text('.js') },
+    '/bench.css': { type: 'text/css; charset=utf-8', body: text('.css') },
   })
 }
 

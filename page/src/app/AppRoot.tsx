@@ -1,6 +1,6 @@
 // The app root of every window: the window's tabs, its settings in force, the sidebar and its
 // pages, one view per trading tab, the title bar, and the wiring of the page-wide hooks.
-import { useCallback, useEffect, useId, useState, useSyncExternalStore, type AnimationEvent } from 'react'
+import { useCallback, useEffect, useId, useReducer, useState, useSyncExternalStore, type AnimationEvent } from 'react'
 import { LocaleContext } from '../i18n/context'
 import { makeLocale } from '../i18n/locale'
 import { SettingsPage } from '../settings/SettingsPage'
@@ -28,7 +28,7 @@ import { LiveAccountBar } from '../dashboard/LiveAccountBar'
 import { DashboardPage } from '../dashboard/DashboardPage'
 import { SampleDashboard } from '../dashboard/SampleDashboard'
 import { AlertsPage, playAlertSound, unlockAudio, useAlertGenerator, useAlertStore, useChartAlerts } from '../alerts/index'
-import { HISTORY_REFRESH_MS, useTradeHistory } from '../journal'
+import { DEFAULT_JOURNAL_RANGE, HISTORY_REFRESH_MS, JournalPage, SampleJournalPage, journalRangeReducer, useTradeHistory } from '../journal'
 import { UpdateNotice } from '../updates/UpdateNotice'
 import { useUpdates } from '../updates/useUpdates'
 import { pruneWorkspaces } from '../workspace/persistence'
@@ -100,6 +100,8 @@ export function AppRoot({ env, settings }: AppRootProps) {
   const accounts = useLiveAccounts(live, storage, alerts.addOne, { chart: chartDataStore })
   // The trading dock's History view sets this once it has shown (the trading workspace reports it).
   const [dockHistoryShown] = useState(false)
+  // The window's one journal range, shared by the trading dock and the journal page.
+  const [journalRange, onJournalRange] = useReducer(journalRangeReducer, DEFAULT_JOURNAL_RANGE)
   // The whole history while a screen shows it; otherwise only the window around now, for alerts.
   const historyShown = activeTab(tabs).page === 'dashboard' && (page === 'dashboard' || page === 'journal-analytics')
   const tradeHistory = useTradeHistory(accounts.state, live, {
@@ -251,10 +253,32 @@ export function AppRoot({ env, settings }: AppRootProps) {
         ) : (
           <SampleAccountScreen titleId={titleId} accountId={sampleAccountId} onAccount={setSampleAccountId} />
         )
+      case 'journal-analytics':
+        return live ? (
+          <JournalPage
+            titleId={titleId}
+            live={accounts}
+            history={tradeHistory}
+            tab={journalTab}
+            range={journalRange}
+            onTab={setJournalTab}
+            onRange={onJournalRange}
+            onNavigate={navigateFromLink}
+          />
+        ) : (
+          <SampleJournalPage
+            key={sampleAccountId}
+            titleId={titleId}
+            snapshot={sampleSnapshotOf(sampleAccountId)}
+            tab={journalTab}
+            filter={journalRange}
+            onTabChange={setJournalTab}
+            onFilterChange={onJournalRange}
+            onNavigate={navigateFromLink}
+          />
+        )
       // PortfolioPage, live and sample.
       case 'portfolio':
-      // JournalPage (live) and the sample Journal & Analytics page, on `journalTab`, with `navigateFromLink`.
-      case 'journal-analytics':
         return <PendingPage page={page} titleId={titleId} />
       // AlertsPage in both modes, remounted per active account.
       case 'alerts': {

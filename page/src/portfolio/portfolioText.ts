@@ -19,6 +19,9 @@ const en = {
   closeUnavailable: "Closing is available in the desktop app, for the live account's current positions.",
   liveCaption: 'Open positions of the active MT5 account',
   sampleCaption: 'Open positions, mock data',
+  resetScale: 'Reset Scale',
+  resetScaleTitle: 'Set the column widths back to the best fixed layout',
+  resizeColumn: (label: string) => 'Resize column ' + label,
 }
 
 export type PortfolioText = typeof en
@@ -43,6 +46,9 @@ export const PORTFOLIO_TEXT: Dictionary<PortfolioText> = {
     closeUnavailable: 'Закрытие доступно в настольном приложении для текущих позиций подключённого счёта.',
     liveCaption: 'Открытые позиции активного счёта MT5',
     sampleCaption: 'Открытые позиции, демонстрационные данные',
+    resetScale: 'Сбросить масштаб',
+    resetScaleTitle: 'Вернуть ширину столбцов к оптимальной фиксированной раскладке',
+    resizeColumn: (label) => 'Изменить ширину столбца ' + label,
   },
   zh: {
     column: {
@@ -62,6 +68,9 @@ export const PORTFOLIO_TEXT: Dictionary<PortfolioText> = {
     closeUnavailable: '平仓仅在桌面应用中可用，适用于已连接账户的当前持仓。',
     liveCaption: '当前 MT5 账户的持仓',
     sampleCaption: '持仓，示例数据',
+    resetScale: '重置比例',
+    resetScaleTitle: '将列宽恢复为最佳固定布局',
+    resizeColumn: (label) => '调整列宽：' + label,
   },
   es: {
     column: {
@@ -81,6 +90,9 @@ export const PORTFOLIO_TEXT: Dictionary<PortfolioText> = {
     closeUnavailable: 'El cierre está disponible en la aplicación de escritorio, para las posiciones actuales de la cuenta conectada.',
     liveCaption: 'Posiciones abiertas de la cuenta MT5 activa',
     sampleCaption: 'Posiciones abiertas, datos de ejemplo',
+    resetScale: 'Restablecer escala',
+    resetScaleTitle: 'Devolver el ancho de las columnas a la mejor disposición fija',
+    resizeColumn: (label) => 'Cambiar el ancho de la columna ' + label,
   },
   ar: {
     column: {
@@ -100,6 +112,9 @@ export const PORTFOLIO_TEXT: Dictionary<PortfolioText> = {
     closeUnavailable: 'الإغلاق متاح في تطبيق سطح المكتب، للمراكز الحالية للحساب المتصل.',
     liveCaption: 'المراكز المفتوحة لحساب MT5 النشط',
     sampleCaption: 'المراكز المفتوحة، بيانات تجريبية',
+    resetScale: 'إعادة ضبط المقياس',
+    resetScaleTitle: 'إعادة عرض الأعمدة إلى أفضل تخطيط ثابت',
+    resizeColumn: (label) => 'تغيير عرض العمود ' + label,
   },
   fa: {
     column: {
@@ -119,6 +134,9 @@ export const PORTFOLIO_TEXT: Dictionary<PortfolioText> = {
     closeUnavailable: 'بستن موقعیت در برنامهٔ دسکتاپ و برای موقعیت‌های فعلی حساب متصل در دسترس است.',
     liveCaption: 'موقعیت‌های باز حساب فعال MT5',
     sampleCaption: 'موقعیت‌های باز، داده‌های نمونه',
+    resetScale: 'بازنشانی مقیاس',
+    resetScaleTitle: 'بازگرداندن پهنای ستون‌ها به بهترین چیدمان ثابت',
+    resizeColumn: (label) => 'تغییر پهنای ستون ' + label,
   },
   hi: {
     column: {
@@ -138,6 +156,9 @@ export const PORTFOLIO_TEXT: Dictionary<PortfolioText> = {
     closeUnavailable: 'पोज़िशन बंद करना डेस्कटॉप ऐप में, कनेक्टेड खाते की मौजूदा पोज़िशनों के लिए उपलब्ध है।',
     liveCaption: 'सक्रिय MT5 खाते की खुली पोज़िशनें',
     sampleCaption: 'खुली पोज़िशनें, नमूना डेटा',
+    resetScale: 'स्केल रीसेट करें',
+    resetScaleTitle: 'कॉलम की चौड़ाई को सबसे अच्छे तय लेआउट पर लौटाएँ',
+    resizeColumn: (label) => 'कॉलम ' + label + ' की चौड़ाई बदलें',
   },
   pt: {
     column: {
@@ -157,5 +178,8 @@ export const PORTFOLIO_TEXT: Dictionary<PortfolioText> = {
     closeUnavailable: 'O fechamento está disponível no aplicativo para desktop, para as posições atuais da conta conectada.',
     liveCaption: 'Posições abertas da conta MT5 ativa',
     sampleCaption: 'Posições abertas, dados de exemplo',
+    resetScale: 'Redefinir escala',
+    resetScaleTitle: 'Voltar a largura das colunas ao melhor layout fixo',
+    resizeColumn: (label) => 'Alterar a largura da coluna ' + label,
   },
 }
