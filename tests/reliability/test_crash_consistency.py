@@ -15,7 +15,9 @@ import unittest
 
 from kvtest import INVOKE, TempHome, invoke
 
-ROUNDS = 40
+# The bounded count of the ordinary test run; KV_LONG=1 (or KV_CRASH_ROUNDS=N) is the long mode
+# of 1,000 kills.
+ROUNDS = int(os.environ.get("KV_CRASH_ROUNDS") or (1000 if os.environ.get("KV_LONG") == "1" else 40))
 CALLS_PER_ROUND = 30
 # Half the kills come at a random moment this many seconds after the start (the harness takes
 # some 30 ms to start, a call here some 20 ms, most of it before its file work begins); the other

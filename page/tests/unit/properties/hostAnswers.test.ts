@@ -63,9 +63,9 @@ const readers: AnswerReader[] = [
 ]
 
 describe('host answer readers under hostile answers', () => {
-  it.each(readers.map((r) => [r.name, r] as const))('%s: a checked value or a terminal error code', (_name, r) => {
+  it.each(readers.map((r) => [r.name, r] as const))('%s: a checked value or a terminal error code', async (_name, r) => {
     for (const v of r.valids) expect(() => r.read(structuredClone(v)), 'the valid answer').not.toThrow()
-    check(hostile(r.valids), (answer) => {
+    await check(hostile(r.valids), (answer) => {
       let value: unknown
       try {
         value = r.read(answer)

@@ -11,14 +11,22 @@ const RUNS = Number(process.env.KV_PROPERTY_RUNS) > 0 ? Number(process.env.KV_PR
 /** The fixed seed of every property; KV_PROPERTY_SEED replays another one. */
 export const SEED = Number(process.env.KV_PROPERTY_SEED) || 5020
 
-/** Runs a property with the suite's bounded count and fixed seed (or the long mode's count). */
-export function check<T>(arb: fc.Arbitrary<T>, predicate: (value: T) => void, runs = RUNS): void {
-  fc.assert(
-    fc.property(arb, (v) => {
-      predicate(v)
-    }),
-    { seed: SEED, numRuns: runs, endOnFailure: LONG },
-  )
+/**
+ * Runs a property with the suite's bounded count and fixed seed (or the long mode's count), in
+ * chunks of 1,000 runs (seeds SEED, SEED + 1, ...) so that a long run leaves the test worker time
+ * to report. A failure names its seed and the shrunk counterexample.
+ */
+export async function check<T>(arb: fc.Arbitrary<T>, predicate: (value: T) => void, runs = RUNS): Promise<void> {
+  const chunk = 1000
+  for (let done = 0, i = 0; done < runs; done += chunk, i++) {
+    fc.assert(
+      fc.property(arb, (v) => {
+        predicate(v)
+      }),
+      { seed: SEED + i, numRuns: Math.min(chunk, runs - done) },
+    )
+    await new Promise((resolve) => setTimeout(resolve, 0))
+  }
 }
 
 /** Runs of the heavier properties (whole-store fault runs): a tenth of the rest. */

@@ -205,13 +205,13 @@ function run(c: StoreCase, steps: { fault: Fault; quota: number; op: number; arg
 
 describe('every store under a storage whose faults change between changes', () => {
   beforeAll(() => {
-    vi.useFakeTimers()
+    vi.useFakeTimers({ toFake: ['Date'] })
     vi.setSystemTime(T + 10 * H)
   })
   afterAll(() => vi.useRealTimers())
 
-  it.each(cases.map((c) => [c.name, c] as const))('%s', (_name, c) => {
-    check(fc.array(step, { minLength: 1, maxLength: 24 }), (steps) => run(c, steps), FEW_RUNS)
+  it.each(cases.map((c) => [c.name, c] as const))('%s', async (_name, c) => {
+    await check(fc.array(step, { minLength: 1, maxLength: 24 }), (steps) => run(c, steps), FEW_RUNS)
   })
 
   it.each(cases.map((c) => [c.name, c] as const))('%s: without any storage the session works in memory', (_name, c) => {

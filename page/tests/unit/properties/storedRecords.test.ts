@@ -200,8 +200,8 @@ const readers: Reader[] = [
 ]
 
 describe('stored record readers under hostile texts', () => {
-  it.each(readers.map((r) => [r.name, r] as const))('%s: never throws, and what it reads survives write then read', (_name, r) => {
-    check(hostileText(r.valids), (text) => {
+  it.each(readers.map((r) => [r.name, r] as const))('%s: never throws, and what it reads survives write then read', async (_name, r) => {
+    await check(hostileText(r.valids), (text) => {
       const record = r.read(text)
       expectNoPollution()
       expectPlain(record, r.nonFinite)
