@@ -15,7 +15,7 @@ import { currentWindowLabel, isLiveShell, isTabWindow } from '../frame/host'
 import { PreviewContext, cx, isPreviewMode } from '../frame/kit'
 import { DARK_QUERY, frameLook, nextTheme, resolveTheme, useMediaQuery, useSidebarState } from './look'
 import { isPageId, type NavId, type PageId } from './navGroups'
-import { PendingPage, PendingTradingView } from './pages'
+import { PendingPage } from './pages'
 import { SampleAccountBar } from './SampleAccountBar'
 import { DEFAULT_SAMPLE_ACCOUNT, SAMPLE_ACCOUNTS, sampleSnapshotOf } from '../frame/sampleData'
 import { Sidebar } from './Sidebar'
@@ -23,7 +23,7 @@ import { pageStorage, readText, writeText, type PageStorage } from '../frame/sto
 import { createStore, useStore } from '../frame/store'
 import { TitleBar } from './TitleBar'
 import { AccountScreen, SampleAccountScreen, chartTarget, useLiveAccounts, useTerminalProcessWatcher } from '../account'
-import { LiveTradingPane, brokerOffsetStore, chartDataStore } from '../market'
+import { brokerOffsetStore, chartDataStore } from '../market'
 import { LiveAccountBar } from '../dashboard/LiveAccountBar'
 import { DashboardPage } from '../dashboard/DashboardPage'
 import { SampleDashboard } from '../dashboard/SampleDashboard'
@@ -32,6 +32,7 @@ import { DEFAULT_JOURNAL_RANGE, HISTORY_REFRESH_MS, JournalPage, SampleJournalPa
 import { UpdateNotice } from '../updates/UpdateNotice'
 import { useUpdates } from '../updates/useUpdates'
 import { pruneWorkspaces } from '../workspace/persistence'
+import { TradingWorkspace } from '../workspace'
 
 /** What a window's page knows about where it runs; read once when the page loads. */
 export interface FrameEnvironment {
@@ -349,15 +350,19 @@ export function AppRoot({ env, settings }: AppRootProps) {
                   onAnimationEnd={endSlide}
                 >
                   {/* Each trading tab's TradingWorkspace mounts here and stays mounted while hidden. */}
-                  <PendingTradingView
+                  <TradingWorkspace
                     titleId={titleId + '-trading-' + t.key}
-                    tab={t}
+                    mode={live ? 'live' : 'sample'}
+                    symbol={t.symbol}
+                    tabId={t.id}
+                    account={scope}
                     visible={t.key === active.key}
                     exitHint={exitHintTab === t.key}
                     onExitHintEnd={() => setExitHintTab((k) => (k === t.key ? null : k))}
+                    onSymbol={(symbol) => onTabAction({ type: 'set-symbol', key: t.key, symbol })}
                     onExit={() => onTabAction({ type: 'exit-trading' })}
-                    sampleChart={!live}
-                    liveChart={live ? <LiveTradingPane target={scope} symbol={t.symbol} visible={t.key === active.key} /> : undefined}
+                    dock={{ live: live ? accounts.state : null }}
+                    chartAlerts={chartAlerts}
                   />
                 </div>
               ))}

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest'
 import { chartBackgroundCss, chartBackgroundFill } from './engine/background'
 import { timeframeRecord } from './engine/timeframes'
-import { fnv1a32, liveChartData, SAMPLE_TIME, sampleBars, sampleChangePercent, sampleChartData, type LiveChartViewLike } from './feeds'
+import { SAMPLE_INSTRUMENTS } from '../frame/sampleData'
+import { fnv1a32, liveChartData, SAMPLE_CHART_SYMBOLS, SAMPLE_TIME, sampleBars, sampleChangePercent, sampleChartData, type LiveChartViewLike } from './feeds'
 import { asContext, callsOf, RecordingContext2D } from './testing/recordingContext'
 
 describe('sample bars', () => {
@@ -19,6 +20,15 @@ describe('sample bars', () => {
       expect(b.h).toBeGreaterThanOrEqual(Math.max(b.o, b.c))
       expect(b.l).toBeLessThanOrEqual(Math.min(b.o, b.c))
       expect(Object.keys(b)).toEqual(['t', 'o', 'h', 'l', 'c'])
+    }
+  })
+
+  it('chart every sample market of the page, each ending at its own bid', () => {
+    expect(SAMPLE_CHART_SYMBOLS.map((s) => s.symbol)).toEqual(['EURUSD', 'XAUUSD', 'BTCUSD', 'GBPUSD', 'USDJPY'])
+    for (const market of SAMPLE_INSTRUMENTS) {
+      const feed = sampleChartData(market.symbol, timeframeRecord('1h'))
+      expect(feed.bars[399]!.c).toBeCloseTo(market.bid, 9)
+      expect([feed.context.digits, feed.context.contractSize, feed.bid, feed.ask]).toEqual([market.digits, market.contractSize, market.bid, market.ask])
     }
   })
 

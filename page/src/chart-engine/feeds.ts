@@ -4,6 +4,7 @@
 import type { CandleInput, ChartContext } from './engine/types'
 import type { TimeframeRecord } from './engine/timeframes'
 import { timeframeRecord } from './engine/timeframes'
+import { SAMPLE_INSTRUMENTS, SAMPLE_TIME as PAGE_SAMPLE_TIME } from '../frame/sampleData'
 
 export interface ChartFeed {
   readonly context: ChartContext
@@ -13,7 +14,7 @@ export interface ChartFeed {
 }
 
 /** The fixed clock of the page's sample data: 2026-10-20T16:58:12Z. */
-export const SAMPLE_TIME = Date.UTC(2026, 9, 20, 16, 58, 12)
+export const SAMPLE_TIME = PAGE_SAMPLE_TIME
 
 export interface SampleChartSymbol {
   readonly symbol: string
@@ -24,12 +25,15 @@ export interface SampleChartSymbol {
   readonly ask: number
 }
 
-/** The sample symbols a chart can show, in this order; the first is the default. */
-export const SAMPLE_CHART_SYMBOLS: readonly SampleChartSymbol[] = Object.freeze([
-  { symbol: 'EURUSD', description: 'Euro vs US Dollar', digits: 5, contractSize: 100000, bid: 1.08542, ask: 1.08551 },
-  { symbol: 'XAUUSD', description: 'Gold vs US Dollar', digits: 2, contractSize: 100, bid: 2384.15, ask: 2384.45 },
-  { symbol: 'BTCUSD', description: 'Bitcoin vs US Dollar', digits: 2, contractSize: 1, bid: 67245.1, ask: 67262.3 },
-])
+/**
+ * The sample symbols a chart can show, in the order of the page's sample markets (the first is
+ * the default): every market the sample pages offer has bars.
+ */
+export const SAMPLE_CHART_SYMBOLS: readonly SampleChartSymbol[] = Object.freeze(
+  SAMPLE_INSTRUMENTS.map((i) =>
+    Object.freeze({ symbol: i.symbol, description: i.description, digits: i.digits, contractSize: i.contractSize, bid: i.bid, ask: i.ask }),
+  ),
+)
 
 export function sampleSymbol(symbol: string): SampleChartSymbol | null {
   return SAMPLE_CHART_SYMBOLS.find((s) => s.symbol === symbol) ?? null

@@ -1,5 +1,5 @@
 // The public module of the market data: the chart data store with its hooks and symbol setters,
-// the records it holds, broker time and the interim live chart of a trading tab.
+// the records it holds and broker time.
 export * from './records'
 export {
   chartDataStore,
@@ -27,17 +27,19 @@ export {
   createTimeDisplayStore,
   displayCalendar,
   displayTimeOptions,
+  localOffsetMs,
+  offsetFromTick,
   timeDisplayStore,
   toDisplayTime,
   utcOffsetLabel,
   type BrokerOffsetReading,
   type BrokerOffsetStore,
   type DisplayCalendar,
+  type DisplayClock,
   type TimeDisplayMode,
   type TimeDisplayStore,
 } from './brokerTime'
 export { buildCacheDocument, candleDigest, mergeCandles, type ChartCacheDocument } from './candles'
-export { LiveTradingPane, type LiveTradingPaneProps } from './LiveTradingPane'
 
 import { chartDataStore } from './chartDataStore'
 

@@ -1,5 +1,12 @@
-// The trading workspace's public module: the panel kit, the colour picker and the glass surfaces
-// that the workspace's panels, the risk panel and the journal editor build on.
+// The trading workspace's public module: the page of a trading tab, and the panel kit, the colour
+// picker and the glass surfaces that the workspace's panels, the risk panel and the journal editor
+// build on.
 export * from './kit'
 export * from './color'
 export * from './glass'
+export { TradingWorkspace, type TradingWorkspaceProps, type WorkspaceDock } from './page/TradingWorkspace'
+export type { MountRail, MountedRail, RailOptions, SidePanel, TopPopover, WorkspaceSlotContext, WorkspaceSlots } from './page/slots'
+export type { PaneContextMenu, PaneSlotContext } from './pane/ChartPane'
+export type { AlertTarget, PaneAlertScope } from './pane/paneModel'
+export { SyncToggleItem, type SyncToggleItemProps } from './menus/LayoutMenu'
+export { WORKSPACE_TEXT, type WorkspaceText } from './text/workspaceText'

@@ -6,7 +6,7 @@ import { join } from 'node:path'
 import { defineTests, nav, nextFrames, shotDir } from './harness.mjs'
 
 const shots = shotDir('chart-drawings')
-const AREA = '.kv-sample-chart-area'
+const AREA = '.kvw-chart'
 const WORKSPACE = 'kestrelvane.trading.workspace.'
 
 async function openTrading(page, base) {
@@ -17,9 +17,9 @@ async function openTrading(page, base) {
 
 /** The page reopens on the trading tab it was left on. */
 async function chartPoints(page) {
-  await page.waitForSelector('[data-testid="chart-canvas"]')
+  await page.waitForSelector('.kvw-canvas')
   await nextFrames(page)
-  const box = await page.locator('[data-testid="chart-canvas"]').boundingBox()
+  const box = await page.locator('.kvw-canvas').boundingBox()
   // A point of the plot by its share of the canvas.
   return (fx, fy) => [box.x + box.width * fx, box.y + box.height * fy]
 }
@@ -129,9 +129,9 @@ export default defineTests((test) => {
     await page.goto(base + '/')
     const trading = page.getByRole('navigation').getByRole('button', { name: 'التداول', exact: true })
     await trading.click()
-    await page.waitForSelector('[data-testid="chart-canvas"]')
+    await page.waitForSelector('.kvw-canvas')
     await nextFrames(page)
-    const box = await page.locator('[data-testid="chart-canvas"]').boundingBox()
+    const box = await page.locator('.kvw-canvas').boundingBox()
     const at = (fx, fy) => [box.x + box.width * fx, box.y + box.height * fy]
     await page.keyboard.press('Alt+KeyT')
     await click(page, at(0.4, 0.5))

@@ -1,9 +1,10 @@
-// Browser tests of the chart engine on the sample chart: every chart type draws, the backing
-// store follows the device pixel ratio, and nothing trips the page's Content-Security-Policy.
+// Browser tests of the chart engine on a sample trading tab: every chart type draws, symbols and
+// timeframes switch, the backing store follows the device pixel ratio, and nothing trips the
+// page's Content-Security-Policy.
 
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
-import { defineTests, shotDir } from './harness.mjs'
+import { CHART_CANVAS, defineTests, grabEngine, shotDir } from './harness.mjs'
 
 const CHART_TYPES = [
   'bars',
@@ -23,7 +24,7 @@ const CHART_TYPES = [
 /** Counts painted pixels of the chart canvas inside its plot (left of the axis, above the time axis). */
 async function paintedPixels(page) {
   return page.evaluate(() => {
-    const c = document.querySelector('[data-testid="chart-canvas"]')
+    const c = document.querySelector('.kvw-canvas')
     const ctx = c.getContext('2d')
     const w = Math.floor(c.width * 0.85)
     const h = Math.floor(c.height * 0.9)
@@ -60,7 +61,7 @@ async function openPage(browser, url, options) {
   await page.goto(url)
   // Outside the host the trading tab shows the engine on the sample bars.
   await page.getByRole('navigation').getByRole('button', { name: 'Trading', exact: true }).click()
-  await page.waitForSelector('[data-testid="chart-canvas"]')
+  await grabEngine(page)
   await nextFrames(page)
   return { page, problems }
 }
@@ -86,14 +87,14 @@ export default defineTests((test) => {
       run: checked(async ({ browser, url, check }) => {
         const { page, problems } = await openPage(browser, url, { viewport: { width: 1200, height: 700 } })
         const blank = await page.evaluate(() => {
-          const c = document.querySelector('[data-testid="chart-canvas"]')
+          const c = document.querySelector('.kvw-canvas')
           return c.width > 0 && c.height > 0
         })
         check(blank, 'canvas has a backing store')
         for (const type of CHART_TYPES) {
-          await page.selectOption('select[aria-label="Chart type"]', type)
+          await page.evaluate((t) => window.__engine.setChartType(t), type)
           await nextFrames(page)
-          const shown = await page.$eval('select[aria-label="Chart type"]', (s) => s.value)
+          const shown = await page.evaluate(() => window.__engine.getSnapshot().chartType)
           check(shown === type, `chart type ${type} selected (got ${shown})`)
           const painted = await paintedPixels(page)
           check(painted > 500, `chart type ${type} paints the plot (${painted} samples)`)
@@ -108,13 +109,17 @@ export default defineTests((test) => {
       run: checked(async ({ browser, url, check }) => {
         const { page, problems } = await openPage(browser, url, { viewport: { width: 1000, height: 600 } })
         for (const [symbol, tf] of [
-          ['XAUUSD', '5m'],
-          ['BTCUSD', '1D'],
-          ['EURUSD', '1M'],
+          ['XAUUSD', '5 minutes'],
+          ['GBPUSD', '1 day'],
+          ['USDJPY', '1 month'],
         ]) {
-          await page.selectOption('select[aria-label="Symbol"]', symbol)
-          await page.selectOption('select[aria-label="Timeframe"]', tf)
-          await nextFrames(page)
+          await page.getByRole('button', { name: /^Choose a symbol/ }).click()
+          await page.getByRole('menuitemradio', { name: new RegExp('^' + symbol) }).click()
+          await page.getByRole('button', { name: 'All timeframes' }).click()
+          await page.getByRole('menuitemradio', { name: new RegExp('^' + tf) }).click()
+          await nextFrames(page, 6)
+          const key = await page.evaluate(() => window.__engine.contextKey())
+          check(key === `p1|sample|${symbol}|${tf === '5 minutes' ? '5m' : tf === '1 day' ? '1D' : '1M'}`, `${symbol} ${tf} shown (${key})`)
           check((await paintedPixels(page)) > 500, `${symbol} ${tf} paints`)
           await page.screenshot({ path: join(shots, `symbol-${symbol}-${tf}.png`) })
         }
@@ -130,14 +135,14 @@ export default defineTests((test) => {
           deviceScaleFactor: 2,
         })
         // Zoom with the wheel so several frames run at the new ratio.
-        const box = await page.$eval('[data-testid="chart-canvas"]', (c) => {
+        const box = await page.$eval(CHART_CANVAS, (c) => {
           const r = c.getBoundingClientRect()
           return { x: r.left + r.width / 3, y: r.top + r.height / 2 }
         })
         await page.mouse.move(box.x, box.y)
         for (let k = 0; k < 5; k++) await page.mouse.wheel(0, -120)
         await nextFrames(page, 20)
-        const size = await page.$eval('[data-testid="chart-canvas"]', (c) => ({
+        const size = await page.$eval(CHART_CANVAS, (c) => ({
           w: c.width,
           h: c.height,
           cw: c.parentElement.clientWidth,
@@ -157,7 +162,7 @@ export default defineTests((test) => {
       name: 'wheel, drag and keys move the view',
       run: checked(async ({ browser, url, check }) => {
         const { page, problems } = await openPage(browser, url, { viewport: { width: 1000, height: 600 } })
-        const canvas = await page.$('[data-testid="chart-canvas"]')
+        const canvas = await page.$(CHART_CANVAS)
         const r = await canvas.boundingBox()
         const before = await page.screenshot({ clip: r })
         await page.mouse.move(r.x + r.width / 2, r.y + r.height / 2)

@@ -130,13 +130,16 @@ export async function openSettings(page) {
   await heading(page).filter({ hasText: 'Settings' }).waitFor()
 }
 
-// ---- The sample chart's engine ---------------------------------------------------------------
+// ---- A trading tab's chart engine ------------------------------------------------------------
+
+/** The canvas of a workspace's chart pane (the first one on the page). */
+export const CHART_CANVAS = '.kvw-canvas'
 
 /**
  * Finds a chart's engine through its component's state and keeps it as `window.__engine`: the
- * sample chart's by default, the live trading pane's with key "live" and its canvas.
+ * first pane's ("p1") of the first trading tab by default.
  */
-export async function grabEngine(page, key = 'sample', canvasSelector = '[data-testid="chart-canvas"]') {
+export async function grabEngine(page, key = 'p1', canvasSelector = CHART_CANVAS) {
   await page.waitForSelector(canvasSelector)
   await page.evaluate(
     ([k, sel]) => {
@@ -160,7 +163,7 @@ export async function grabEngine(page, key = 'sample', canvasSelector = '[data-t
 /** Saturated pixels (indicator colours; the chart's backgrounds are grey) in a box of CSS pixels. */
 export function colouredPixels(page, box) {
   return page.evaluate((b) => {
-    const c = document.querySelector('[data-testid="chart-canvas"]')
+    const c = document.querySelector('.kvw-canvas')
     const k = c.width / c.getBoundingClientRect().width
     const data = c.getContext('2d').getImageData(Math.round(b.x * k), Math.round(b.y * k), Math.round(b.w * k), Math.round(b.h * k)).data
     let n = 0
@@ -173,7 +176,7 @@ export function colouredPixels(page, box) {
   }, box)
 }
 
-/** Opens a trading tab on the sample chart in English or Arabic, its engine kept as `window.__engine`. */
+/** Opens a trading tab on the sample chart in English or Arabic, its first pane's engine kept as `window.__engine`. */
 export async function openTrading(page, base, lang) {
   await page.goto(base + '/')
   if (lang === 'ar') {

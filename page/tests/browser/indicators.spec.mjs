@@ -113,7 +113,7 @@ export default defineTests((test) => {
         await openTrading(page, base, lang)
         const plot = await page.evaluate(() => {
           const axis = window.__engine.axisBox()
-          const r = document.querySelector('[data-testid="chart-canvas"]').getBoundingClientRect()
+          const r = document.querySelector('.kvw-canvas').getBoundingClientRect()
           return { w: r.width - axis.axisW, h: r.height - axis.axisH }
         })
         await page.evaluate(

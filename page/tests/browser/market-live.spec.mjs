@@ -15,7 +15,7 @@ const shots = shotDir('market-live')
 const chartCalls = (host, from = 0) =>
   host.calls.filter((c) => c.at >= from && ['read_chart_cache', 'write_chart_cache', 'read_mt5_chart', 'read_mt5_chart_symbols'].includes(c.cmd))
 const describe = (c) => c.cmd + (c.cmd === 'read_mt5_chart' ? (c.args.beforeTimestamp ? ' older' : ' latest') : '')
-const pane = (page) => page.locator('.kv-live-chart')
+const pane = (page) => page.locator('.kvw-pane').first()
 
 async function paneState(page) {
   return pane(page).evaluate((el) => ({
@@ -43,12 +43,12 @@ export default defineTests((test) => {
         // page is written at once; near the first bar the pane asks for one older page, which
         // joins in front and is written again.
         await page.waitForFunction(() => {
-          const el = document.querySelector('.kv-live-chart')
+          const el = document.querySelector('.kvw-pane')
           return el && el.dataset.origin === 'live' && Number(el.dataset.bars) > 1000
         }, null, { timeout: 20000 })
         await host.waitForCalls(() => chartCalls(host).filter((c) => c.cmd === 'write_chart_cache').length >= 2)
         const first = await paneState(page)
-        assert.equal(await pane(page).locator('.kv-live-chart-symbol').textContent(), 'EURUSD')
+        assert.equal(await pane(page).locator('.kvw-inst-symbol').textContent(), 'EURUSD')
         assert.equal(await page.getByRole('img', { name: 'EURUSD candlestick chart, 1 hour' }).count(), 1)
         const sent = chartCalls(host)
         assert.deepEqual(
@@ -90,12 +90,12 @@ export default defineTests((test) => {
         term.control({ faults: [{ script: 'read_connector.py', op: 'chart', action: 'delay', delayMs: 3000, times: 1 }] })
         const reloadAt = Date.now()
         await page.reload()
-        await page.waitForFunction(() => document.querySelector('.kv-live-chart')?.dataset.origin === 'cache', null, { timeout: 20000 })
+        await page.waitForFunction(() => document.querySelector('.kvw-pane')?.dataset.origin === 'cache', null, { timeout: 20000 })
         const cached = await paneState(page)
         assert.equal(cached.status, 'ready')
         assert.ok(cached.bars >= first.bars - 2 && cached.bars <= first.bars, `cached ${cached.bars} of ${first.bars}`)
         await page.screenshot({ path: join(shots, 'en-cached.png') })
-        await page.waitForFunction(() => document.querySelector('.kv-live-chart')?.dataset.origin === 'live', null, { timeout: 20000 })
+        await page.waitForFunction(() => document.querySelector('.kvw-pane')?.dataset.origin === 'live', null, { timeout: 20000 })
         await host.waitForCalls(() => chartCalls(host, reloadAt).filter((c) => describe(c) === 'read_mt5_chart latest').length >= 2)
         term.clearControl()
         const again = chartCalls(host, reloadAt)
@@ -103,7 +103,7 @@ export default defineTests((test) => {
         assert.equal(again.filter((c) => describe(c) === 'read_mt5_chart older').length, 0)
         // A candle that closed meanwhile is the only reason to write.
         const lastCached = writes[1].newestClosedTimeMsc
-        const latestNow = await page.evaluate(() => Number(document.querySelector('.kv-live-chart').dataset.bars))
+        const latestNow = await page.evaluate(() => Number(document.querySelector('.kvw-pane').dataset.bars))
         if (latestNow === cached.bars + 1 || latestNow === cached.bars) {
           const newer = again.filter((c) => c.cmd === 'write_chart_cache').map((c) => c.args.cache.newestClosedTimeMsc)
           assert.ok(newer.every((t) => t > lastCached), 'only a newer closed candle is written')
@@ -117,7 +117,7 @@ export default defineTests((test) => {
         await select.selectOption({ label: `#${SIM.EURO_LOGIN} · ${SIM.DEMO} · Stored profile` })
         await page.locator('.kvd-live-account-bar').getByText('MT5 · Connected').waitFor({ timeout: 30000 })
         await nav(page, 'Trading').click()
-        await page.waitForFunction(() => document.querySelector('.kv-live-chart')?.dataset.origin === 'live', null, { timeout: 20000 })
+        await page.waitForFunction(() => document.querySelector('.kvw-pane')?.dataset.origin === 'live', null, { timeout: 20000 })
         await host.waitForCalls(() => host.calls.some((c) => c.at > switchAt && c.cmd === 'read_mt5_tick' && c.args.timeframe === 'H1'))
         // From the new account's first snapshot on (the old loop ended when the switch began).
         const resumedAt = host.calls.find((c) => c.at > switchAt && c.cmd === 'read_mt5_account_snapshot' && c.args.context.login === SIM.EURO_LOGIN).at
@@ -151,13 +151,13 @@ export default defineTests((test) => {
       await nav(page, 'التداول').click()
       const status = pane(page).getByRole('status')
       await status.waitFor()
-      assert.equal(await status.textContent(), 'في انتظار حساب MT5…')
+      assert.equal(await status.textContent(), 'جارٍ قراءة الرسم البياني من MT5…')
       await page.screenshot({ path: join(shots, 'ar-waiting.png') })
       term.clearControl()
-      await page.waitForFunction(() => document.querySelector('.kv-live-chart')?.dataset.origin === 'live', null, { timeout: 30000 })
+      await page.waitForFunction(() => document.querySelector('.kvw-pane')?.dataset.origin === 'live', null, { timeout: 30000 })
       assert.equal(await page.locator('.kvd').first().getAttribute('dir'), 'rtl')
-      assert.equal(await pane(page).locator('.kv-live-chart-symbol').getAttribute('dir'), 'ltr')
-      assert.equal(await page.getByRole('img', { name: 'رسم الشموع اليابانية لـ EURUSD، ساعة واحدة' }).count(), 1)
+      assert.equal(await pane(page).locator('.kvw-inst-symbol').getAttribute('dir'), 'ltr')
+      assert.equal(await page.getByRole('img', { name: 'رسم الشموع اليابانية لـ EURUSD، \u20661\u2069 ساعة' }).count(), 1)
       await page.screenshot({ path: join(shots, 'ar-live.png') })
       assert.deepEqual(problems, [])
     } finally {
@@ -165,15 +165,16 @@ export default defineTests((test) => {
     }
   })
 
-  test('in sample mode the trading tab keeps the sample chart and sends nothing', async ({ page, base, problems }) => {
+  test('in sample mode the trading tab shows the sample chart and sends nothing', async ({ page, base, problems }) => {
     const requests = []
     page.on('request', (r) => requests.push(new URL(r.url()).origin))
     await page.goto(base + '/')
     await nav(page, 'Trading').click()
-    await page.waitForSelector('[data-testid="chart-canvas"]')
-    assert.equal(await page.locator('.kv-live-chart').count(), 0)
-    for (const label of ['Symbol', 'Timeframe', 'Chart type']) assert.equal(await page.getByLabel(label).count(), 1)
-    assert.equal(await page.getByLabel('Symbol').inputValue(), 'EURUSD')
+    await page.waitForSelector('.kvw-canvas')
+    assert.equal(await pane(page).getAttribute('data-status'), 'none')
+    assert.equal(await page.getByRole('button', { name: 'Choose a symbol: EURUSD' }).count(), 1)
+    assert.equal(await page.getByRole('radiogroup', { name: 'Timeframe' }).count(), 1)
+    assert.equal(await page.getByRole('img', { name: 'EURUSD candlestick chart, 1 hour' }).count(), 1)
     await page.waitForTimeout(3500)
     const keys = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.includes('broker-offsets') || k.includes('time-display')))
     assert.deepEqual(keys, [])

@@ -21,7 +21,7 @@ function addIndicators(page, ids) {
       return inst.uid
     })
     const axis = e.axisBox()
-    const r = document.querySelector('[data-testid="chart-canvas"]').getBoundingClientRect()
+    const r = document.querySelector('.kvw-canvas').getBoundingClientRect()
     return { uids: added, plot: { w: r.width - axis.axisW, h: r.height - axis.axisH } }
   }, ids)
 }
@@ -47,10 +47,10 @@ export default defineTests((test) => {
       await page.locator('.kvd-live-account-bar').getByText('MT5 · Connected').waitFor()
       await nav(page, 'Trading').click()
       await page.waitForFunction(() => {
-        const el = document.querySelector('.kv-live-chart')
+        const el = document.querySelector('.kvw-pane')
         return el && el.dataset.origin === 'live' && Number(el.dataset.bars) > 300
       }, null, { timeout: 20000 })
-      await grabEngine(page, 'live', '.kv-live-chart-canvas')
+      await grabEngine(page)
       const got = await page.evaluate(() => {
         const e = window.__engine
         const inst = e.addIndicator('tech-ratings')
@@ -132,7 +132,7 @@ export default defineTests((test) => {
         assert.ok(n > 150, `${p.title} paints its pane (${n} coloured pixels)`)
       }
       // Values keep their sign on the left in a right-to-left page too: the chart reads left to right.
-      assert.equal(await page.evaluate(() => document.querySelector('[data-testid="chart-canvas"]').getContext('2d').direction), 'ltr')
+      assert.equal(await page.evaluate(() => document.querySelector('.kvw-canvas').getContext('2d').direction), 'ltr')
       await page.screenshot({ path: join(shots, `community-${lang}.png`) })
       assert.deepEqual(problems, [])
     })

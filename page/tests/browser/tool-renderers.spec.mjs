@@ -7,7 +7,7 @@ import assert from 'node:assert/strict'
 import { createRequire } from 'node:module'
 import { join } from 'node:path'
 import { CSP } from './serve.mjs'
-import { defineTests, frameRoot, nav, openSettings, PAGE_DIR, shotDir } from './harness.mjs'
+import { CHART_CANVAS, defineTests, frameRoot, nav, openSettings, PAGE_DIR, shotDir } from './harness.mjs'
 
 const shots = shotDir('tool-renderers')
 
@@ -114,27 +114,32 @@ export default defineTests((test) => {
     )
     const drawOverChart = async (trading) => {
       await nav(page, trading).click()
-      await page.waitForSelector('[data-testid="chart-canvas"]')
+      await page.waitForSelector(CHART_CANVAS)
       await page.addScriptTag({ url: base + '/tool-sheet.js' })
-      return page.evaluate(() => window.mountToolsOverChart('.kv-sample-chart-area'))
+      return page.evaluate(() => window.mountToolsOverChart('.kvw-chart'))
     }
     await page.goto(base + '/')
     const ltr = await drawOverChart('Trading')
-    await page.locator('.kvd-exit-trading').click()
+    await page.getByRole('button', { name: 'Exit to Dashboard' }).click()
     await openSettings(page)
     await page.locator('.kvd-settings select').first().selectOption('ar')
     assert.equal(await frameRoot(page).getAttribute('dir'), 'rtl')
     const rtl = await drawOverChart('التداول')
+    // The workspace stays left to right on a right-to-left page.
     assert.equal(ltr.direction, 'ltr')
-    assert.equal(rtl.direction, 'rtl')
+    assert.equal(rtl.direction, 'ltr')
     assert.equal(rtl.hash, ltr.hash, 'the drawings paint the same pixels on the Arabic page')
-    const layout = await page.$eval('[data-testid="chart-canvas"]', (c) => {
+    const layout = await page.$eval(CHART_CANVAS, (c) => {
       const ctx = c.getContext('2d')
-      // The price axis stands at the right: its labels paint the last 40 pixels, not the first.
+      // The price axis stands at the right: its labels (light grey, where the candles are green
+      // and red) paint the last 40 pixels, not the first.
       const strip = (x0) => {
         const data = ctx.getImageData(x0, 0, Math.round(40 * devicePixelRatio), Math.round(c.height * 0.8)).data
         let n = 0
-        for (let k = 3; k < data.length; k += 4) if (data[k] > 100) n++
+        for (let k = 0; k < data.length; k += 4) {
+          const hi = Math.max(data[k], data[k + 1], data[k + 2])
+          if (data[k + 3] > 100 && hi > 110 && hi - Math.min(data[k], data[k + 1], data[k + 2]) < 40) n++
+        }
         return n
       }
       return { transform: getComputedStyle(c).transform, right: strip(c.width - Math.round(40 * devicePixelRatio)), left: strip(0) }

@@ -107,3 +107,6 @@ export function menuTimeframesFor(
   const set = new Set(available)
   return MENU_RECORDS.filter((r) => set.has(r.iv) || r.iv === current)
 }
+
+/** The favourite timeframes every new workspace starts with. */
+export const DEFAULT_FAVORITE_TIMEFRAMES: readonly string[] = Object.freeze(['1m', '5m', '15m', '1h', '4h', '1D'])

@@ -3,7 +3,7 @@ import { memoryStorage, type PageStorage } from '../../frame/storage'
 import { TABS_KEY, collectLiveTabIds, tabStorageKey } from '../../tabs/tabStorage'
 import { defaultWorkspace, workspaceReducer } from '../model'
 import { workspaceKey } from './document'
-import { WriteLog, loadTabWorkspace, pruneWorkspaces, saveTabWorkspace } from './tabWorkspace'
+import { WriteLog, forgetTabWrite, loadTabWorkspace, pruneWorkspaces, saveTabWorkspace } from './tabWorkspace'
 
 const noEngines = () => null
 const NOW = 1_800_000_000_000
@@ -99,6 +99,13 @@ describe('pruneWorkspaces', () => {
     // The page log saw the write: the tab is spared although no list names it yet.
     expect(pruneWorkspaces(storage, ['other'])).toBe(0)
     expect(pruneWorkspaces(storage, ['other'], { now: Date.now() + 60_000 })).toBe(1)
+  })
+
+  it('lets a closed tab go once its workspace has forgotten its own write', () => {
+    const storage = memoryStorage()
+    saveTabWorkspace(storage, 'closed-tab', defaultWorkspace('EURUSD'), noEngines)
+    forgetTabWrite('closed-tab')
+    expect(pruneWorkspaces(storage, ['other'])).toBe(1)
   })
 
   it('goes on past a removal that fails', () => {

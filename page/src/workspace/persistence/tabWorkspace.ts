@@ -38,6 +38,10 @@ export class WriteLog {
     this.seen.set(key, at)
   }
 
+  forget(key: string): void {
+    this.seen.delete(key)
+  }
+
   recent(key: string, now: number = this.clock()): boolean {
     const at = this.seen.get(key)
     if (at === undefined) return false
@@ -63,6 +67,15 @@ export function pageWriteLog(): WriteLog {
     pageLog.follow()
   }
   return pageLog
+}
+
+/**
+ * Forgets that this window wrote a tab's document: a workspace that went away (its tab closed or
+ * moved) no longer keeps it from pruning; a moved tab stays live through its hand-off or its new
+ * window's list.
+ */
+export function forgetTabWrite(tabId: string | null): void {
+  if (isWorkspaceTabId(tabId)) pageWriteLog().forget(workspaceKey(tabId))
 }
 
 export interface PruneOptions {

@@ -1,0 +1,75 @@
+// Where the workspace's later parts mount: the tool rail, the order bar in each pane's header,
+// the controls over each chart, the toolbar menus, the side panels and menus over the workspace,
+// and the dock with its bottom-bar toggles. Each is optional; without it nothing is shown for it.
+import type { ReactNode } from 'react'
+import type { ChartAlertsHandle } from '../../alerts/index'
+import type { ChartEngine, ChartFeed, EngineSnapshot } from '../../chart-engine/index'
+import type { WorkspaceLayoutState } from '../model'
+import type { PaneContextMenu, PaneSlotContext } from '../pane/ChartPane'
+import type { WorkspaceText } from '../text/workspaceText'
+
+/** What the tool rail's mount returns. */
+export interface MountedRail {
+  closeFlyout(): void
+  dispose(): void
+}
+
+export interface RailOptions {
+  /** The active pane's chart element. */
+  readonly chart: HTMLElement
+  /** Shows a short text as the workspace notice. */
+  readonly flash: (text: string) => void
+  readonly idPrefix: string
+}
+
+/** Mounts the rail of `engine` into the workspace element (which holds the rails box). */
+export type MountRail = (engine: ChartEngine, host: HTMLElement, options: RailOptions) => MountedRail
+
+/** The top popovers; opening one closes the others. */
+export type TopPopover = 'symbol' | 'layout' | 'chartType' | 'indicators' | 'context'
+
+/** The side panels; one at a time. */
+export type SidePanel =
+  | { readonly kind: 'chartSettings' }
+  | { readonly kind: 'drawing'; readonly id: number; readonly tab?: string }
+  | { readonly kind: 'toolDefaults'; readonly tool: string }
+  | { readonly kind: 'indicator'; readonly uid: string }
+
+/** The active pane and the page's popover state, for the parts mounted around the panes. */
+export interface WorkspaceSlotContext {
+  readonly text: WorkspaceText
+  readonly live: boolean
+  readonly visible: boolean
+  readonly state: WorkspaceLayoutState
+  readonly paneId: string
+  readonly engine: ChartEngine
+  readonly snapshot: EngineSnapshot | null
+  readonly feed: ChartFeed | null
+  readonly popover: TopPopover | null
+  /** Opens (or with null closes) a top popover; opening closes the side panel and the timeframe menu. */
+  readonly openPopover: (popover: TopPopover | null) => void
+  readonly panel: SidePanel | null
+  /** Opens (or with null closes) a side panel; opening closes the top popover. */
+  readonly openPanel: (panel: SidePanel | null) => void
+  /** The right-click that opened the context menu, with its pane. */
+  readonly contextMenu: (PaneContextMenu & { readonly paneId: string }) | null
+  /** Shows a text as the workspace notice. */
+  readonly notify: (text: string) => void
+  readonly chartAlerts: ChartAlertsHandle | null
+}
+
+export interface WorkspaceSlots {
+  readonly mountRail?: MountRail
+  readonly paneHeader?: (pane: PaneSlotContext) => ReactNode
+  readonly paneOverlay?: (pane: PaneSlotContext) => ReactNode
+  /** After the timeframe bar: the chart type and indicator buttons. */
+  readonly toolbarTools?: (ctx: WorkspaceSlotContext) => ReactNode
+  /** After the layout button: the tab template menu and the chart settings button. */
+  readonly toolbarEnd?: (ctx: WorkspaceSlotContext) => ReactNode
+  /** Over the workspace: menus, side panels, the drawing toolbar, the trade drawer. */
+  readonly overlays?: (ctx: WorkspaceSlotContext) => ReactNode
+  /** Below the panes: the dock. */
+  readonly dock?: (ctx: WorkspaceSlotContext) => ReactNode
+  /** In the bottom bar after undo and redo: the dock toggles. */
+  readonly bottomBar?: (ctx: WorkspaceSlotContext) => ReactNode
+}
