@@ -16,6 +16,7 @@ import { CHART_ALERT_KEY_PREFIX } from '../../src/alerts/chartAlertRule'
 import { TEST_ACCOUNT, testAlert } from '../../src/alerts/fixtures'
 import { clearTabHandoff, collectLiveTabIds, handoffIds, markTabHandoff, saveTabState, tabStorageKey } from '../../src/tabs/tabStorage'
 import type { TabState } from '../../src/tabs/tabModel'
+import { FAVORITE_SYMBOLS_KEY, createFavoriteSymbolStore, readFavoriteSymbols } from '../../src/workspace/picker/favoriteSymbols'
 
 const storage = pageStorage()!
 const label = new URLSearchParams(location.search).get('w') ?? 'main'
@@ -23,6 +24,8 @@ const settings = createSettingsStore(storage)
 settings.follow()
 const colours = createCustomColorStore(storage)
 const templates = createTabTemplateStore(storage)
+const favourites = createFavoriteSymbolStore(storage)
+const SYMBOLS = ['EURUSD', 'XAUUSD', 'US500', 'GBPJPY', 'BTCUSD', 'USDJPY']
 const risk = createRiskSettingsStore(storage)
 const alerts = platformAlertStore(storage)
 onStorageChange((c) => {
@@ -44,11 +47,16 @@ let tabs: TabState = { tabs: [], active: 0, nextNo: 1, instance: label }
 const saveTabs = () => saveTabState(storage, tabs, tabStorageKey(label))
 
 export type RaceOp =
-  | 'settings' | 'colour-add' | 'colour-remove' | 'template-add' | 'template-remove' | 'risk'
+  | 'favourite' | 'settings' | 'colour-add' | 'colour-remove' | 'template-add' | 'template-remove' | 'risk'
   | 'alert' | 'rule-arm' | 'rule-remove' | 'handoff-mark' | 'handoff-clear' | 'tab-open' | 'tab-close' | 'prune'
 
 function apply(op: RaceOp, n: number): unknown {
   switch (op) {
+    case 'favourite': {
+      const name = SYMBOLS[n % SYMBOLS.length]!
+      favourites.toggle(name)
+      return name
+    }
     case 'settings':
       settings.change({ alertVolume: n % 101, glass: 30 + (n % 61) })
       return settings.save()
@@ -107,6 +115,7 @@ function views() {
   return {
     settings: settings.get().saved,
     colours: colours.get(),
+    favourites: favourites.get(),
     templates: templates.get().map((t) => t.name),
     risk: risk.getSettings(),
     alerts: alerts.list(TEST_ACCOUNT).map((a) => a.id).sort(),
@@ -120,6 +129,7 @@ function stored() {
   return {
     settings: parseSettings(localStorage.getItem(SETTINGS_KEY)).settings,
     colours: parseCustomColors(localStorage.getItem(CUSTOM_COLORS_KEY)),
+    favourites: readFavoriteSymbols(localStorage.getItem(FAVORITE_SYMBOLS_KEY)),
     templates: readTemplateList(localStorage.getItem(TAB_TEMPLATES_KEY)).map((t) => t.name),
     risk: sanitizeRiskSettings(JSON.parse(localStorage.getItem(RISK_SETTINGS_KEY) ?? 'null')),
     alerts: keys.filter((k) => k.startsWith('kestrelvane.alerts.v1:')).map((k) => JSON.parse(localStorage.getItem(k)!).id).sort(),

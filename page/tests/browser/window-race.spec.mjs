@@ -1,6 +1,7 @@
 // Windows racing: three pages of one origin in one browser context (one shared storage, storage
 // events between them) make a seeded random schedule of changes to every store the windows
-// share. Afterwards no change was lost, the later write won, every window agrees with storage and
+// share (settings, favourite symbols, custom colours, tab templates, risk settings, alerts, chart
+// alert rules, the tab hand-off list, and the prune of closed workspaces). Afterwards no change was lost, the later write won, every window agrees with storage and
 // no live workspace was pruned. A failure names its seed; KV_RACE_SEED replays one, KV_LONG=1
 // runs 200 schedules (KV_RACE_SCHEDULES=N any other count).
 import assert from 'node:assert/strict'
@@ -40,7 +41,7 @@ function random(seed) {
 }
 
 const WEIGHTED = [
-  ['settings', 3], ['colour-add', 3], ['colour-remove', 2], ['template-add', 2], ['template-remove', 1], ['risk', 2],
+  ['favourite', 3], ['settings', 3], ['colour-add', 3], ['colour-remove', 2], ['template-add', 2], ['template-remove', 1], ['risk', 2],
   ['alert', 3], ['rule-arm', 3], ['rule-remove', 2], ['handoff-mark', 2], ['handoff-clear', 2], ['tab-open', 2], ['tab-close', 2], ['prune', 3],
 ]
 const TOTAL = WEIGHTED.reduce((s, [, w]) => s + w, 0)
@@ -68,7 +69,7 @@ async function runSchedule(browser, base, seed) {
       pages.push(page)
     }
     const r = random(seed)
-    const model = { colours: new Set(), templates: new Set(), alerts: new Set(), handoff: new Set(), settings: null, risk: null, rules: 0 }
+    const model = { favourites: new Set(), colours: new Set(), templates: new Set(), alerts: new Set(), handoff: new Set(), settings: null, risk: null, rules: 0 }
     const log = []
     for (let i = 0; i < OPS; i++) {
       const w = Math.floor(r() * WINDOWS.length)
@@ -76,6 +77,7 @@ async function runSchedule(browser, base, seed) {
       const n = seed % 1000 * 100 + i
       const result = await pages[w].evaluate(([o, k]) => window.race.apply(o, k), [op, n])
       log.push(`${WINDOWS[w]} ${op} ${n} -> ${JSON.stringify(result)}`)
+      if (op === 'favourite') model.favourites.has(result) ? model.favourites.delete(result) : model.favourites.add(result)
       if (op === 'settings') model.settings = { alertVolume: n % 101, glass: 30 + (n % 61) }
       if (op === 'risk') model.risk = 1 + n
       if (op === 'colour-add' && result) model.colours.add('#' + ((n * 2654435761) % 0xffffff).toString(16).padStart(6, '0'))
@@ -97,6 +99,7 @@ async function runSchedule(browser, base, seed) {
     const where = `seed ${seed}\n  ` + log.join('\n  ')
     const sorted = (s) => [...s].sort()
     assert.deepEqual(sorted(stored.colours), sorted(model.colours), 'custom colours: ' + where)
+    assert.deepEqual(sorted(stored.favourites), sorted(model.favourites), 'favourite symbols: ' + where)
     assert.deepEqual(sorted(stored.templates), sorted(model.templates), 'tab templates: ' + where)
     assert.deepEqual(stored.alerts, sorted(model.alerts), 'alerts: ' + where)
     assert.equal(stored.rules.length, model.rules, 'chart alert rules: ' + where)
@@ -107,6 +110,7 @@ async function runSchedule(browser, base, seed) {
       const label = WINDOWS[k] + ' agrees with storage: '
       assert.deepEqual(v.settings, stored.settings, label + 'settings, ' + where)
       assert.deepEqual(v.colours, stored.colours, label + 'colours, ' + where)
+      assert.deepEqual(v.favourites, stored.favourites, label + 'favourites, ' + where)
       assert.deepEqual(v.templates, stored.templates, label + 'templates, ' + where)
       assert.deepEqual(v.risk, stored.risk, label + 'risk, ' + where)
       assert.deepEqual(v.alerts, stored.alerts, label + 'alerts, ' + where)

@@ -18,6 +18,7 @@ import { RISK_SETTINGS_KEY, createRiskSettingsStore, DEFAULT_RISK_SETTINGS } fro
 import { createColumnWidthStore } from '../../../src/portfolio/columnWidths'
 import { createLastTabStore } from '../../../src/workspace/persistence/lastTab'
 import { createBrokerOffsetStore } from '../../../src/market/brokerTime'
+import { createFavoriteSymbolStore } from '../../../src/workspace/picker/favoriteSymbols'
 import { FAVORITE_FONTS_KEY, readFavoriteFonts, toggleFavoriteFont } from '../../../src/journal/editorPrefs'
 
 const T = 1_700_000_000_000
@@ -59,6 +60,13 @@ const cases: StoreCase[] = [
         apply: (op, arg) => (op % 3 === 2 ? s.remove(c(arg)) : s.add({ hex: c(arg), alpha: 1 })),
         view: () => s.get(),
       }
+    },
+  },
+  {
+    name: 'favourite symbols',
+    make(storage) {
+      const s = createFavoriteSymbolStore(storage, false)
+      return { apply: (_op, arg) => s.toggle(['EURUSD', 'XAUUSD', 'US500', 'GBPJPY'][arg % 4]!), view: () => s.get() }
     },
   },
   {

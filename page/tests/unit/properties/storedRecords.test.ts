@@ -21,6 +21,7 @@ import { DEFAULT_RISK_SETTINGS, sanitizeRiskSettings } from '../../../src/tradin
 import { normalizeColumnWidths } from '../../../src/portfolio/columnWidths'
 import { BROKER_OFFSETS_KEY, brokerOffsetKey, createBrokerOffsetStore } from '../../../src/market/brokerTime'
 import { sanitizeChartState, sanitizeDrawing } from '../../../src/chart-engine/engine/chartState'
+import { readFavoriteSymbols } from '../../../src/workspace/picker/favoriteSymbols'
 
 const withKey = (key: string, text: string | null) => memoryStorage(text === null ? {} : { [key]: text })
 const parseOr = (text: string | null): unknown => {
@@ -89,6 +90,12 @@ const readers: Reader[] = [
     valids: [['Georgia', 'Arial', 'Segoe UI']],
     read: (t) => readFavoriteFonts(withKey(FAVORITE_FONTS_KEY, t)),
     write: (r: never) => JSON.stringify(r),
+  },
+  {
+    name: 'favourite symbols',
+    valids: [{ version: 1, symbols: ['EURUSD', 'XAU.m#1', 'US500'] }],
+    read: (t) => readFavoriteSymbols(t),
+    write: (symbols: never) => JSON.stringify({ version: 1, symbols }),
   },
   {
     name: 'custom colours',
