@@ -29,6 +29,14 @@ export async function check<T>(arb: fc.Arbitrary<T>, predicate: (value: T) => vo
   }
 }
 
+/** The same for a property whose check awaits. */
+export async function checkAsync<T>(arb: fc.Arbitrary<T>, predicate: (value: T) => Promise<void>, runs = RUNS): Promise<void> {
+  const chunk = 1000
+  for (let done = 0, i = 0; done < runs; done += chunk, i++) {
+    await fc.assert(fc.asyncProperty(arb, predicate), { seed: SEED + i, numRuns: Math.min(chunk, runs - done) })
+  }
+}
+
 /** Runs of the heavier properties (whole-store fault runs): a tenth of the rest. */
 export const FEW_RUNS = Math.max(20, Math.floor(RUNS / 10))
 
