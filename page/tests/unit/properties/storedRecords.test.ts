@@ -1,7 +1,10 @@
 // Every reader of a stored record under hostile texts: it never throws, never touches the shared
 // prototype, and what it returns is a record it would read back unchanged after writing it.
 import { describe, it, expect } from 'vitest'
-import { check, expectNoPollution, expectPlain, hostileText } from './hostile'
+import { check, expectNoPollution, expectPlain, fc, hostileText, viaJson } from './hostile'
+import { platformAlertStore } from '../../../src/alerts/alertStore'
+import { SOUND_TEMPLATE_PREFIX, chartAlertSoundTemplates, isTemplateName } from '../../../src/alerts/soundTemplates'
+import { parseAlert } from '../../../src/alerts/alertModel'
 import { memoryStorage } from '../../../src/frame/storage'
 import { DEFAULT_SETTINGS, SETTINGS_KEY, loadSettings, parseSettings, saveSettings, storedSettingsDocument } from '../../../src/settings/settings'
 import { LIVE_TERMINALS_KEY, readStoredTerminals } from '../../../src/account/storedTerminals'
@@ -223,6 +226,29 @@ describe('stored record readers under hostile texts', () => {
       const again = r.write(record as never)
       if (again !== null) expect(r.read(again)).toEqual(record)
     }
+  })
+
+  it('the alert store takes in only valid alerts from other windows\' texts', async () => {
+    await check(fc.array(hostileText(alerts), { maxLength: 4 }), (texts) => {
+      const store = platformAlertStore(memoryStorage())
+      for (const [i, t] of texts.entries()) store.restore(alertKey(TEST_ACCOUNT, 'a-' + (i + 1)), t)
+      for (const a of store.list(TEST_ACCOUNT)) expect(parseAlert(viaJson(a))).toEqual(a)
+      expectNoPollution()
+    })
+  })
+
+  it('the sound templates list only valid templates with valid names', async () => {
+    const name = fc.oneof(fc.constantFrom('Bell', ' Gold ', '', '\u202e', 'x'.repeat(65), '__proto__'), fc.string({ maxLength: 8 }))
+    await check(fc.array(fc.tuple(name, hostileText([{ tone: 'bell', repeats: 2 }])), { maxLength: 4 }), (entries) => {
+      const items: Record<string, string> = {}
+      for (const [n, t] of entries) if (t !== null) items[SOUND_TEMPLATE_PREFIX + n] = t
+      const list = chartAlertSoundTemplates(memoryStorage(items)).list()
+      for (const t of list) {
+        expect(isTemplateName(t.name)).toBe(true)
+        expect(parseChartAlertSound(viaJson(t))).not.toBeNull()
+      }
+      expectNoPollution()
+    })
   })
 
   it('settings with a failing storage read as the defaults with the unavailable reason', () => {
