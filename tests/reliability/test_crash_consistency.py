@@ -210,7 +210,7 @@ class CrashConsistency(TempHome):
             # One call at a time: every answered call is done, the next one may be.
             self.assertEqual([a["id"] for a in answers], list(range(len(answers))))
             for answer, call in zip(answers, calls):
-                self.assertTrue(answer["ok"], (call[0], answer))
+                self.assertTrue(answer["ok"], (round_number, call[0], answer))
                 state = state.after(call)
             in_flight = state.after(calls[len(answers)]) if len(answers) < len(calls) else state
 
@@ -222,6 +222,8 @@ class CrashConsistency(TempHome):
                             % (round_number, SEED))
             state = candidates[-1]
             self.assertTrue(self.read_back().same(disk), "round %d: a read saw something else" % round_number)
+            if (round_number + 1) % 100 == 0:
+                print("crash consistency: %d of %d rounds" % (round_number + 1, ROUNDS), flush=True)
         print("crash consistency: %d rounds, %d left temporary files (seed %d)" % (ROUNDS, interrupted, SEED))
 
 
