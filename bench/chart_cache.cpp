@@ -1,13 +1,18 @@
 // Chart cache throughput on a full 200,000-candle document, against plain nlohmann
 // serialisation and parsing of the same rows (the ceiling for a JSON-text cache).
+#include "chart_cache/cache_reader.hpp"
 #include "chart_cache/cache_store.hpp"
+#include "core/files.hpp"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -107,6 +112,40 @@ void BM_ReadChartCache(benchmark::State& state) {
   set_rate(state);
 }
 
+// The whole read beside the same read as the command did it before its own reader (the file, the
+// general JSON reader's value tree, the document record and its normalised text), in turn round
+// after round: both medians and their ratio, ours over the general road.
+void BM_ReadBesideGeneral(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  TempFolder folder;
+  kv::chart_cache::write_chart_cache_blocking(folder.path, document());
+  auto k = *kv::chart_cache::parse_cache_key(key());
+  fs::path file = folder.path / kv::chart_cache::cache_file_name(k);
+  std::vector<double> ours, general;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    auto answer = kv::chart_cache::read_chart_cache_blocking(folder.path, key());
+    auto t1 = Clock::now();
+    auto bytes = kv::core::files::read_regular_file(file, kv::chart_cache::kCacheMaxBytes);
+    auto old = kv::chart_cache::read_cache_answer_general(bytes.bytes, k);
+    auto t2 = Clock::now();
+    if (old.status != kv::chart_cache::CacheAnswerText::Status::hit || old.text != answer.json) {
+      state.SkipWithError("the two reads differ");
+    }
+    ours.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    general.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+  }
+  auto median = [](std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  const double a = median(ours), b = median(general);
+  state.counters["ours_ms"] = a;
+  state.counters["general_ms"] = b;
+  state.counters["ratio"] = b > 0 ? a / b : 0;
+}
+
 // Limits: plain nlohmann text of the same rows, and a plain parse of the cache text.
 void BM_PlainNlohmannDump(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(document().dump());
@@ -122,6 +161,7 @@ BENCHMARK(BM_NormaliseAndSerialise)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteChartCache)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainNlohmannDump)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadChartCache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBesideGeneral)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_PlainNlohmannParse)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -26,6 +26,7 @@ export async function serveEntry(entry) {
     target: 'es2022',
     minify: process.env.BENCH_MINIFY !== '0',
     jsx: 'automatic',
+    // Packages a benchmark compares against live in page/node_modules too.
     nodePaths: [join(pageDir, 'node_modules')],
     define: { 'process.env.NODE_ENV': '"production"' },
     loader: { '.woff2': 'empty', '.png': 'empty' },

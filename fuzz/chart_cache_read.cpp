@@ -1,6 +1,8 @@
 // The chart cache read path on a file of any content: the file named for a key is either a hit,
 // whose cache is the document's normalised text with that very key, or "invalid"; a read never
-// changes the file.
+// changes the file. The read command's own reader and the general JSON reader give the same
+// answer for the same bytes.
+#include "chart_cache/cache_reader.hpp"
 #include "chart_cache/cache_store.hpp"
 #include "core/files.hpp"
 #include "support/fuzz_check.hpp"
@@ -65,6 +67,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     KV_FUZZ_CHECK(status == "invalid" && value->size() == 1, answer.json);
   }
+
+  // Both readers on the same bytes, the fast one with and without spare room after them.
+  using Status = cc::CacheAnswerText::Status;
+  const std::string exact(bytes);
+  const std::string roomy = [&] {
+    std::string s = exact;
+    s.reserve(exact.size() + cc::kReadPadding);
+    return s;
+  }();
+  const cc::CacheAnswerText general = cc::read_cache_answer_general(exact, *cc::parse_cache_key(key()));
+  KV_FUZZ_CHECK(general.status != Status::general, "the general reader defers");
+  for (const std::string* input : {&exact, &roomy}) {
+    const cc::CacheAnswerText fast = cc::read_cache_answer(*input, *cc::parse_cache_key(key()));
+    if (fast.status == Status::general) continue;
+    KV_FUZZ_CHECK(fast.status == general.status, "the readers disagree: " + std::to_string(int(fast.status)) + " vs " +
+                                                     std::to_string(int(general.status)));
+    KV_FUZZ_CHECK(fast.text == general.text,
+                  "answer texts differ:\n" + fast.text.substr(0, 400) + "\n" + general.text.substr(0, 400));
+  }
+  KV_FUZZ_CHECK((status == "hit") == (general.status == Status::hit), "the command and the general reader disagree");
+
   auto after = kv::core::files::read_regular_file(target, cc::kCacheMaxBytes);
   KV_FUZZ_CHECK(after.status == kv::core::files::ReadStatus::ok && after.bytes == bytes, "the read changed the file");
   return 0;

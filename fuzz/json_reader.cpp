@@ -1,10 +1,13 @@
 // The JSON reader policy: any bytes under any options either give one value or a refusal; a value
 // read back from its own compact text is the same value with the same text; the depth limit and
-// the duplicate-key and byte-order-mark refusals hold.
+// the duplicate-key and byte-order-mark refusals hold. Where it reads with simdjson, it gives what
+// nlohmann's own parser gives, kind for kind.
 #include "core/json.hpp"
 #include "support/fuzz_check.hpp"
 
+#include <cmath>
 #include <cstring>
+#include <optional>
 
 using kv::json::Json;
 
@@ -17,6 +20,22 @@ std::size_t depth_of(const Json& v) {
     return deepest + 1;
   }
   return 0;
+}
+
+// nlohmann's parser alone, under the policy's byte-order-mark, NUL and depth rules.
+std::optional<Json> reference(std::string_view text, const kv::json::ParseOptions& options) {
+  const bool bom = text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0;
+  if (bom && !options.allow_bom) return std::nullopt;
+  if (bom) text.remove_prefix(3);
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
+  if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) return std::nullopt;
+  try {
+    Json v = Json::parse(text.begin(), text.end(), nullptr, true, false);
+    if (depth_of(v) > options.max_depth) return std::nullopt;
+    return v;
+  } catch (const Json::exception&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -32,6 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string error;
   auto value = kv::json::parse(text, options, &error);
+  if (!options.reject_duplicate_keys) {
+    auto expected = reference(text, options);
+    KV_FUZZ_CHECK(value.has_value() == expected.has_value(),
+                  value ? "read what nlohmann refuses" : "refused: " + error);
+    KV_FUZZ_CHECK(!value || kv::json::identical(*value, *expected),
+                  "read otherwise than nlohmann: " + kv::json::dump(*value));
+  }
   if (!value) {
     KV_FUZZ_CHECK(!error.empty(), "a refusal without a reason");
     return 0;

@@ -1,5 +1,6 @@
 #include "chart_cache/cache_store.hpp"
 
+#include "chart_cache/cache_reader.hpp"
 #include "core/files.hpp"
 #include "core/text.hpp"
 
@@ -107,19 +108,14 @@ Answer read_chart_cache_blocking(const fs::path& folder, const Json& key_value) 
   auto key = parse_cache_key(key_value);
   if (!key) return Answer::error("cache_key_invalid");
 
-  auto file = core::files::read_regular_file(folder / cache_file_name(*key), kCacheMaxBytes);
+  auto file = core::files::read_regular_file(folder / cache_file_name(*key), kCacheMaxBytes, kReadPadding);
   if (file.status == core::files::ReadStatus::missing) return status_only("miss");
   if (file.status != core::files::ReadStatus::ok) return status_only("invalid");
 
-  // The reader refuses a byte-order mark, malformed UTF-8 and anything but white space after the value.
-  auto value = json::parse(file.bytes);
-  if (!value) return status_only("invalid");
-  file.bytes = std::string();
-  auto check = validate_cache_document(*value);
-  if (!check.document || check.document->key != *key) return status_only("invalid");
-  value.reset();
-
-  return Answer{true, "{\"cache\":" + cache_document_text(*check.document) + ",\"status\":\"hit\"}"};
+  CacheAnswerText answer = read_cache_answer(file.bytes, *key);
+  if (answer.status == CacheAnswerText::Status::general) answer = read_cache_answer_general(file.bytes, *key);
+  if (answer.status != CacheAnswerText::Status::hit) return status_only("invalid");
+  return Answer{true, std::move(answer.text)};
 }
 
 void sweep_cache_folder(const fs::path& folder, const fs::path& just_written) {

@@ -3,6 +3,7 @@
 // as compact JSON text so that records with a fixed key order reach the page in that order.
 #include "core/json.hpp"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,15 @@ namespace kv::core {
 struct Answer {
   bool ok = true;
   std::string json = "null";
+  // Set by a task whose last step is blocking work: that work runs on the blocking pool and its
+  // answer goes to the page from there, without a hop back to the task's worker.
+  std::function<Answer()> rest;
+
+  static Answer after_blocking(std::function<Answer()> rest) {
+    Answer a;
+    a.rest = std::move(rest);
+    return a;
+  }
 
   static Answer success(const json::Json& v) { return {true, json::dump(v)}; }
   static Answer success(const json::OrderedJson& v) { return {true, json::dump(v)}; }

@@ -69,7 +69,7 @@ bool replace_file_fresh(const std::filesystem::path& target, const std::function
   }
 }
 
-ReadResult read_regular_file(const std::filesystem::path& path, std::size_t max_bytes) {
+ReadResult read_regular_file(const std::filesystem::path& path, std::size_t max_bytes, std::size_t spare) {
   ReadResult r;
   Fd in(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   if (in.fd < 0) {
@@ -86,6 +86,7 @@ ReadResult read_regular_file(const std::filesystem::path& path, std::size_t max_
     r.status = ReadStatus::too_large;
     return r;
   }
+  r.bytes.reserve(static_cast<std::size_t>(st.st_size) + spare);
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(in.fd, buf, sizeof buf);

@@ -30,7 +30,8 @@ struct ReadResult {
 };
 
 // Reads a regular file of at most `max_bytes`. A link at the file's own name is never followed
-// (it reads as not_regular); a missing file is `missing`.
-ReadResult read_regular_file(const std::filesystem::path& path, std::size_t max_bytes);
+// (it reads as not_regular); a missing file is `missing`. `spare` bytes of capacity are kept free
+// after the bytes (for readers that look past the end of their input).
+ReadResult read_regular_file(const std::filesystem::path& path, std::size_t max_bytes, std::size_t spare = 0);
 
 }  // namespace kv::core::files

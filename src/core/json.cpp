@@ -1,5 +1,8 @@
 #include "core/json.hpp"
 
+#include <simdjson.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -146,6 +149,120 @@ void write(std::string& out, const J& v) {
   }
 }
 
+// The deepest nesting of arrays and objects, counting brackets outside strings. For text that is
+// JSON up to some point, it is at least the parser's depth up to that point.
+std::size_t nesting_depth(std::string_view text) {
+  std::size_t depth = 0, deepest = 0;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    char c = *p++;
+    if (c == '"') {
+      // Skip the string: to the next quote that no backslash escapes.
+      for (;;) {
+        const char* q = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
+        if (!q) return deepest;
+        std::size_t backslashes = 0;
+        for (const char* b = q; b > p && b[-1] == '\\'; --b) ++backslashes;
+        p = q + 1;
+        if (backslashes % 2 == 0) break;
+      }
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+// A value read by simdjson, built into the value nlohmann's parser makes of the same text:
+// integers that are not negative are unsigned, negative ones signed, and a key that repeats keeps
+// its last value.
+void build(simdjson::dom::element e, Json& out) {
+  using Type = simdjson::dom::element_type;
+  switch (e.type()) {
+    case Type::OBJECT: {
+      out = Json::object();
+      auto& members = out.get_ref<Json::object_t&>();
+      const simdjson::dom::object object = e.get_object().value_unsafe();
+      for (simdjson::dom::key_value_pair member : object) build(member.value, members[std::string(member.key)]);
+      break;
+    }
+    case Type::ARRAY: {
+      out = Json::array();
+      auto& items = out.get_ref<Json::array_t&>();
+      const simdjson::dom::array array = e.get_array().value_unsafe();
+      for (simdjson::dom::element item : array) build(item, items.emplace_back());
+      break;
+    }
+    case Type::STRING:
+      out = std::string(e.get_string().value_unsafe());
+      break;
+    case Type::INT64: {
+      const std::int64_t i = e.get_int64().value_unsafe();
+      if (i >= 0) {
+        out = static_cast<std::uint64_t>(i);
+      } else {
+        out = i;
+      }
+      break;
+    }
+    case Type::UINT64:
+      out = e.get_uint64().value_unsafe();
+      break;
+    case Type::DOUBLE:
+      out = e.get_double().value_unsafe();
+      break;
+    case Type::BOOL:
+      out = e.get_bool().value_unsafe();
+      break;
+    case Type::NULL_VALUE:
+      out = nullptr;
+      break;
+  }
+}
+
+// "-0" as an integer: nlohmann reads a signed 0 where simdjson reads 0 (in a string it is only
+// a false alarm).
+bool has_negative_zero_integer(std::string_view text) {
+  for (std::size_t at = text.find("-0"); at != std::string_view::npos; at = text.find("-0", at + 1)) {
+    const char next = at + 2 < text.size() ? text[at + 2] : ' ';
+    if (next != '.' && next != 'e' && next != 'E' && (next < '0' || next > '9')) return true;
+  }
+  return false;
+}
+
+// Texts up to this size are parsed by a parser each thread keeps, into a copy it keeps.
+constexpr std::size_t kSmallText = 32768;
+
+// The value through simdjson, which is several times faster than nlohmann's own reader; nothing
+// when it does not take the text (nlohmann then says why, or reads what simdjson cannot hold).
+std::optional<Json> parse_fast(std::string_view text, std::size_t max_depth) {
+  thread_local simdjson::dom::parser small_parser;
+  thread_local std::string small_copy;
+  std::optional<simdjson::dom::parser> large_parser;
+  simdjson::dom::parser* parser = &small_parser;
+  std::string large_copy;
+  std::string* copy = &small_copy;
+  if (text.size() > kSmallText) {
+    parser = &large_parser.emplace();
+    copy = &large_copy;
+  }
+  if (parser->max_depth() != max_depth || parser->capacity() < text.size()) {
+    if (parser->allocate(std::max(text.size(), parser->capacity()), max_depth) != simdjson::SUCCESS) {
+      return std::nullopt;
+    }
+  }
+  copy->reserve(text.size() + simdjson::SIMDJSON_PADDING);
+  copy->assign(text);
+  simdjson::dom::element root;
+  if (parser->parse(copy->data(), copy->size(), false).get(root) != simdjson::SUCCESS) return std::nullopt;
+  Json value;
+  build(root, value);
+  return value;
+}
+
 }  // namespace
 
 std::optional<Json> parse(std::string_view text, const ParseOptions& options, std::string* error) {
@@ -160,6 +277,26 @@ std::optional<Json> parse(std::string_view text, const ParseOptions& options, st
   // JSON text never holds one (inside a string it must be escaped).
   if (text.find('\0') != std::string_view::npos) {
     if (error) *error = "NUL byte in the JSON text";
+    return std::nullopt;
+  }
+  if (!options.reject_duplicate_keys && options.max_depth > 0 && !has_negative_zero_integer(text)) {
+    if (auto value = parse_fast(text, options.max_depth)) return value;
+  }
+  try {
+    // nlohmann would skip a BOM itself; it was handled above, so refuse a second one.
+    if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) {
+      throw Refused("byte-order mark before the JSON value");
+    }
+    // Without limits to enforce on the way, the parser runs without a callback, which is much
+    // faster; the result is the same.
+    if (!options.reject_duplicate_keys && nesting_depth(text) <= options.max_depth) {
+      return Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/false);
+    }
+  } catch (const Refused& e) {
+    if (error) *error = e.what();
+    return std::nullopt;
+  } catch (const Json::exception& e) {
+    if (error) *error = e.what();
     return std::nullopt;
   }
   // Key sets of the objects being read, innermost last (only when duplicates are refused).
@@ -188,10 +325,6 @@ std::optional<Json> parse(std::string_view text, const ParseOptions& options, st
     return true;
   };
   try {
-    // nlohmann would skip a BOM itself; it was handled above, so refuse a second one.
-    if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) {
-      throw Refused("byte-order mark before the JSON value");
-    }
     return Json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/true,
                        /*ignore_comments=*/false);
   } catch (const Refused& e) {
@@ -325,6 +458,30 @@ bool strict_equal(const Json& a, const Json& b) {
     default:
       return false;
   }
+}
+
+bool identical(const Json& a, const Json& b) {
+  if (a.type() != b.type()) return false;
+  if (a.is_object()) {
+    if (a.size() != b.size()) return false;
+    for (auto it = a.begin(); it != a.end(); ++it) {
+      auto other = b.find(it.key());
+      if (other == b.end() || !identical(*it, *other)) return false;
+    }
+    return true;
+  }
+  if (a.is_array()) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (!identical(a[i], b[i])) return false;
+    }
+    return true;
+  }
+  if (a.is_number_float()) {
+    const double x = a.get<double>(), y = b.get<double>();
+    return x == y && std::signbit(x) == std::signbit(y);
+  }
+  return a == b;
 }
 
 std::string describe(const Json& value) {

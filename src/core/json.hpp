@@ -42,6 +42,10 @@ bool is_integer(const Json& value);
 // Equal as JSON values: same kind and value; 5 and 5.0 differ, object member order is irrelevant.
 bool strict_equal(const Json& a, const Json& b);
 
+// The same value held the same way: unsigned and signed integers apart, -0.0 apart from 0.0, and
+// objects member by member (what two readers of one text must both give).
+bool identical(const Json& a, const Json& b);
+
 // A short description of a value for error texts: "null", "the string \"x\"", "the integer -5"...
 std::string describe(const Json& value);
 

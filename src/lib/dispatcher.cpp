@@ -394,6 +394,13 @@ void run(App& app, const Command& command, const platform::CommandCall& call) {
     call.reply->reject(json::Json(e.what()));
     return;
   }
+  if (answer.rest) {
+    core::Runtime::get().spawn_blocking([reply = call.reply, rest = std::move(answer.rest)] {
+      Answer last = rest();
+      reply->answer(last.ok, std::move(last.json));
+    });
+    return;
+  }
   call.reply->answer(answer.ok, std::move(answer.json));
 }
 

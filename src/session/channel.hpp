@@ -2,6 +2,7 @@
 // An unbounded first-in-first-out channel with many senders and one receiver. The receiver sees
 // the end once every sender is gone; senders see the end once the receiver is gone (what was
 // still queued is then dropped).
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -21,6 +22,7 @@ class Channel {
     std::deque<T> items;
     std::size_t senders = 0;
     bool receiving = true;
+    std::atomic<std::size_t> queued{0};  // items.size(), readable without the lock
   };
 
  public:
@@ -43,6 +45,7 @@ class Channel {
         std::lock_guard<std::mutex> lock(shared_->mutex);
         if (!shared_->receiving) return false;
         shared_->items.push_back(std::move(item));
+        shared_->queued.store(shared_->items.size(), std::memory_order_release);
       }
       shared_->ready.notify_one();
       return true;
@@ -95,11 +98,15 @@ class Channel {
       return shared_->senders == 0 ? Wait::closed : Wait::timeout;
     }
 
+    // Whether an item waits, without taking the lock (for a receiver that spins).
+    bool has_items() const { return shared_->queued.load(std::memory_order_acquire) > 0; }
+
    private:
     std::optional<T> take(std::unique_lock<std::mutex>&) {
       if (shared_->items.empty()) return std::nullopt;
       T item = std::move(shared_->items.front());
       shared_->items.pop_front();
+      shared_->queued.store(shared_->items.size(), std::memory_order_release);
       return item;
     }
     void close() {
@@ -109,6 +116,7 @@ class Channel {
         std::lock_guard<std::mutex> lock(shared_->mutex);
         shared_->receiving = false;
         dropped.swap(shared_->items);
+        shared_->queued.store(0, std::memory_order_release);
       }
       shared_.reset();
     }

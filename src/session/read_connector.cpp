@@ -4,6 +4,7 @@
 #include "core/threads.hpp"
 #include "session/channel.hpp"
 #include "session/child_process.hpp"
+#include "session/handoff.hpp"
 #include "session/runner.hpp"
 #include "session/trace.hpp"
 
@@ -15,7 +16,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <future>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <variant>
@@ -36,7 +39,207 @@ struct LineEvent {
   Kind kind;
   std::string bytes;  // the line with its line feed, or the error code
 };
-using LineChannel = Channel<LineEvent>;
+
+// The unbounded queue from the stdout line reader to the worker. The worker's wait also watches
+// the connector's output, which wakes it together with the reader: the line is then due within
+// microseconds and the worker spins for it instead of waiting for a second wake-up.
+class LineQueue {
+ public:
+  enum class Wait { item, timeout, closed };
+
+  // False once the worker no longer receives; the line is then dropped.
+  bool send(LineEvent event) {
+    bool ring;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!receiving_) return false;
+      items_.push_back(std::move(event));
+      pushed_ns_.store(now_ns(), std::memory_order_relaxed);
+      ready_.store(true, std::memory_order_release);
+      ring = parked_;
+    }
+    if (ring) bell_.ring();
+    return true;
+  }
+  // The reader has gone: the worker sees the end once the queue is empty.
+  void close_sending() {
+    bool ring;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      sending_ = false;
+      ready_.store(true, std::memory_order_release);
+      ring = parked_;
+    }
+    if (ring) bell_.ring();
+  }
+  // The worker has gone: what is queued is dropped and the reader stops.
+  void close_receiving() {
+    std::deque<LineEvent> dropped;
+    std::lock_guard<std::mutex> lock(mutex_);
+    receiving_ = false;
+    dropped.swap(items_);
+  }
+
+  // Waits at most `limit`. `watch` is the connector's output, or -1; it is set to -1 once it has
+  // woken this wait without a line close behind, so that a reply arriving in many pieces is
+  // waited for on the queue alone.
+  Wait receive_for(Clock::duration limit, std::optional<LineEvent>& out, int& watch) {
+    const auto until = Clock::now() + limit;
+    std::int64_t woke_ns = 0;
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!items_.empty()) {
+          out = std::move(items_.front());
+          items_.pop_front();
+          ready_.store(!items_.empty() || !sending_, std::memory_order_release);
+          if (woke_ns != 0)
+            spin_.observe(std::chrono::nanoseconds(pushed_ns_.load(std::memory_order_relaxed) - woke_ns));
+          return Wait::item;
+        }
+        if (!sending_) return Wait::closed;
+        parked_ = true;
+      }
+      const auto left = until - Clock::now();
+      Doorbell::Woke woke = left > Clock::duration::zero() ? bell_.wait(watch, left) : Doorbell::Woke::timeout;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        parked_ = false;
+        if (woke == Doorbell::Woke::timeout && items_.empty()) return sending_ ? Wait::timeout : Wait::closed;
+      }
+      if (woke == Doorbell::Woke::watched) {
+        woke_ns = now_ns();
+        spin_until([this] { return ready_.load(std::memory_order_acquire); }, spin_.budget());
+        watch = -1;
+      }
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::deque<LineEvent> items_;
+  bool sending_ = true;
+  bool receiving_ = true;
+  bool parked_ = false;
+  std::atomic<bool> ready_{false};  // a line or the end is waiting
+  std::atomic<std::int64_t> pushed_ns_{0};
+  SpinPolicy spin_{std::chrono::microseconds(100)};
+  Doorbell bell_;
+};
+
+// The reader's end of its queue: the queue's end is sent however the reader stops.
+class LineSender {
+ public:
+  explicit LineSender(std::shared_ptr<LineQueue> queue) : queue_(std::move(queue)) {}
+  LineSender(LineSender&&) noexcept = default;
+  LineSender& operator=(LineSender&&) = delete;
+  ~LineSender() {
+    if (queue_) queue_->close_sending();
+  }
+  bool send(LineEvent event) { return queue_->send(std::move(event)); }
+
+ private:
+  std::shared_ptr<LineQueue> queue_;
+};
+
+// Where the worker leaves a job's result for the thread that waits for it. The waiting thread
+// parks on its own bell and also watches the connector's output (as the worker last named it),
+// so that once its request is written it wakes with the reader and spins for the result instead
+// of waiting for a wake-up after the worker's checks.
+class ReplySlot {
+ public:
+  ReplySlot(Doorbell& bell, int output, SpinPolicy& spin) : bell_(bell), watch_(output), spin_(spin) {}
+
+  // The request has been written: its reply is what the output brings next.
+  void written() { written_.store(true, std::memory_order_release); }
+  void settle(Result<Json> result) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    result_.emplace(std::move(result));
+    finish();
+  }
+  // The job went without a result.
+  void abandon() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!result_) finish();
+  }
+
+  // The result, or nothing when the job went without one.
+  std::optional<Result<Json>> wait() {
+    int watch = watch_;
+    std::int64_t woke_ns = 0;
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (settled_.load(std::memory_order_relaxed)) {
+          if (woke_ns != 0) spin_.observe(std::chrono::nanoseconds(settled_ns_ - woke_ns));
+          return std::move(result_);
+        }
+        parked_ = true;
+      }
+      Doorbell::Woke woke = bell_.wait(watch, std::chrono::nanoseconds(-1));
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        parked_ = false;
+      }
+      if (woke == Doorbell::Woke::watched) {
+        // Output for an earlier job, or the reply arriving in pieces: from now on the bell alone.
+        if (written_.load(std::memory_order_acquire)) {
+          woke_ns = now_ns();
+          spin_until([this] { return settled_.load(std::memory_order_acquire); }, spin_.budget());
+        }
+        watch = -1;
+      }
+    }
+  }
+
+ private:
+  // Rung under the lock: the waiter cannot leave, and its bell cannot go, while it is rung.
+  void finish() {
+    settled_ns_ = now_ns();
+    settled_.store(true, std::memory_order_release);
+    if (parked_) bell_.ring();
+  }
+
+  std::mutex mutex_;
+  Doorbell& bell_;
+  const int watch_;
+  SpinPolicy& spin_;
+  std::int64_t settled_ns_ = 0;  // under the lock
+  std::optional<Result<Json>> result_;
+  bool parked_ = false;
+  std::atomic<bool> written_{false};
+  std::atomic<bool> settled_{false};
+};
+
+// A job's hold on its slot: a job dropped unanswered abandons it.
+class ReplyHandle {
+ public:
+  explicit ReplyHandle(std::shared_ptr<ReplySlot> slot) : slot_(std::move(slot)) {}
+  ReplyHandle(ReplyHandle&&) noexcept = default;
+  ReplyHandle& operator=(ReplyHandle&& other) noexcept {
+    if (slot_) slot_->abandon();
+    slot_ = std::move(other.slot_);
+    return *this;
+  }
+  ~ReplyHandle() {
+    if (slot_) slot_->abandon();
+  }
+  void written() { slot_->written(); }
+  // The result is dropped when nobody waits any more.
+  void settle(Result<Json> result) {
+    slot_->settle(std::move(result));
+    slot_.reset();
+  }
+
+ private:
+  std::shared_ptr<ReplySlot> slot_;
+};
+
+// The bell of the thread waiting for a read; it lives as long as that thread.
+Doorbell& reply_bell() {
+  thread_local Doorbell bell;
+  return bell;
+}
 
 struct ReadJob {
   Json request;
@@ -44,26 +247,32 @@ struct ReadJob {
   std::string op;
   Clock::time_point deadline;
   std::size_t output_limit;
-  std::promise<Result<Json>> reply;
+  ReplyHandle reply;
   Clock::time_point enqueued;
 };
 struct Shutdown {
   std::chrono::milliseconds timeout;
   std::promise<void> reply;
 };
-using SessionCommand = std::variant<ReadJob, Shutdown>;
+// A request for this terminal is on its way: the worker waits for it awake for a moment.
+struct Expect {};
+using SessionCommand = std::variant<ReadJob, Shutdown, Expect>;
+
 using CommandChannel = Channel<SessionCommand>;
 
 struct WorkerFlags {
   std::atomic<bool> in_flight{false};
   std::atomic<bool> abort_requested{false};  // set by a stop that finds a job in flight; never cleared
+  std::atomic<int> output{-1};               // the running connector's output, for waiting threads to watch
+  SpinPolicy answer_spin{std::chrono::microseconds(150)};  // a waiting thread, for the worker's answer
+  SpinPolicy expect_spin{std::chrono::microseconds(200)};  // the worker, for an announced request
 };
 
 using CommandBuilder = std::function<Result<ConnectorCommand>()>;
 
 // Cuts standard output into lines; the worker never reads the pipe itself, so a child that
 // writes much never stalls.
-void stdout_line_reader(UniqueFd pipe, LineChannel::Sender lines, const ChildEnded& ended) {
+void stdout_line_reader(UniqueFd pipe, LineSender lines, const ChildEnded& ended) {
   using Kind = LineEvent::Kind;
   std::string pending;
   char buffer[kPipeChunk];
@@ -119,10 +328,14 @@ struct ReadChild {
   std::optional<ChildProcess> process;
   ChildEnded ended = std::make_shared<std::atomic<bool>>(false);
   UniqueFd input;
-  std::optional<LineChannel::Receiver> lines;
+  std::shared_ptr<LineQueue> lines;
+  int output = -1;  // the reader's end of standard output, watched while a reply is awaited
   std::thread out_reader;
   std::thread err_drain;
   pid_t pid = -1;
+  ~ReadChild() {
+    if (lines) lines->close_receiving();
+  }
 };
 
 // The worker thread's side of one session: owns the connector child and serves the queue.
@@ -133,12 +346,23 @@ class ReadWorker {
 
   void run(CommandChannel::Receiver commands) {
     block_sigpipe();
+    std::int64_t expected_ns = 0;
     while (auto command = commands.receive()) {
+      if (std::holds_alternative<Expect>(*command)) {
+        if (expected_ns == 0) expected_ns = now_ns();
+        spin_until([&commands] { return commands.has_items(); }, flags_->expect_spin.budget());
+        continue;
+      }
       if (auto* job = std::get_if<ReadJob>(&*command)) {
+        if (expected_ns != 0) {
+          const auto built = std::chrono::duration_cast<std::chrono::nanoseconds>(job->enqueued.time_since_epoch());
+          flags_->expect_spin.observe(std::chrono::nanoseconds(built.count() - expected_ns));
+          expected_ns = 0;
+        }
         flags_->in_flight = true;
         Result<Json> result = serve(*job);
         flags_->in_flight = false;
-        job->reply.set_value(std::move(result));
+        job->reply.settle(std::move(result));
       } else {
         shutdown(std::get<Shutdown>(*command));
         break;
@@ -181,6 +405,7 @@ class ReadWorker {
       stop_child(true);
       return Error{written.error()};
     }
+    job.reply.written();
     ReplyLine reply = read_line(job.output_limit, job.deadline, job.op, job.request_id);
     if (reply.kind == ReplyLine::Kind::fatal) {
       stop_child(true);
@@ -226,15 +451,16 @@ class ReadWorker {
     if (!in) return Error{"connector_stdin_missing"};
     ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) | O_NONBLOCK);
 
-    auto [lines_in, lines_out] = LineChannel::make();
     child_.emplace();
     child_->pid = spawned->pid();
     child_->process.emplace(std::move(*spawned));
     child_->input = std::move(in);
-    child_->lines.emplace(std::move(lines_out));
+    child_->lines = std::make_shared<LineQueue>();
+    child_->output = out.get();
+    flags_->output.store(child_->output, std::memory_order_relaxed);
     try {
       child_->out_reader =
-          std::thread([fd = std::move(out), lines = std::move(lines_in), ended = child_->ended]() mutable {
+          std::thread([fd = std::move(out), lines = LineSender(child_->lines), ended = child_->ended]() mutable {
             core::set_thread_name("mt5-read-out");
             stdout_line_reader(std::move(fd), std::move(lines), ended);
           });
@@ -253,6 +479,7 @@ class ReadWorker {
   void stop_child(bool trace) {
     if (!child_) return;
     ReadChild& c = *child_;
+    flags_->output.store(-1, std::memory_order_relaxed);
     c.input.reset();
     c.process->kill();
     c.process->wait();
@@ -294,12 +521,13 @@ class ReadWorker {
   ReplyLine read_line(std::size_t limit, Clock::time_point deadline, std::string_view op,
                       const std::optional<std::string>& request_id) {
     auto fatal = [](std::string code) { return ReplyLine{ReplyLine::Kind::fatal, Json(), std::move(code)}; };
+    int watch = child_->output;
     for (;;) {
       const auto now = Clock::now();
       if (now >= deadline) return fatal("connector_timeout");
       std::optional<LineEvent> event;
-      auto waited = child_->lines->receive_for(std::min<Clock::duration>(kLineWaitSlice, deadline - now), event);
-      if (waited == LineChannel::Wait::item) {
+      auto waited = child_->lines->receive_for(std::min<Clock::duration>(kLineWaitSlice, deadline - now), event, watch);
+      if (waited == LineQueue::Wait::item) {
         switch (event->kind) {
           case LineEvent::Kind::error:
             return fatal(std::move(event->bytes));
@@ -309,9 +537,9 @@ class ReadWorker {
             return check_reply_line(event->bytes, limit, op, request_id);
         }
       }
-      if (waited == LineChannel::Wait::closed || flags_->abort_requested) return fatal("connector_failed");
+      if (waited == LineQueue::Wait::closed || flags_->abort_requested) return fatal("connector_failed");
       // A connector that ended is done writing, whoever else still holds its output.
-      if (waited == LineChannel::Wait::timeout && child_->process->poll() == ChildProcess::State::ended) {
+      if (waited == LineQueue::Wait::timeout && child_->process->poll() == ChildProcess::State::ended) {
         child_->ended->store(true);
       }
     }
@@ -441,6 +669,8 @@ Result<Json> SessionRegistry::read_connector_request(const std::string& terminal
 
   CommandChannel::Sender sender;
   std::uint64_t worker_id = 0;
+  int output = -1;
+  std::shared_ptr<WorkerFlags> flags;
   {
     auto slot = handle->worker.lock();
     if (!slot) return Error{"session_lock_failed"};
@@ -451,39 +681,48 @@ Result<Json> SessionRegistry::read_connector_request(const std::string& terminal
     }
     sender = (**slot)->commands;
     worker_id = (**slot)->id;
+    flags = (**slot)->flags;
+    output = flags->output.load(std::memory_order_relaxed);
   }
 
   if (options_.before_send) options_.before_send();
-  std::promise<Result<Json>> reply;
-  auto answered = reply.get_future();
+  auto slot = std::make_shared<ReplySlot>(reply_bell(), output, flags->answer_spin);
   const std::string queued_id = options_.after_send ? request_id : std::string();
   bool sent = sender.send(ReadJob{std::move(request), std::move(request_id), std::string(op), deadline, output_limit,
-                                  std::move(reply), enqueued});
+                                  ReplyHandle(slot), enqueued});
   sender.reset();
   if (!sent) {
     discard_read_worker(*handle, worker_id);
     return Error{"connector_failed"};
   }
   if (options_.after_send) options_.after_send(queued_id);
-  try {
-    return answered.get();
-  } catch (const std::future_error&) {
-    // The worker ended before it answered this job.
-    discard_read_worker(*handle, worker_id);
-    return Error{"connector_failed"};
+  if (auto result = slot->wait()) return std::move(*result);
+  // The worker ended before it answered this job.
+  discard_read_worker(*handle, worker_id);
+  return Error{"connector_failed"};
+}
+
+std::shared_ptr<SessionHandle> SessionRegistry::find_session(const std::string& terminal_path) {
+  auto sessions = sessions_.lock();
+  if (!sessions) return nullptr;
+  auto it = (*sessions)->find(terminal_path);
+  return it == (*sessions)->end() ? nullptr : it->second;
+}
+
+void SessionRegistry::expect_request(const std::string& terminal_path) {
+  auto handle = find_session(terminal_path);
+  if (!handle) return;
+  CommandChannel::Sender sender;
+  {
+    auto slot = handle->worker.lock();
+    if (!slot || !**slot) return;
+    sender = (**slot)->commands;
   }
+  sender.send(Expect{});
 }
 
 void SessionRegistry::stop_read_connector(const std::string& terminal_path) {
-  std::shared_ptr<SessionHandle> handle;
-  {
-    auto sessions = sessions_.lock();
-    if (!sessions) return;
-    auto it = (*sessions)->find(terminal_path);
-    if (it == (*sessions)->end()) return;
-    handle = it->second;
-  }
-  stop_session_handle(*handle, options_);
+  if (auto handle = find_session(terminal_path)) stop_session_handle(*handle, options_);
 }
 
 void SessionRegistry::stop_all() {

@@ -53,6 +53,10 @@ class SessionRegistry {
   Result<json::Json> read_connector_request(const std::string& terminal_path, std::string_view op,
                                             const json::Json& params, std::size_t output_limit);
 
+  // Tells the running worker of a terminal path, if there is one, that a request for it follows
+  // within moments (after a hand-off to another thread), so that it waits for it awake.
+  void expect_request(const std::string& terminal_path);
+
   // Stops the session of one terminal path (its shutdown request, then the wait for its worker).
   // The session stays registered: the next request starts a new connector. Nothing happens
   // without a session or with a failed registry lock.
@@ -65,6 +69,9 @@ class SessionRegistry {
   void fail_lock();
 
  private:
+  // The registered session of a terminal path; nothing without one or with a failed lock.
+  std::shared_ptr<SessionHandle> find_session(const std::string& terminal_path);
+
   RegistryOptions options_;
   core::StickyMutex<std::map<std::string, std::shared_ptr<SessionHandle>>> sessions_;
 };

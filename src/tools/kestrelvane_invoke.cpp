@@ -229,7 +229,14 @@ int main(int argc, char** argv) {
                         : "main";
       pending.add();
       call.reply = std::make_shared<HarnessReply>(request->value("id", Json()), shell, pending);
-      shell.call(std::move(call));
+      // The desktop shell starts an asynchronous command's task on the thread the page's call
+      // arrives on; here that is this thread. Everything else is routed on the main thread.
+      const kv::lib::CommandKind* kind = kv::lib::command_kind(call.name);
+      if (kind && *kind == kv::lib::CommandKind::Async) {
+        kv::lib::invoke_handler(*app, std::move(call));
+      } else {
+        shell.call(std::move(call));
+      }
     }
     pending.wait_idle();
     shell.post_main([&] {

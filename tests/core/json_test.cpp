@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace kv::json {
 namespace {
@@ -82,6 +84,59 @@ TEST(JsonParse, DepthIsBounded) {
   EXPECT_FALSE(parse(too_deep));
   std::string huge(200000, '[');
   EXPECT_FALSE(parse(huge));
+}
+
+TEST(JsonParse, ReadsWhatNlohmannReads) {
+  std::string deep(127, '[');
+  deep += "{\"a\":-1}" + std::string(127, ']');
+  const char* texts[] = {
+      "0",
+      "-0",
+      "[-0]",
+      "{\"a\":-0,\"b\":\"x-0\"}",
+      "-1",
+      "9223372036854775807",
+      "9223372036854775808",
+      "18446744073709551615",
+      "18446744073709551616",
+      "-9223372036854775808",
+      "-9223372036854775809",
+      "99999999999999999999999",
+      "1e-400",
+      "-1e-400",
+      "5e-324",
+      "1.7976931348623157e308",
+      "0.1",
+      "-0.0",
+      "1E2",
+      "1.5e+3",
+      "1.0000000000000002",
+      "true",
+      "false",
+      "null",
+      "\"\"",
+      "\"a\\u0000b\"",
+      "\"\\ud83d\\ude00 \\u00e9\"",
+      "\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"",
+      "\"Br\u00f6ker \u0645\"",
+      "[]",
+      "{}",
+      " [ 1 , 2.5 , \"x\" , null ] ",
+      "{\"a\":1,\"a\":{\"b\":2},\"a\":[3]}",
+      "{\"k\":{\"k\":{\"k\":[1,[2,[3]]]}}}",
+      R"({"requestId":"r-1","op":"tick","ok":true,"tick":{"bid":1.06748,"ask":1.06758,"timeMsc":1798365376793},"connector":{"serveMs":2.85}})",
+  };
+  std::vector<std::string> all(std::begin(texts), std::end(texts));
+  all.push_back(deep);
+  // Past the size each thread keeps a parser for.
+  std::string large = "[";
+  for (int i = 0; i < 5000; ++i) large += (i ? ",[" : "[") + std::to_string(i) + ",-" + std::to_string(i) + ".5,\"s\"]";
+  all.push_back(large + "]");
+  for (const std::string& text : all) {
+    auto ours = parse(text);
+    ASSERT_TRUE(ours) << text;
+    EXPECT_TRUE(identical(*ours, Json::parse(text))) << text;
+  }
 }
 
 TEST(JsonDump, CompactWithKeysInByteOrder) {
@@ -167,22 +222,24 @@ TEST(JsonEqual, StrictAsJsonValues) {
     const char* a;
     const char* b;
     bool equal;
-  } cases[] = {{"5", "5", true},
-               {"5", "5.0", false},
-               {"5.0", "5.0", true},
-               {"-0", "0", true},
-               {"0.0", "-0.0", true},
-               {"18446744073709551615", "18446744073709551615", true},
-               {"-1", "18446744073709551615", false},
-               {"\"a\"", "\"a\"", true},
-               {"{\"a\":1,\"b\":2}", "{\"b\":2,\"a\":1}", true},
-               {"{\"a\":1}", "{\"a\":1.0}", false},
-               {"{\"a\":1}", "{\"a\":1,\"b\":null}", false},
-               {"[1,2]", "[2,1]", false},
-               {"null", "false", false},
-               {"[]", "{}", false}};
+    bool identical;  // held the same way as well
+  } cases[] = {{"5", "5", true, true},
+               {"5", "5.0", false, false},
+               {"5.0", "5.0", true, true},
+               {"-0", "0", true, false},
+               {"0.0", "-0.0", true, false},
+               {"18446744073709551615", "18446744073709551615", true, true},
+               {"-1", "18446744073709551615", false, false},
+               {"\"a\"", "\"a\"", true, true},
+               {"{\"a\":1,\"b\":2}", "{\"b\":2,\"a\":1}", true, true},
+               {"{\"a\":1}", "{\"a\":1.0}", false, false},
+               {"{\"a\":1}", "{\"a\":1,\"b\":null}", false, false},
+               {"[1,2]", "[2,1]", false, false},
+               {"null", "false", false, false},
+               {"[]", "{}", false, false}};
   for (const auto& c : cases) {
     EXPECT_EQ(strict_equal(*parse(c.a), *parse(c.b)), c.equal) << c.a << " vs " << c.b;
+    EXPECT_EQ(identical(*parse(c.a), *parse(c.b)), c.identical) << c.a << " vs " << c.b;
   }
 }
 

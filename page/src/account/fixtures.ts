@@ -125,5 +125,15 @@ export function fakeLiveAccounts(state: LiveAccountsState, connect: (path: strin
     requestRefresh: vi.fn(),
     store: { get: () => state, subscribe: () => () => {}, dispatch: vi.fn() },
     alertSink: vi.fn(),
+    closePosition: vi.fn(() => Promise.resolve()),
+    closeAllPositions: vi.fn(() => Promise.resolve()),
+    modifySltp: vi.fn(() => Promise.resolve()),
+    modifyPending: vi.fn(() => Promise.resolve()),
+    cancelOrder: vi.fn(() => Promise.resolve()),
+    closeStatus: null,
+    sltpStatus: null,
+    pendingModifyStatus: null,
+    cancelStatus: null,
+    closingTickets: { accountKey: '', tickets: new Set() },
   }
 }

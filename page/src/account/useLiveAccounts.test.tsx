@@ -64,6 +64,17 @@ function installHost(): Host {
             },
           }),
         )
+      case 'cancel_mt5_order':
+        return {
+          ...(args.context as object),
+          ticket: args.ticket,
+          outcome: 'cancelled',
+          symbol: 'GBPUSD',
+          side: 'buy',
+          volume: 0.1,
+          orderType: 2,
+          result: { retcode: 10009, order: args.ticket, deal: 0, volume: 0, price: 0, comment: 'Request executed' },
+        }
       default:
         throw 'unexpected ' + cmd
     }
@@ -259,5 +270,19 @@ describe('useLiveAccounts', () => {
     act(() => result.current.remove(accountKey(PATH, LOGIN, SERVER)))
     expect(seen).toEqual(['action remove', 'loop stopped'])
   })
-})
 
+  it('runs the ticket commands of the active account and holds the latest status of each kind', async () => {
+    const h = installHost()
+    const { result } = mount(memoryStorage({ [LIVE_TERMINALS_KEY]: JSON.stringify({ paths: [PATH], active: PATH }) }))
+    await settle()
+    const reads = h.sent('read_mt5_account_snapshot').length
+    expect([result.current.cancelStatus, result.current.closingTickets.tickets.size]).toEqual([null, 0])
+    await act(() => result.current.cancelOrder(51200163))
+    expect(result.current.cancelStatus).toMatchObject({ ticket: 51200163, kind: 'done', result: { outcome: 'cancelled', symbol: 'GBPUSD' } })
+    expect(h.sent('cancel_mt5_order')).toHaveLength(1)
+    // The snapshot is read once more after the change.
+    expect(h.sent('read_mt5_account_snapshot')).toHaveLength(reads + 1)
+    await act(() => result.current.closePosition(7))
+    expect(result.current.closeStatus).toMatchObject({ ticket: 7, kind: 'failed', code: 'position_not_found' })
+  })
+})

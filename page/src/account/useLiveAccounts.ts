@@ -22,6 +22,7 @@ import type { NewPlatformAlert } from '../alerts'
 import { idleChartSteps, runSessionLoop, type ChartSteps, type LoopTarget } from './sessionLoop'
 import { readStoredTerminals, writeStoredTerminals } from './storedTerminals'
 import { checkTerminalInput, normalizeTerminalInput, terminalKey } from './terminalInput'
+import { createTicketActions, type LevelChangeTracker, type TicketStatuses } from '../trading/ticketActions'
 
 /** A switch that has not answered by then is reported as "switch_unknown". */
 export const SWITCH_LIMIT_MS = 150_000
@@ -62,6 +63,7 @@ export function createLiveAccountsStore(
  *   created for the loop's key and epoch here.
  * - `onPassFailed`: a loop pass failed, quiet codes included (the levels tracker resets).
  * - `queue`: the connect queue; the window's own by default.
+ * - `levelTracker`: the active connection's level tracker, told of SL/TP changes made here.
  */
 export interface LiveAccountsOptions {
   chart?: ChartSteps
@@ -69,9 +71,19 @@ export interface LiveAccountsOptions {
   onLoopChange?: (target: LoopTarget | null) => void
   onPassFailed?: (target: LoopTarget, code: string) => void
   queue?: ConnectQueue
+  levelTracker?: () => LevelChangeTracker | null
 }
 
-export interface LiveAccounts {
+/** The order actions on the active account's tickets, each reporting into its kind's status. */
+export interface TicketCommands {
+  closePosition(ticket: number): Promise<void>
+  closeAllPositions(): Promise<void>
+  modifySltp(ticket: number, sl: number, tp: number): Promise<void>
+  modifyPending(ticket: number, price: number, sl: number, tp: number): Promise<void>
+  cancelOrder(ticket: number): Promise<void>
+}
+
+export interface LiveAccounts extends TicketCommands, TicketStatuses {
   state: LiveAccountsState
   /** Adds and connects a terminal and makes its account active; rejects with an error code. */
   connect(typedPath: string): Promise<LiveSession>
@@ -98,23 +110,26 @@ export function useLiveAccounts(
   alertSink: AlertSink = ignoreAlert,
   options: LiveAccountsOptions = {},
 ): LiveAccounts {
+  const sink = useRef(alertSink)
+  sink.current = alertSink
   const [setup] = useState(() => {
     const stored = isLive ? readStoredTerminals(storage) : { paths: [], active: null }
     const hooks = { onAction: options.onAction, onLoopChange: options.onLoopChange, onPassFailed: options.onPassFailed }
-    return {
-      stored,
-      hooks,
-      store: createLiveAccountsStore(initialLiveAccountsState(stored.paths.length > 0), (a, s) => hooks.onAction?.(a, s)),
-      chart: options.chart ?? idleChartSteps(),
-      queue: options.queue ?? connectQueue,
-    }
+    const store = createLiveAccountsStore(initialLiveAccountsState(stored.paths.length > 0), (a, s) => hooks.onAction?.(a, s))
+    const queue = options.queue ?? connectQueue
+    const tickets = createTicketActions({
+      accounts: store,
+      alertSink: (alert) => sink.current(alert),
+      queue,
+      levelTracker: options.levelTracker,
+    })
+    return { stored, hooks, store, chart: options.chart ?? idleChartSteps(), queue, tickets }
   })
-  const { stored, store, chart, queue } = setup
+  const { stored, store, chart, queue, tickets } = setup
   const state = useSyncExternalStore(store.subscribe, store.get, store.get)
+  const statuses = useSyncExternalStore(tickets.subscribe, tickets.get, tickets.get)
   const mounted = useRef(true)
   const switchRunning = useRef(false)
-  const sink = useRef(alertSink)
-  sink.current = alertSink
 
   useEffect(() => {
     mounted.current = true
@@ -281,7 +296,24 @@ export function useLiveAccounts(
   const forwardAlert = useCallback<AlertSink>((alert) => sink.current(alert), [])
 
   return useMemo(
-    () => ({ state, connect, retry, activate, remove, removeTerminal, dismissSwitchError, requestRefresh, store, alertSink: forwardAlert }),
-    [state, connect, retry, activate, remove, removeTerminal, dismissSwitchError, requestRefresh, store, forwardAlert],
+    () => ({
+      state,
+      connect,
+      retry,
+      activate,
+      remove,
+      removeTerminal,
+      dismissSwitchError,
+      requestRefresh,
+      store,
+      alertSink: forwardAlert,
+      closePosition: tickets.closePosition,
+      closeAllPositions: tickets.closeAllPositions,
+      modifySltp: tickets.modifySltp,
+      modifyPending: tickets.modifyPending,
+      cancelOrder: tickets.cancelOrder,
+      ...statuses,
+    }),
+    [state, connect, retry, activate, remove, removeTerminal, dismissSwitchError, requestRefresh, store, forwardAlert, tickets, statuses],
   )
 }

@@ -1,6 +1,6 @@
 // The app root of every window: the window's tabs, its settings in force, the sidebar and its
 // pages, one view per trading tab, the title bar, and the wiring of the page-wide hooks.
-import { useCallback, useEffect, useId, useReducer, useState, useSyncExternalStore, type AnimationEvent } from 'react'
+import { useCallback, useEffect, useId, useMemo, useReducer, useState, useSyncExternalStore, type AnimationEvent } from 'react'
 import { LocaleContext } from '../i18n/context'
 import { makeLocale } from '../i18n/locale'
 import { SettingsPage } from '../settings/SettingsPage'
@@ -15,7 +15,6 @@ import { currentWindowLabel, isLiveShell, isTabWindow } from '../frame/host'
 import { PreviewContext, cx, isPreviewMode } from '../frame/kit'
 import { DARK_QUERY, frameLook, nextTheme, resolveTheme, useMediaQuery, useSidebarState } from './look'
 import { isPageId, type NavId, type PageId } from './navGroups'
-import { PendingPage } from './pages'
 import { SampleAccountBar } from './SampleAccountBar'
 import { DEFAULT_SAMPLE_ACCOUNT, SAMPLE_ACCOUNTS, sampleSnapshotOf } from '../frame/sampleData'
 import { Sidebar } from './Sidebar'
@@ -29,10 +28,13 @@ import { DashboardPage } from '../dashboard/DashboardPage'
 import { SampleDashboard } from '../dashboard/SampleDashboard'
 import { AlertsPage, playAlertSound, unlockAudio, useAlertGenerator, useAlertStore, useChartAlerts } from '../alerts/index'
 import { DEFAULT_JOURNAL_RANGE, HISTORY_REFRESH_MS, JournalPage, SampleJournalPage, journalRangeReducer, useTradeHistory } from '../journal'
+import { DockToggles, PortfolioPage, SamplePortfolioPage, WorkspaceDock, useRecordPositionLevels, type DockInputs } from '../portfolio'
 import { UpdateNotice } from '../updates/UpdateNotice'
 import { useUpdates } from '../updates/useUpdates'
 import { pruneWorkspaces } from '../workspace/persistence'
-import { TradingWorkspace } from '../workspace'
+import { joinSlots, TradingWorkspace } from '../workspace'
+import { mountToolRail } from '../chart-engine'
+import { orderEntrySlots } from '../trading'
 
 /** What a window's page knows about where it runs; read once when the page loads. */
 export interface FrameEnvironment {
@@ -100,15 +102,28 @@ export function AppRoot({ env, settings }: AppRootProps) {
   // The chart data store's refresh, tick loop and pause run inside the session loop.
   const accounts = useLiveAccounts(live, storage, alerts.addOne, { chart: chartDataStore })
   // The trading dock's History view sets this once it has shown (the trading workspace reports it).
-  const [dockHistoryShown] = useState(false)
+  const [dockHistoryShown, setDockHistoryShown] = useState(false)
   // The window's one journal range, shared by the trading dock and the journal page.
   const [journalRange, onJournalRange] = useReducer(journalRangeReducer, DEFAULT_JOURNAL_RANGE)
+  useRecordPositionLevels(accounts.state, live)
   // The whole history while a screen shows it; otherwise only the window around now, for alerts.
   const historyShown = activeTab(tabs).page === 'dashboard' && (page === 'dashboard' || page === 'journal-analytics')
   const tradeHistory = useTradeHistory(accounts.state, live, {
     refreshMs: live ? HISTORY_REFRESH_MS : undefined,
     recentOnly: !(historyShown || dockHistoryShown),
   })
+  const onDockHistoryShown = useCallback(() => setDockHistoryShown(true), [])
+  // The trading inputs every workspace's dock reads. The order client's actions and the journal
+  // drawer join here when they land.
+  const dockInputs: DockInputs = {
+    live,
+    state: accounts.state,
+    history: tradeHistory.state,
+    filter: journalRange,
+    onFilter: onJournalRange,
+    sample: sampleSnapshotOf(sampleAccountId),
+    onHistoryShown: onDockHistoryShown,
+  }
   const brokerOffset = useSyncExternalStore(brokerOffsetStore.subscribe, brokerOffsetStore.get, brokerOffsetStore.get)
   useAlertGenerator(accounts.state, tradeHistory.state, alerts.add, { brokerOffset, connectionAlerts: !tabWindow })
   // The workspace account scope; without a live account the broker offset is forgotten.
@@ -121,6 +136,12 @@ export function AppRoot({ env, settings }: AppRootProps) {
   const chartAlerts = useChartAlerts(accounts.state, live, alerts.addOne, { storage })
   // The active account's alerts (none outside the host), for the Dashboard and the Alerts page.
   const activeAlerts = alerts.list(live ? accounts.state.activeKey : null)
+  // What the trading tabs' order entry sends from: this window's accounts and alert store.
+  const orderSource = useMemo(
+    () => ({ mode: live ? ('live' as const) : ('sample' as const), state: accounts.state, account: chartTarget(accounts.state), onPlatformAlert: alerts.addOne }),
+    [live, accounts.state, alerts.addOne],
+  )
+  const orderSlots = useMemo(() => orderEntrySlots(orderSource), [orderSource])
   const soundUnlocked = live && draft.priceAlertNotices && draft.priceAlertSound && draft.alertVolume > 0
   useEffect(() => (soundUnlocked ? unlockAudio(document) : undefined), [soundUnlocked])
 
@@ -211,6 +232,15 @@ export function AppRoot({ env, settings }: AppRootProps) {
   )
 
   const locale = makeLocale(draft.language)
+  // The tool rail of the active chart pane, in the page's language (a new language mounts it again).
+  const workspaceSlots = useMemo(
+    () =>
+      joinSlots(
+        { mountRail: (engine, host, options) => mountToolRail(engine, host, { ...options, language: draft.language }) },
+        orderSlots,
+      ),
+    [draft.language, orderSlots],
+  )
   const look = frameLook(draft, sidebar.collapsed, systemDark)
   const active = activeTab(tabs)
   const dashboardLabel = active.page === 'dashboard' ? active : (tabs.tabs.find((t) => t.page === 'dashboard') ?? active)
@@ -278,9 +308,12 @@ export function AppRoot({ env, settings }: AppRootProps) {
             onNavigate={navigateFromLink}
           />
         )
-      // PortfolioPage, live and sample.
       case 'portfolio':
-        return <PendingPage page={page} titleId={titleId} />
+        return live ? (
+          <PortfolioPage titleId={titleId} live={accounts} onNavigate={navigateFromLink} />
+        ) : (
+          <SamplePortfolioPage key={sampleAccountId} titleId={titleId} snapshot={sampleSnapshotOf(sampleAccountId)} onNavigate={navigateFromLink} />
+        )
       // AlertsPage in both modes, remounted per active account.
       case 'alerts': {
         const alertAccount = live ? accounts.state.activeKey : null
@@ -363,6 +396,18 @@ export function AppRoot({ env, settings }: AppRootProps) {
                     onExit={() => onTabAction({ type: 'exit-trading' })}
                     dock={{ live: live ? accounts.state : null }}
                     chartAlerts={chartAlerts}
+                    slots={joinSlots(workspaceSlots, {
+                      dock: (ctx) => (
+                        <WorkspaceDock
+                          id={'kvd-dock-' + t.key}
+                          inputs={dockInputs}
+                          workspaceId={t.id}
+                          visible={ctx.visible}
+                          blocked={ctx.popover !== null || ctx.panel !== null || ctx.contextMenu !== null}
+                        />
+                      ),
+                      bottomBar: () => <DockToggles workspaceId={t.id} controls={'kvd-dock-' + t.key} />,
+                    })}
                   />
                 </div>
               ))}

@@ -43,3 +43,24 @@ export type { EngineScript, EngineScriptRecord, QZNamespace, ScriptEnv } from '.
 export { CHART_TYPES, DEFAULT_CHART_TYPE, type ChartTypeRecord } from './scripts/chart-types'
 export * from './feeds'
 export { useChartEngines, useEngineData, useEngineKeys, useEngineSnapshot } from './hooks'
+// The tool rail and the trade overlays, for the workspace and the order entry.
+export { mountToolRail, MARKUP_MISSING, type MountedToolRail, type RailMountOptions } from './scripts/railHost'
+export { DEFAULT_FAVORITE_TOOLS, FAVORITE_TOOLS_KEY } from './scripts/railStorage'
+export {
+  DEFAULT_TRADE_DISPLAY,
+  PENDING_KINDS,
+  PENDING_KIND_LABELS,
+  sanitizeTradeDisplay,
+  type AlertMarker,
+  type ClosedTradeMarker,
+  type MarketPlan,
+  type PendingKind,
+  type PendingPlan,
+  type TradeDisplayOptions,
+  type TradeLevel,
+  type TradeLineRecord,
+  type TradeSide,
+} from './engine/tradeModel'
+export { HOLD_MS, type ContextPendingOffer, type PreviewView } from './engine/trades'
+export { MAGNET_MAX_CHECKS, MAGNET_RADIUS_PX, snapStopToValidVolume, type MagnetStats, type SnapResult } from './engine/magnet'
+export type { AlertDrag, ProjectedMarker } from './engine/alertMarkers'

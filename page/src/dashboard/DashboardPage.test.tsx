@@ -72,7 +72,7 @@ describe('live Dashboard', () => {
     expect(tableRows()).toHaveLength(8)
     expect(within(card('Open trades')).getByText('3 more open positions.')).toBeTruthy()
     expect(within(card('Open trades')).getByText('11')).toBeTruthy()
-    expect(within(card('Open trades')).queryAllByRole('button')).toEqual([])
+    expect(within(card('Open trades')).queryAllByRole('button').map((b) => b.textContent)).toEqual(['Reset Scale'])
     expect(screen.getByText('$9,761.01')).toBeTruthy()
     expect(screen.getByText('+$65.49 floating').className).toContain('kvd-t-up')
   })

@@ -6,7 +6,7 @@ import { useDictionary, useLocale } from '../i18n/context'
 import { Box, Chip, Kpi, PageHead, LinkButton, StateMessage, accountSwatch, toneClass, toneOf } from '../frame/kit'
 import { sampleInstrument, type SampleSnapshot } from '../frame/sampleData'
 import type { PlatformAlert } from '../alerts'
-import { OpenPositionsTable, PORTFOLIO_TEXT, type PositionRow } from '../portfolio'
+import { OpenPositionsTable, PORTFOLIO_TEXT, samplePositionRows } from '../portfolio'
 import { topSymbols } from '../journal'
 import { BalanceEquityChart } from './BalanceEquityChart'
 import { ImportantAlerts, VolatilityCard } from './cards'
@@ -37,20 +37,7 @@ export function SampleDashboard({ titleId, snapshot, alerts, compared, onCompare
   const { account, summary } = snapshot
   const money = (v: number) => loc.money(v, account.currency)
 
-  const rows: PositionRow[] = snapshot.positions.slice(0, SAMPLE_POSITIONS_SHOWN).map((p) => ({
-    key: 'p-' + p.id,
-    ticket: null,
-    symbol: p.symbol,
-    side: p.side,
-    volume: p.volume,
-    openPrice: p.openPrice,
-    currentPrice: p.currentPrice,
-    stopLoss: p.stopLoss,
-    takeProfit: p.takeProfit,
-    profit: p.pl,
-    openedAt: p.openedAt,
-    digits: p.instrument.digits,
-  }))
+  const rows = samplePositionRows(snapshot).slice(0, SAMPLE_POSITIONS_SHOWN)
   const morePositions = snapshot.positions.length - rows.length
   const recent = snapshot.trades.slice(0, RECENT_TRADES_SHOWN)
   const volatility = topSymbols(snapshot.trades, 3).map(({ symbol }) => {

@@ -1,7 +1,20 @@
-// The public module of the portfolio parts: position rows, their live price and the table.
+// The public module of the portfolio parts: position rows, their live price and the open-trades
+// table, the trade history rows and the position levels store, the column widths, the trading
+// workspace's dock and the Portfolio page.
 export { LIVE_QUOTE_MS, livePositionPrice, positionRow, rrLive, type PositionQuote, type PositionRow, type Side } from './positions'
 export { OpenPositionsTable, type OpenPositionsTableProps } from './OpenPositionsTable'
 export { PORTFOLIO_TEXT, type PortfolioText } from './portfolioText'
 export { PORTFOLIO_PAGE_TEXT, type PortfolioPageText } from './portfolioPageText'
+export * from './historyRows'
+export * from './historyView'
+export * from './positionLevels'
 export * from './columnWidths'
 export { ColumnGrip, ColumnShares, GripHead, ResetScaleButton, type ColumnGripProps, type GripHeadProps } from './ColumnGrip'
+export * from './dockPanel'
+export * from './tradeView'
+export * from './orderStatus'
+export { DOCK_TEXT, QUOTE_TITLES, PROVISIONAL_FLOATING_TITLE, type DockText } from './dockText'
+export { TradeDock, type DigitsOf, type DockOrderActions, type HoldBinder, type HoldHandlers, type TradeDockProps } from './TradeDock'
+export { DockToggles, WorkspaceDock, dockPanelStore, journalTradeOf, makeDigitsOf, useDockPanel, type DockInputs, type WorkspaceDockProps } from './WorkspaceDock'
+export { PortfolioPage, SamplePortfolioPage, type PortfolioPageProps, type SamplePortfolioPageProps } from './PortfolioPage'
+export { portfolioState, samplePositionRows, type PortfolioState } from './portfolioModel'

@@ -1,6 +1,7 @@
 // The user's risk settings: how orders drawn on the chart are sized and completed, how the order
 // buttons activate and what the chart shows of trades. One store per window follows the others.
 import { useSyncExternalStore } from 'react'
+import { DEFAULT_TRADE_DISPLAY, sanitizeTradeDisplay, type TradeDisplayOptions } from '../chart-engine'
 import { isRecord } from '../frame/check'
 import { onStorageChange, pageStorage, readText, writeText, type PageStorage } from '../frame/storage'
 import { createStore } from '../frame/store'
@@ -30,19 +31,8 @@ export interface PendingExpiryRule {
   readonly at: string
 }
 
-export interface BasicInfo {
-  readonly showLines: boolean
-  readonly showPositionBackground: boolean
-  readonly positionBackgroundMode: 'always' | 'selected'
-  readonly showHistoryOnChart: boolean
-  readonly historyPnlMode: 'dollars' | 'percent' | 'none'
-  readonly historyPnlAlign: 'left' | 'center' | 'right'
-  readonly showLabels: boolean
-  readonly price: boolean
-  readonly volume: boolean
-  readonly profitLoss: boolean
-  readonly riskReward: boolean
-}
+/** What the chart shows of trades: the chart engine's own display options. */
+export type BasicInfo = TradeDisplayOptions
 
 export interface RiskSettings {
   readonly basicActivation: 'click' | 'hold'
@@ -61,19 +51,7 @@ const TP: TakeProfitRule = { enabled: true, mode: 'rr', rr: 2, fixedDollars: 20 
 
 export const DEFAULT_RISK_SETTINGS: RiskSettings = Object.freeze({
   basicActivation: 'click',
-  basicInfo: Object.freeze({
-    showLines: true,
-    showPositionBackground: false,
-    positionBackgroundMode: 'always',
-    showHistoryOnChart: false,
-    historyPnlMode: 'dollars',
-    historyPnlAlign: 'center',
-    showLabels: true,
-    price: true,
-    volume: true,
-    profitLoss: true,
-    riskReward: true,
-  }),
+  basicInfo: DEFAULT_TRADE_DISPLAY,
   kvOrderRisk: PROFILE,
   kvPendingRisk: PROFILE,
   kvOrderTp: TP,
@@ -113,24 +91,10 @@ function takeProfit(v: unknown): TakeProfitRule {
 /** A stored record read back; never fails: every field out of its rule takes its default. */
 export function sanitizeRiskSettings(value: unknown): RiskSettings {
   const s = part(value)
-  const info = part(s.basicInfo)
-  const d = DEFAULT_RISK_SETTINGS.basicInfo
   const expiry = part(s.kvPendingExpiry)
   return {
     basicActivation: choice(s.basicActivation, ['click', 'hold'], 'click'),
-    basicInfo: {
-      showLines: bool(info.showLines, d.showLines),
-      showPositionBackground: bool(info.showPositionBackground, d.showPositionBackground),
-      positionBackgroundMode: choice(info.positionBackgroundMode, ['always', 'selected'], d.positionBackgroundMode),
-      showHistoryOnChart: bool(info.showHistoryOnChart, d.showHistoryOnChart),
-      historyPnlMode: choice(info.historyPnlMode, ['dollars', 'percent', 'none'], d.historyPnlMode),
-      historyPnlAlign: choice(info.historyPnlAlign, ['left', 'center', 'right'], d.historyPnlAlign),
-      showLabels: bool(info.showLabels, d.showLabels),
-      price: bool(info.price, d.price),
-      volume: bool(info.volume, d.volume),
-      profitLoss: bool(info.profitLoss, d.profitLoss),
-      riskReward: bool(info.riskReward, d.riskReward),
-    },
+    basicInfo: sanitizeTradeDisplay(s.basicInfo),
     kvOrderRisk: profile(s.kvOrderRisk),
     kvPendingRisk: profile(s.kvPendingRisk),
     kvOrderTp: takeProfit(s.kvOrderTp),

@@ -54,7 +54,7 @@ export default defineTests((test) => {
         assert.deepEqual(await texts(card(page, 'Recent trades').getByRole('listitem')), want.recent)
       }
       assert.equal(await card(page, 'Open trades').locator('tbody tr').count(), want.positions, id)
-      assert.equal(await card(page, 'Open trades').getByRole('button').count(), 1, id + ': See all only')
+      assert.deepEqual(await card(page, 'Open trades').getByRole('button').allInnerTexts(), ['See all', 'Reset Scale'], id + ': no close buttons')
       await page.screenshot({ path: join(shots, `en-${id}.png`) })
     }
     assert.equal(await page.getByRole('region', { name: 'Open positions, mock data' }).count(), 1)

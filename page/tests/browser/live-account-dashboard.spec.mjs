@@ -116,7 +116,7 @@ export default defineTests((test) => {
       const symbols = await trades.locator('tbody td.is-symbol').allInnerTexts()
       assert.deepEqual([...symbols].sort(), ['EURUSD', 'US500', 'USDJPY', 'XAUUSD'])
       assert.equal(await trades.locator('.kvd-box-count').textContent(), 'Count: 4')
-      assert.equal(await trades.getByRole('button').count(), 0)
+      assert.deepEqual(await trades.getByRole('button').allInnerTexts(), ['Reset Scale'])
       // Volatility follows the closed trades of the full history, with the daily quotes the chart
       // data store reads for those symbols.
       await card(page, 'Volatility').getByRole('listitem').nth(2).waitFor({ timeout: 20000 })

@@ -201,7 +201,10 @@ export default defineTests((test) => {
     // Closing a pane steps the layout down: 4g → 3, then 2v, then one chart without pane buttons.
     await page.getByRole('button', { name: 'Close chart: Chart 4' }).click()
     await page.waitForFunction(() => document.querySelector('.kvw-panes')?.dataset.layout === '3')
-    await page.getByRole('button', { name: 'Close chart: Chart 1' }).click()
+    // The first pane is 15 % wide here, so the favourites bar floating over its chart covers its
+    // header buttons: the close button is pressed from the keyboard.
+    await page.getByRole('button', { name: 'Close chart: Chart 1' }).focus()
+    await page.keyboard.press('Enter')
     await page.waitForFunction(() => document.querySelector('.kvw-panes')?.dataset.layout === '2v')
     await page.getByRole('button', { name: 'Close chart: Chart 2' }).click()
     await page.waitForFunction(() => document.querySelector('.kvw-panes')?.dataset.layout === '1')

@@ -55,6 +55,10 @@ constexpr const char* kContentSecurityPolicy =
     "font-src 'self'; media-src 'self' data: blob:; connect-src 'self'; worker-src 'self' blob:; frame-src 'self'; "
     "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'self'";
 constexpr int kCloseWaitMs = 3000;  // longest wait for a page's close handlers
+// The page's own dark background (its body), shown by the window and the view until the page has
+// painted, so that a launch never flashes white.
+constexpr GdkRGBA kStartBackground = {11 / 255.0, 13 / 255.0, 19 / 255.0, 1.0};
+constexpr const char* kStartBackgroundCss = "window { background-color: #0b0d13; }";
 
 // True for an address of the embedded page (scheme kv, host app, nothing else in the authority).
 bool app_uri(const char* uri) {
@@ -515,9 +519,15 @@ std::shared_ptr<GtkShell::Record> GtkShell::open_window(const WindowConfig& spec
                                          "user-content-manager", content, "is-controlled-by-automation",
                                          static_cast<gboolean>(config_.automation), nullptr));
   g_object_unref(content);
+  webkit_web_view_set_background_color(w->view, &kStartBackground);
 
   w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* win = GTK_WINDOW(w->window);
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, kStartBackgroundCss, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(w->window), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
   gtk_window_set_title(win, spec.title.c_str());
   gtk_window_set_default_size(win, spec.width, spec.height);
   GdkGeometry hints{};

@@ -6,13 +6,14 @@ namespace kv::session {
 
 core::Answer read_mt5_tick(CommandContext&, const json::Json& context, const std::string& symbol,
                            const std::string& timeframe, std::uint64_t session_generation) {
-  return answer_of(read_tick(process_services(), {context, symbol, timeframe, session_generation, std::nullopt}));
+  return answer_after(begin_tick(process_services(), {context, symbol, timeframe, session_generation, std::nullopt}));
 }
 
 core::Answer read_mt5_chart(CommandContext&, const json::Json& context, const std::string& symbol,
                             const std::string& timeframe, std::uint64_t session_generation,
                             std::optional<std::uint64_t> before_timestamp) {
-  return answer_of(read_chart(process_services(), {context, symbol, timeframe, session_generation, before_timestamp}));
+  return answer_after(
+      begin_chart(process_services(), {context, symbol, timeframe, session_generation, before_timestamp}));
 }
 
 }  // namespace kv::session

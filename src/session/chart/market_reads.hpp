@@ -2,6 +2,7 @@
 // The tick and candle page reads against a set of session services.
 #include "core/json.hpp"
 #include "session/chart/answers.hpp"
+#include "session/chart/read_frame.hpp"
 #include "session/result.hpp"
 #include "session/services.hpp"
 
@@ -11,5 +12,13 @@ namespace kv::session {
 Result<json::Json> read_tick(const SessionServices& s, const ChartRead& read);
 // ChartAnswer of the read connector's "chart" op: the latest page, or the page before the cursor.
 Result<json::Json> read_chart(const SessionServices& s, const ChartRead& read);
+
+// Their front halves: the checks and the admission, then the blocking body.
+Result<MarketReadBody> begin_tick(const SessionServices& s, const ChartRead& read);
+Result<MarketReadBody> begin_chart(const SessionServices& s, const ChartRead& read);
+
+// A command's answer from a front half: its error, or the body run on the blocking pool, which
+// answers from there.
+core::Answer answer_after(Result<MarketReadBody> body);
 
 }  // namespace kv::session

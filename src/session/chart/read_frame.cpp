@@ -113,25 +113,42 @@ Result<ReadRequest> read_request_from_invocation(const ConnectorInvocation& invo
   return invalid;
 }
 
-Result<Json> run_market_read(const SessionServices& s, const Json& context, const ConnectorInvocation& invocation,
-                             const AnswerShaper& shape) {
-  auto admission = ReaderAdmission::admit(*s.gate);
-  if (!admission) return Error{admission.error()};
+Result<MarketReadBody> begin_market_read(const SessionServices& s, const Json& context, ConnectorInvocation invocation,
+                                         AnswerShaper shape) {
+  auto admitted = ReaderAdmission::admit(*s.gate);
+  if (!admitted) return Error{admitted.error()};
+  auto admission = std::make_shared<ReaderAdmission>(std::move(*admitted));
   if (Status fresh = s.contexts->check_account_context(context); !fresh) return Error{fresh.error()};
   const std::string* path = text_of(member(context, "terminalPath"));
   if (!path) return Error{"account_context_invalid"};
   if (auto sentence = validate_terminal_path(*path)) return Error{*sentence};
-  return s.blocking([&]() -> Result<Json> {
-    auto request = read_request_from_invocation(invocation);
-    if (!request) return Error{request.error()};
-    auto answer = s.registry->read_connector_request(*path, request->op, request->params, invocation.output_limit);
-    if (!answer) return answer;
-    auto reply = shape(*answer);
-    if (!reply) return reply;
-    if (Status fresh = s.contexts->check_account_context(context); !fresh) return Error{fresh.error()};
-    if (admission->generation_changed()) return Error{"account_context_stale"};
+  // The body reaches the connector's worker after a hand-off to the blocking pool.
+  s.registry->expect_request(*path);
+  return MarketReadBody([&s, context, invocation = std::move(invocation), shape = std::move(shape),
+                         admission = std::move(admission)]() -> Result<Json> {
+    auto reply = [&]() -> Result<Json> {
+      auto request = read_request_from_invocation(invocation);
+      if (!request) return Error{request.error()};
+      const std::string* path = text_of(member(context, "terminalPath"));
+      if (!path) return Error{"account_context_invalid"};
+      auto answer = s.registry->read_connector_request(*path, request->op, request->params, invocation.output_limit);
+      if (!answer) return answer;
+      auto shaped = shape(*answer);
+      if (!shaped) return shaped;
+      if (Status fresh = s.contexts->check_account_context(context); !fresh) return Error{fresh.error()};
+      if (admission->generation_changed()) return Error{"account_context_stale"};
+      return shaped;
+    }();
+    admission->release();
     return reply;
   });
+}
+
+Result<Json> run_market_read(const SessionServices& s, const Json& context, const ConnectorInvocation& invocation,
+                             const AnswerShaper& shape) {
+  auto body = begin_market_read(s, context, invocation, shape);
+  if (!body) return Error{body.error()};
+  return s.blocking(*body);
 }
 
 bool identity_matches(const Json& identity, const Json& projection) {

@@ -52,9 +52,16 @@ Result<ReadRequest> read_request_from_invocation(const ConnectorInvocation& invo
 // Checks an answer of the read connector and builds the command's reply from it.
 using AnswerShaper = std::function<Result<json::Json>(json::Json& answer)>;
 
-// Admission through the gate, the context and terminal-path checks, then on the blocking pool the
-// request, `shape`, and the context and generation checks again; the reader is released on every
-// path.
+// A market read's blocking body: the request, `shape`, and the context and generation checks
+// again; the reader is released when it ends, whatever its result.
+using MarketReadBody = std::function<Result<json::Json>()>;
+
+// Admission through the gate and the context and terminal-path checks (the reader is released
+// again when one fails); then the read's blocking body, which holds the reader.
+Result<MarketReadBody> begin_market_read(const SessionServices& s, const json::Json& context,
+                                         ConnectorInvocation invocation, AnswerShaper shape);
+
+// The same, with the body run on the blocking pool.
 Result<json::Json> run_market_read(const SessionServices& s, const json::Json& context,
                                    const ConnectorInvocation& invocation, const AnswerShaper& shape);
 

@@ -77,10 +77,17 @@ Result<Json> symbols_answer(Json& answer, const Json& context) {
               {"readTimeMsc", answer["readTimeMsc"]}};
 }
 
-Result<Json> read_chart_symbols(const SessionServices& s, const Json& context) {
+Result<MarketReadBody> begin_chart_symbols(const SessionServices& s, const Json& context) {
   auto invocation = symbols_invocation(context);
   if (!invocation) return Error{invocation.error()};
-  return run_market_read(s, context, *invocation, [&](Json& answer) { return symbols_answer(answer, context); });
+  return begin_market_read(s, context, std::move(*invocation),
+                           [context](Json& answer) { return symbols_answer(answer, context); });
+}
+
+Result<Json> read_chart_symbols(const SessionServices& s, const Json& context) {
+  auto body = begin_chart_symbols(s, context);
+  if (!body) return Error{body.error()};
+  return s.blocking(*body);
 }
 
 }  // namespace kv::session

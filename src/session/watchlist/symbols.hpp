@@ -2,6 +2,7 @@
 // The symbol list read: the checks of the read connector's "symbols" answer and the reply, which
 // hands the list on exactly as answered.
 #include "core/json.hpp"
+#include "session/chart/read_frame.hpp"
 #include "session/result.hpp"
 #include "session/services.hpp"
 
@@ -21,5 +22,7 @@ Result<json::Json> symbols_answer(json::Json& answer, const json::Json& context)
 
 // The read of the terminal's symbol list for the current account context.
 Result<json::Json> read_chart_symbols(const SessionServices& s, const json::Json& context);
+// Its front half (the checks and the admission), then the blocking body.
+Result<MarketReadBody> begin_chart_symbols(const SessionServices& s, const json::Json& context);
 
 }  // namespace kv::session

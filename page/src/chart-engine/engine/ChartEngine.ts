@@ -1,7 +1,7 @@
 // One chart pane: data, view, indicators, panes, settings and the host interface the trading
 // workspace drives. The engine holds no connection to the host process.
 
-import { alignmentOffset, indexOfTime, normalizeBars } from './bars'
+import { alignmentOffset, appendBars, indexOfTime, normalizeBars } from './bars'
 import {
   chartColors,
   DEFAULT_CHART_SETTINGS,
@@ -68,6 +68,19 @@ import type {
   ViewChangeCause,
 } from './types'
 import { sanitizeVisibility } from './visibility'
+import { TradeOverlays, type ContextPendingOffer, type TradeLevelsShown, type TradeLineShown } from './trades'
+import type { LabelBox } from './tradeLayout'
+import type { MagnetStats } from './magnet'
+import type { AlertMarker, ClosedTradeMarker, TradeDisplayOptions, TradeLevel, TradeLineRecord } from './tradeModel'
+import {
+  alertCoordinateText,
+  alertDragAt,
+  nudgeAlertTarget,
+  projectAlertMarker,
+  projectAlertMarkers,
+  type AlertDrag,
+  type ProjectedMarker,
+} from './alertMarkers'
 import { createToolNamespace } from '../scripts/host'
 import type { CandleStyle } from '../scripts/candles'
 import type { QZNamespace } from '../scripts/types'
@@ -138,6 +151,8 @@ export class ChartEngine {
   private readonly history = new History()
   private readonly drawingsBySymbol = new Map<string, StoredDrawing[]>()
   private pendingDrawings: StoredDrawing[] | null = null
+  /** The candles the bars were made of, when every one of them became a bar. */
+  private barsInput: readonly CandleInput[] | null = null
   private indicatorClipboard: IndicatorClipboard | null = null
   private menuIndicator: string | null = null
   private snapshot: EngineSnapshot | null = null
@@ -150,8 +165,11 @@ export class ChartEngine {
   private resizeObserver: { disconnect(): void } | null = null
   private displayStop: (() => void) | null = null
   private disposed = false
+  private readonly trades: TradeOverlays
+  private readonly painter: FramePainter
+  private alertOverlay: HTMLCanvasElement | null = null
 
-  onTradeLevel: ((deal: number, level: 'sl' | 'tp', price: number) => boolean) | null = null
+  onTradeLevel: ((deal: number, level: TradeLevel, price: number) => boolean) | null = null
   onPendingMove: ((deal: number, entry: number, sl: number, tp: number) => boolean) | null = null
   onKvOrder: ((plan: unknown) => void) | null = null
   onKvPending: ((plan: unknown) => void) | null = null
@@ -171,9 +189,13 @@ export class ChartEngine {
     const core = new EngineCore(this.qz, env)
     this.core = core
     core.dirty.invalidateAll('size')
-    const painter = new FramePainter(core)
+    this.trades = new TradeOverlays(core, this, () => this.notify())
+    const painter = new FramePainter(core, this.trades)
+    this.painter = painter
     core.paintFrame = (ctx) => painter.paint(ctx)
     core.afterPaint = () => core.reportFrame()
+    core.beforePaint = () => this.trades.applyMagnet()
+    core.overlayAnimating = (now) => this.trades.animating(now)
     this.feed = new DrawingFeed(
       () => {
         const symbol = core.context?.symbol
@@ -194,6 +216,7 @@ export class ChartEngine {
     })
     this.input = new InputController(this, core, {
       editor: this.editor,
+      trades: this.trades,
       snapshot: () => this.snapshotText(),
       mark: () => this.feed.mark(),
       endGesture: (g, cancelled) => this.closeGesture(g, cancelled),
@@ -259,7 +282,9 @@ export class ChartEngine {
     const w = box ? box.clientWidth : canvas.clientWidth
     const h = box ? box.clientHeight : canvas.clientHeight
     core.view.w = -1
-    core.resize(w, h)
+    // The first frame is painted at the next animation frame, after whatever the host sets next.
+    core.resize(w, h, false)
+    this.requestDraw()
   }
 
   detach(): void {
@@ -284,6 +309,7 @@ export class ChartEngine {
     this.setKeysActive(false)
     if (this.flashTimer !== null) this.core.env.clearTimer(this.flashTimer)
     this.flashTimer = null
+    this.trades.endPreviews()
     this.core.cancelFrame()
     this.core.view.stopAnimations()
     this.disposed = true
@@ -429,8 +455,8 @@ export class ChartEngine {
       core.hover = null
       core.hoverDrawing = null
       core.ghost = null
-      core.kvOrder = null
-      core.kvPending = null
+      this.trades.contextSwitch()
+      this.clearAlertCrosshair()
       core.context = context
       core.resetCrosshairTime()
       core.state.interval = context.interval
@@ -447,7 +473,7 @@ export class ChartEngine {
       if (this.anchorTouched()) core.anchor = null
     }
     const prev = core.bars
-    const next = normalizeBars(candles)
+    const next = this.barsOf(candles)
     const hadBars = prev.length > 0
     if (!switched && hadBars && next.length > 0) this.followData(prev, next)
     core.bars = next
@@ -468,6 +494,26 @@ export class ChartEngine {
     core.quote = quote
     core.dirty.invalidateEvent('tick', ['data'])
     this.notify()
+  }
+
+  /**
+   * The bars of `candles`. Leading candles that are the very objects of the previous list keep the
+   * bars made of them (a tick only replaces the last candles), as long as every previous candle
+   * became a bar; only the rest is read again.
+   */
+  private barsOf(candles: readonly CandleInput[] | null | undefined): EngineBar[] {
+    const prev = this.core.bars
+    const input = this.barsInput
+    let out: EngineBar[]
+    let shared = 0
+    if (candles && input && candles !== input && prev.length === input.length) {
+      const n = Math.min(candles.length, input.length)
+      while (shared < n && candles[shared] === input[shared]) shared++
+    }
+    if (shared > 0) out = appendBars(prev.slice(0, shared), candles!, shared)
+    else out = normalizeBars(candles)
+    this.barsInput = candles && out.length === candles.length ? candles : null
+    return out
   }
 
   /** Keeps drawings and the view on their times when bars move under them. */
@@ -769,11 +815,145 @@ export class ChartEngine {
     return { axisW: this.core.view.controlsAxisW, axisH: 20 }
   }
 
+  // Trade overlays --------------------------------------------------------------------------
+
+  /** The positions and pending orders of the chart's symbol; the same records in the same order change nothing. */
+  setTradeLines(lines: readonly TradeLineRecord[]): void {
+    this.trades.setLines(lines)
+  }
+
+  /** What the chart shows of trades; unknown values fall back to their defaults. */
+  get kvInfo(): TradeDisplayOptions {
+    return this.trades.info
+  }
+
+  set kvInfo(value: TradeDisplayOptions) {
+    this.trades.setInfo(value)
+  }
+
+  /** Whether a trade level or pending entry is dragged and has moved. */
+  tradeDragging(): boolean {
+    return this.trades.dragging()
+  }
+
+  /** The tags with close buttons of the last painted frame, in pane pixels. */
+  tradeLabelBoxes(): LabelBox[] {
+    return this.trades.labelBoxes()
+  }
+
+  tradeLevelsShown(): TradeLevelsShown[] {
+    return this.trades.levelsShown()
+  }
+
+  tradeLinesShown(): TradeLineShown[] {
+    return this.trades.linesShown()
+  }
+
+  /** Hold-to-confirm progress of a line's close button; `startMs` on the page's performance clock. */
+  setTradeHold(deal: number, startMs: number | null): void {
+    this.trades.setHold(deal, startMs)
+  }
+
+  /** Arms (or leaves) the market-order preview; arming ends the pending preview and any tool. */
+  setKvOrder(on: boolean): void {
+    this.trades.arm('order', on === true)
+  }
+
+  setKvPending(on: boolean): void {
+    this.trades.arm('pending', on === true)
+  }
+
+  setKvMagnet(on: boolean): void {
+    this.trades.setMagnet(on)
+  }
+
+  /** The order magnet's run statistics, for diagnostics. */
+  magnetStats(): MagnetStats {
+    return this.trades.magnetStats()
+  }
+
+  contextPending(): ContextPendingOffer | null {
+    return this.trades.contextPending()
+  }
+
+  placeContextPending(kind: string): boolean {
+    return this.trades.placeContextPending(kind)
+  }
+
+  /** The closed trades of the chart's symbol, ordered by exit time. */
+  setClosedTradeMarkers(list: readonly ClosedTradeMarker[]): void {
+    this.trades.setClosedMarkers(list)
+  }
+
+  projectAlertMarker(marker: AlertMarker, pixel?: number): ProjectedMarker | null {
+    return projectAlertMarker(this.core, marker, pixel)
+  }
+
+  projectAlertMarkers(list: readonly AlertMarker[]): ProjectedMarker[] {
+    return projectAlertMarkers(this.core, list)
+  }
+
+  alertDragAt(kind: 'price' | 'time', pixel: number, minTime: number): AlertDrag | null {
+    return alertDragAt(this.core, kind, pixel, minTime)
+  }
+
+  nudgeAlertTarget(marker: AlertMarker, steps: number, minTime: number): number | null {
+    return nudgeAlertTarget(this.core, marker, steps, minTime)
+  }
+
+  alertCoordinateText(marker: AlertMarker): string {
+    return alertCoordinateText(this.core, marker)
+  }
+
+  /**
+   * Draws the crosshair of a dragged alert marker on the host's overlay canvas (sized like the
+   * chart's bitmap), whatever the crosshair setting, and keeps the chart's own crosshair off until
+   * clearAlertCrosshair.
+   */
+  paintAlertCrosshair(overlay: HTMLCanvasElement, kind: 'price' | 'time', drag: AlertDrag, x: number, y: number): void {
+    const core = this.core
+    const ctx = overlay.getContext('2d')
+    if (!ctx || !drag) return
+    this.alertOverlay = overlay
+    this.painter.alertCrosshair = true
+    const v = core.view
+    ctx.setTransform(1, 0, 0, 1, 0, 0)
+    ctx.clearRect(0, 0, overlay.width, overlay.height)
+    const sx = v.w > 0 ? overlay.width / v.w : core.dpr
+    const sy = v.h > 0 ? overlay.height / v.h : core.dpr
+    ctx.setTransform(sx, 0, 0, sy, 0, 0)
+    ctx.direction = 'ltr'
+    const px = kind === 'time' ? drag.pixel : x
+    const py = kind === 'price' ? drag.pixel : y
+    this.painter.alertLines(ctx, Math.round(px) + 0.5, Math.round(py) + 0.5)
+    if (kind === 'price') this.painter.priceBadge(ctx, py, core.fmtP(drag.target), core.colors.label)
+    else this.painter.timeBadge(ctx, px, core.coordinateTime(drag.target), core.colors.label)
+    this.requestDraw()
+  }
+
+  clearAlertCrosshair(): void {
+    const overlay = this.alertOverlay
+    const was = this.painter.alertCrosshair
+    this.alertOverlay = null
+    this.painter.alertCrosshair = false
+    if (overlay) {
+      const ctx = overlay.getContext('2d')
+      if (ctx) {
+        ctx.setTransform(1, 0, 0, 1, 0, 0)
+        ctx.clearRect(0, 0, overlay.width, overlay.height)
+      }
+    }
+    if (was) this.requestDraw()
+  }
+
   // Tools ----------------------------------------------------------------------------------
 
   /** Arms a drawing tool, "measure" or "zoom", or the cursor (null); an unknown id does nothing. */
   setTool(id: string | null, extra: string | number | null = null): void {
+    const previews = this.core.kvOrder !== null || this.core.kvPending !== null
     this.editor.setTool(id, extra)
+    // Arming anything ends the order previews, and the order magnet's work with them.
+    if (previews && this.core.kvOrder === null && this.core.kvPending === null) this.trades.endPreviews()
   }
 
   setHidden(on: boolean, mode?: HideMode): void {

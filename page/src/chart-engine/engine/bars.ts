@@ -5,34 +5,46 @@ import type { CandleInput, ChartContext, EngineBar } from './types'
 
 const MINUTE = 60_000
 
-/** Keeps finite, consistent candles whose time rises; drops the rest without reordering. */
+/**
+ * Keeps finite, consistent candles whose time rises; drops the rest without reordering. A candle
+ * that already is an engine bar (its `v` a number that is its volume by the rule below) becomes a
+ * bar as it is; only the others are copied.
+ */
 export function normalizeBars(candles: readonly CandleInput[] | null | undefined): EngineBar[] {
-  const out: EngineBar[] = []
-  if (!candles) return out
-  let lastT = -Infinity
-  for (const c of candles) {
+  return candles ? appendBars([], candles, 0) : []
+}
+
+/** Appends the bars of candles[start..] to `out`, whose last bar the first of them must follow. */
+export function appendBars(out: EngineBar[], candles: readonly CandleInput[], start: number): EngineBar[] {
+  let n = out.length
+  let lastT = n > 0 ? out[n - 1]!.t : -Infinity
+  // Room for every candle at once, cut to what was kept at the end.
+  out.length = n + Math.max(0, candles.length - start)
+  for (let k = start; k < candles.length; k++) {
+    const c = candles[k]
     if (!c) continue
-    const { t, o, h, l } = c
+    const t = c.t
+    const o = c.o
+    const h = c.h
+    const l = c.l
     const cl = c.c
-    if (
-      !Number.isFinite(t) ||
-      !Number.isFinite(o) ||
-      !Number.isFinite(h) ||
-      !Number.isFinite(l) ||
-      !Number.isFinite(cl)
-    ) {
-      continue
+    // Finite numbers (x - x is 0 for nothing else), the high and low around open and close, rising
+    // times: written out, as this runs for every candle of a chart.
+    if (typeof t !== 'number' || typeof o !== 'number' || typeof h !== 'number' || typeof l !== 'number') continue
+    if (typeof cl !== 'number' || t - t !== 0 || o - o !== 0 || h - h !== 0 || l - l !== 0 || cl - cl !== 0) continue
+    if (h < o || h < cl || l > o || l > cl || !(t > lastT)) continue
+    const v = c.v
+    if (typeof v === 'number' && v - v === 0) {
+      out[n++] = c as EngineBar
+    } else {
+      const tick = c.tickVolume
+      const known = typeof tick === 'number' && tick - tick === 0
+      const unknown = typeof v === 'number' && v !== v && !known
+      out[n++] = unknown ? (c as EngineBar) : { t, o, h, l, c: cl, v: known ? tick : NaN }
     }
-    if (h < Math.max(o, cl) || l > Math.min(o, cl) || t <= lastT) continue
-    const v =
-      typeof c.v === 'number' && Number.isFinite(c.v)
-        ? c.v
-        : typeof c.tickVolume === 'number' && Number.isFinite(c.tickVolume)
-          ? c.tickVolume
-          : NaN
-    out.push({ t, o, h, l, c: cl, v })
     lastT = t
   }
+  out.length = n
   return out
 }
 

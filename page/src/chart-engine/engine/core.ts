@@ -42,6 +42,7 @@ import {
   type PriceRange,
 } from './viewport'
 import type { QZNamespace } from '../scripts/types'
+import type { PendingKind, PendingMove, TradeLevel } from './tradeModel'
 
 export const LABEL_FONT = '11px Segoe UI, sans-serif'
 export const LABEL_FONT_BOLD = '600 11px Segoe UI, sans-serif'
@@ -103,8 +104,37 @@ export type ViewGesture =
       range0: PriceRange | null
       moved: boolean
       samples: { x: number; t: number }[]
+      /** The closed-trade marker under the press, when the host listens for marker clicks. */
+      marker: string | null
     }
   | { kind: 'zoomBox'; x0: number; y0: number; x1: number; y1: number }
+  | TradeGesture
+
+/** Drags of a trade line's stop or target, and of a pending order's entry with its levels. */
+export type TradeGesture =
+  | {
+      kind: 'tradeLevel'
+      deal: number
+      level: TradeLevel
+      /** The value the drag started from: the level, or the entry when the level was missing. */
+      from: number
+      x0: number
+      y0: number
+      moved: boolean
+      price: number
+    }
+  | {
+      kind: 'tradeEntry'
+      deal: number
+      pendingKind: PendingKind
+      start: PendingMove
+      /** The price under the press. */
+      p0: number
+      x0: number
+      y0: number
+      moved: boolean
+      now: PendingMove
+    }
 
 /** A drawing being built: its last point follows the pointer while clicking. */
 export interface Construction {
@@ -139,10 +169,17 @@ export type DrawingGesture =
   | { kind: 'anchor'; drawing: ChartDrawing; handle: number; startPts: ChartPoint[]; snapshot: string; mark: FeedMark | null }
   | { kind: 'stroke' }
 
-/** An order preview's phase; the trade overlays arm and place them. */
-export interface OrderPreview {
-  phase: 'armed' | 'placing'
-}
+/** An order preview: armed, or placing with its stop (and a pending order's entry). */
+export type OrderPreview =
+  | { phase: 'armed' }
+  | {
+      phase: 'placing'
+      sl: number
+      /** The pending order's entry; absent for a market order. */
+      entry?: number
+      /** The unrounded price under the pointer, while the order magnet works. */
+      raw: number
+    }
 
 export interface ViewAnchor {
   status: 'pending' | 'restored' | 'partial' | 'unavailable'
@@ -263,6 +300,10 @@ export class EngineCore {
   afterPaint: (() => void) | null = null
   /** Paints everything of one frame on the context; installed by the engine. */
   paintFrame: ((ctx: CanvasRenderingContext2D) => void) | null = null
+  /** Work of the frame before painting (the order magnet's search); installed by the engine. */
+  beforePaint: ((now: number) => void) | null = null
+  /** Whether the trade overlays still animate (a colour change, a held close button). */
+  overlayAnimating: ((now: number) => boolean) | null = null
 
   constructor(qz: QZNamespace, env: EngineEnv) {
     this.qz = qz
@@ -670,6 +711,7 @@ export class EngineCore {
       else running = true
     }
     if (this.paneAnim) running = true
+    if (this.overlayAnimating?.(now)) running = true
     return running
   }
 
@@ -765,6 +807,7 @@ export class EngineCore {
     const started = this.env.now()
     let easing = false
     try {
+      this.beforePaint?.(now)
       easing = this.prepare(now)
       this.paintFrame?.(ctx)
     } finally {
@@ -841,7 +884,7 @@ export class EngineCore {
     c.style.height = `${v.h}px`
   }
 
-  resize(w: number, h: number): void {
+  resize(w: number, h: number, paint = true): void {
     const fw = Math.max(0, Math.floor(w))
     const fh = Math.max(0, Math.floor(h))
     const v = this.view
@@ -853,7 +896,7 @@ export class EngineCore {
     this.sizeBitmap()
     v.clampRight(this.bars.length)
     this.dirty.invalidateAll('size')
-    this.paintNow()
+    if (paint) this.paintNow()
   }
 
   // Listeners ------------------------------------------------------------------------------

@@ -12,6 +12,7 @@ import type { FeedMark } from './feed'
 import { drawingAt, inPaneScale, paneUnder } from './hitTest'
 import { indicatorAt } from './indicatorHit'
 import type { ChartDrawing, ChartPoint } from './types'
+import type { TradeOverlays } from './trades'
 
 const WHEEL_LIMIT = 150
 const WHEEL_RATE = 0.0011
@@ -51,6 +52,7 @@ export interface Modifiers {
 /** What the input needs of the engine besides its public members. */
 export interface InputHost {
   readonly editor: DrawingEditor
+  readonly trades: TradeOverlays
   /** The undo snapshot and drawing-change mark taken when a drawing gesture starts. */
   snapshot(): string
   mark(): FeedMark | null
@@ -257,6 +259,7 @@ export class InputController {
     this.last = { x, y, m }
     if (core.bars.length === 0) return
     v.stopAnimations()
+    this.host.trades.setHover(null)
     if (core.measuring?.done) {
       core.measuring = null
       this.engine.requestDraw()
@@ -274,7 +277,7 @@ export class InputController {
       const fullH = core.fullH()
       for (const p of core.layout.panes) p.ind.paneRatio = fullH > 0 ? p.h / fullH : p.ind.paneRatio
       core.gesture = { kind: 'paneEdge', uid: edge, snapshot: this.engine.undoSnapshot() }
-    } else {
+    } else if (!((core.kvOrder || core.kvPending) && this.host.trades.pressPreview(y))) {
       this.plotDown(x, y, m)
     }
     this.engine.requestDraw()
@@ -292,6 +295,7 @@ export class InputController {
       range0: !v.priceAuto && v.range && inPrice && core.fullscreen === null ? [v.range[0], v.range[1]] : null,
       moved: false,
       samples: [{ x, t: core.env.now() }],
+      marker: this.engine.onClosedTradeClick && core.state.tool === null ? (this.host.trades.markerAt(x, y)?.id ?? null) : null,
     }
   }
 
@@ -310,7 +314,16 @@ export class InputController {
     if (tool === 'measure') this.measureClick(x, y, m)
     else if (tool === 'zoom') core.gesture = { kind: 'zoomBox', x0: x, y0: y, x1: x, y1: y }
     else if (tool !== null) this.toolClick(tool, pane, x, y, m)
-    else this.selectAt(x, y, m)
+    else {
+      // A trade line or its label takes the click before the drawings.
+      const press = pane === null ? this.host.trades.press(x, y) : null
+      if (press === 'pan') this.startPan(x, y)
+      if (press !== null) {
+        this.engine.notify()
+        return
+      }
+      this.selectAt(x, y, m)
+    }
   }
 
   private measureClick(x: number, y: number, m: Modifiers): void {
@@ -369,6 +382,7 @@ export class InputController {
     const core = this.core
     const st = core.state
     const hit = drawingAt(core, x, y)
+    this.host.trades.select(null)
     if (!hit) {
       if (st.selected) {
         st.selected = null
@@ -463,7 +477,13 @@ export class InputController {
           if (b && pt) b.pts.push(pt)
           break
         }
+        case 'tradeLevel':
+        case 'tradeEntry':
+          this.host.trades.drag(g, x, y)
+          break
       }
+    } else if (core.kvOrder?.phase === 'placing' || core.kvPending?.phase === 'placing') {
+      this.host.trades.movePreview(y)
     } else if (core.build) {
       const b = core.build
       const pt = this.pointAt(b.pane ?? null, x, y, m, false, this.buildAnchor())
@@ -488,13 +508,30 @@ export class InputController {
     core.dirty.invalidate('tools', 'pointer')
   }
 
-  /** The hovered drawing or handle and the cursor, with nothing armed, built or dragged. */
+  /** The hovered trade line, drawing, handle or closed trade and the cursor, with nothing armed, built or dragged. */
   private hoverAt(x: number, y: number): void {
     const core = this.core
+    const trades = this.host.trades
     const zone = core.hover!.zone
     let cursor = 'crosshair'
+    if (core.kvOrder || core.kvPending) {
+      this.setHoverDrawing(null, -1)
+      trades.setHover(null)
+      if (this.canvas) this.canvas.style.cursor = cursor
+      return
+    }
+    const touch = zone === 'plot' && !this.shift ? trades.touchAt(x, y) : null
+    if (touch) {
+      this.setHoverDrawing(null, -1)
+      trades.setHover({ kind: 'trade', deal: touch.deal, touch: touch.kind })
+      if (this.canvas) this.canvas.style.cursor = trades.draggable(touch) ? 'ns-resize' : 'pointer'
+      return
+    }
     const hit = zone === 'plot' ? drawingAt(core, x, y) : null
     this.setHoverDrawing(hit?.drawing ?? null, hit?.handle ?? -1)
+    const marker = zone === 'plot' && !hit ? trades.markerAt(x, y) : null
+    trades.setHover(marker ? { kind: 'closed', id: marker.id } : null)
+    if (marker && this.engine.onClosedTradeClick) cursor = 'pointer'
     if (zone === 'price' || zone === 'edge') cursor = 'ns-resize'
     else if (zone === 'time') cursor = 'ew-resize'
     else if (hit && hit.handle >= 0) cursor = this.editor.editable(hit.drawing) ? (hit.cursor ?? 'move') : 'not-allowed'
@@ -557,10 +594,18 @@ export class InputController {
     }
     this.pointerId = null
     core.gesture = null
+    const { x, y } = this.local(e)
     if (g) {
       switch (g.kind) {
         case 'pan':
-          if (!cancelled) this.startFling(g.samples)
+          if (!cancelled) {
+            this.startFling(g.samples)
+            this.closedTradeClick(g, x, y)
+          }
+          break
+        case 'tradeLevel':
+        case 'tradeEntry':
+          this.host.trades.release(g, cancelled)
           break
         case 'paneEdge':
           this.engine.commitPaneResize(g.snapshot)
@@ -586,10 +631,16 @@ export class InputController {
     } else if (cancelled) {
       core.build = null
     }
-    const { x, y } = this.local(e)
     core.refreshHover(x, y)
     if (v.fling && !core.animated()) v.fling = null
     this.engine.notify()
+  }
+
+  /** A press released within 4 px of its start on the same closed-trade marker opens that trade. */
+  private closedTradeClick(g: { x0: number; y0: number; marker: string | null }, x: number, y: number): void {
+    const hook = this.engine.onClosedTradeClick
+    if (g.marker === null || typeof hook !== 'function' || Math.hypot(x - g.x0, y - g.y0) > 4) return
+    if (this.host.trades.markerAt(x, y)?.id === g.marker) hook(g.marker)
   }
 
   private startFling(samples: { x: number; t: number }[]): void {
@@ -612,6 +663,7 @@ export class InputController {
     core.hover = null
     this.last = null
     this.setHoverDrawing(null, -1)
+    this.host.trades.setHover(null)
     core.dirty.invalidateEvent('pointerLeave')
     this.engine.requestDraw()
   }
@@ -658,8 +710,8 @@ export class InputController {
     e.stopPropagation()
     const core = this.core
     if (core.kvOrder || core.kvPending) {
-      core.kvOrder = null
-      core.kvPending = null
+      this.host.trades.endPreviews()
+      if (this.canvas) this.canvas.style.cursor = 'default'
       this.engine.notify()
       return
     }
@@ -820,13 +872,11 @@ export class InputController {
       return true
     }
     if (core.kvOrder) {
-      core.kvOrder = null
-      this.engine.notify()
+      this.host.trades.arm('order', false)
       return true
     }
     if (core.kvPending) {
-      core.kvPending = null
-      this.engine.notify()
+      this.host.trades.arm('pending', false)
       return true
     }
     const b = core.build

@@ -6,8 +6,8 @@ export type NumberTextResult =
 
 const NUMBER_TEXT = /^[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?$/
 
-/** Reads a number typed with Latin, Persian or Arabic-Indic digits. */
-export function parseLocalizedNumber(text: string): NumberTextResult {
+/** The trimmed text with Persian and Arabic-Indic digits as ASCII digits and the Arabic decimal separator as a point. */
+export function asciiNumberText(text: string): string {
   let s = ''
   for (const ch of text.trim()) {
     const code = ch.codePointAt(0)!
@@ -16,6 +16,12 @@ export function parseLocalizedNumber(text: string): NumberTextResult {
     else if (code === 0x066b) s += '.'
     else s += ch
   }
+  return s
+}
+
+/** Reads a number typed with Latin, Persian or Arabic-Indic digits. */
+export function parseLocalizedNumber(text: string): NumberTextResult {
+  const s = asciiNumberText(text)
   if (s === '') return { ok: false, reason: 'empty' }
   if (!NUMBER_TEXT.test(s)) return { ok: false, reason: 'invalid' }
   const value = Number(s)

@@ -11,6 +11,8 @@ import type { IndicatorPaintContext, ScriptPaneLayout } from './scriptMembers'
 import type { CandleEntry } from '../scripts/candles'
 import type { SeriesView } from '../scripts/chart-types'
 import type { ChartDrawing } from './types'
+import type { TradeOverlays } from './trades'
+import { paintClosedTrades, paintPreview, paintTradeBackgrounds, paintTradeLines } from './tradePaint'
 
 type Mutable<T> = { -readonly [K in keyof T]: T[K] }
 
@@ -41,8 +43,13 @@ export class FramePainter {
   private readonly xOf: (i: number) => number
   private readonly yOf: (p: number) => number
 
-  constructor(core: EngineCore) {
+  private readonly trades: TradeOverlays | null
+  /** While the host's alert dialog drags a marker, its own crosshair replaces the chart's. */
+  alertCrosshair = false
+
+  constructor(core: EngineCore, trades: TradeOverlays | null = null) {
     this.core = core
+    this.trades = trades
     this.xOf = (i) => core.x(i)
     this.yOf = (p) => core.yPrice(p)
     this.series = {
@@ -106,6 +113,7 @@ export class FramePainter {
     // The chart reads left to right in every language: in a right-to-left page the canvas would
     // otherwise take the page's direction and turn "+2.03%" into "2.03%+".
     ctx.direction = 'ltr'
+    this.trades?.refreshLayout()
     if (core.bars.length === 0) return
     this.paintBackgrounds(ctx)
     this.paintAxes(ctx)
@@ -224,6 +232,7 @@ export class FramePainter {
     ctx.beginPath()
     ctx.rect(0, 0, plotW, priceH)
     ctx.clip()
+    if (this.trades) paintTradeBackgrounds(ctx, core, this.trades)
     this.paintSeries(ctx)
     if (!indicatorsHidden(core) && typeof core.ext.paintIndicatorOverlays === 'function') {
       ctx.save()
@@ -413,7 +422,16 @@ export class FramePainter {
     ctx.beginPath()
     ctx.rect(0, 0, core.view.w, fullH)
     ctx.clip()
-    if (core.fullscreen === null) this.paintQuoteLines(ctx)
+    const trades = this.trades
+    if (trades) paintClosedTrades(ctx, core, trades, trades.refreshShapes())
+    if (core.fullscreen === null) {
+      this.paintQuoteLines(ctx)
+      if (trades) {
+        paintTradeLines(ctx, core, trades, core.env.now())
+        const view = trades.previewView()
+        if (view) paintPreview(ctx, core, trades, view)
+      }
+    }
     const layout = core.layout
     if (layout.panes.length > 0 && typeof core.ext.paintIndicatorPanes === 'function') {
       ctx.save()
@@ -613,6 +631,11 @@ export class FramePainter {
     }
   }
 
+  /** The alert dialog's crosshair on its overlay: both lines, in the crosshair's style. */
+  alertLines(ctx: CanvasRenderingContext2D, x: number, y: number): void {
+    this.crosshairLines(ctx, x, y)
+  }
+
   /** The crosshair's vertical line at x and, unless y is null, its horizontal line at y. */
   private crosshairLines(ctx: CanvasRenderingContext2D, x: number, y: number | null): void {
     const core = this.core
@@ -636,12 +659,15 @@ export class FramePainter {
     const core = this.core
     const s = core.settings
     const h = core.hover
-    const armed = core.state.tool !== null
+    const armed = core.state.tool !== null || core.build !== null
     const plotW = core.plotW()
+    if (this.alertCrosshair) return
     if (h && (h.zone === 'plot' || h.zone === 'edge') && (s.crosshair || armed)) {
       const x = Math.round(core.x(Math.round(h.i))) + 0.5
       const y = Math.round(h.y) + 0.5
-      this.crosshairLines(ctx, x, y)
+      // While an order preview is placed its stop line takes the place of the horizontal line.
+      const placing = core.kvOrder?.phase === 'placing' || core.kvPending?.phase === 'placing'
+      this.crosshairLines(ctx, x, placing ? null : y)
       if (Number.isFinite(h.p)) {
         const text = h.pane === null ? core.fmtP(h.p) : formatPaneValue(core, h.p)
         this.priceBadge(ctx, h.y, text, core.colors.label)

@@ -134,6 +134,9 @@ for (const op of [
   'strokeRect',
   'clearRect',
   'fillText',
+  'translate',
+  'rotate',
+  'scale',
 ]) {
   ;(RecordingContext2D.prototype as unknown as Record<string, unknown>)[op] = function (
     this: RecordingContext2D,

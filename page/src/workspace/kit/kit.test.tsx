@@ -8,7 +8,7 @@ import { EngineIcon } from './EngineIcon'
 import { linePreview } from './LineControl'
 import { MenuItem, SubmenuItem } from './MenuItem'
 import { PanelHead, PanelTabBody, PanelTabs } from './PanelFrame'
-import { NumberField, widthChoices } from './rows'
+import { NumberField, stepValue, widthChoices } from './rows'
 import { MultiSelect, ShellSelect } from './ShellSelect'
 
 afterEach(cleanup)
@@ -446,6 +446,15 @@ describe('number field and line preview', () => {
     fireEvent.change(input, { target: { value: '' } })
     fireEvent.blur(input)
     expect(input.value).toBe('3')
+  })
+
+  it.each([
+    [2.5, 0.5, 1, 0.5, 20, 3],
+    [0.3, 0.1, -1, 0.1, 100, 0.2],
+    [0.1, 0.1, -1, 0.1, 100, 0.1],
+    [720, 0.5, 1, 0.1, 720, 720],
+  ])('steps %s by %s (%s) within %s to %s: %s', (value, step, dir, min, max, next) => {
+    expect(stepValue(value, step, dir as 1 | -1, min, max)).toBe(next)
   })
 
   it.each([

@@ -183,13 +183,27 @@ export interface NumberFieldProps {
   /** The stored value as text (default: its plain number text). */
   format?: (value: number) => string
   id?: string
+  /** Shown before and after the input ("1:", "%", "$"). */
+  prefix?: ReactNode
+  suffix?: ReactNode
+  /** ArrowUp and ArrowDown add or take one step, kept within min and max. */
+  step?: number
+  min?: number
+  max?: number
+}
+
+/** One step up or down from a value, on the step's grid of decimals and within the bounds. */
+export function stepValue(value: number, step: number, direction: 1 | -1, min = -Infinity, max = Infinity): number {
+  const decimals = (String(step).split('.')[1] ?? '').length
+  const next = Number((value + direction * step).toFixed(Math.min(20, decimals + 2)))
+  return Math.min(max, Math.max(min, next))
 }
 
 /**
  * A text input that keeps what is typed while it is being edited; every valid change is written at
  * once, an invalid one shows its message; Enter or leaving the field shows the stored value again.
  */
-export function NumberField({ label, value, parse, onChange, disabled, integer, format = String, id }: NumberFieldProps) {
+export function NumberField({ label, value, parse, onChange, disabled, integer, format = String, id, prefix, suffix, step, min, max }: NumberFieldProps) {
   const own = useId()
   const fieldId = id ?? own
   const [typed, setTyped] = useState<string | null>(null)
@@ -204,6 +218,7 @@ export function NumberField({ label, value, parse, onChange, disabled, integer, 
         {label}
       </label>
       <div className="kvw-row-control">
+        {prefix !== undefined && <bdi className="kvw-affix" dir="ltr">{prefix}</bdi>}
         <input
           id={fieldId}
           type="text"
@@ -227,9 +242,15 @@ export function NumberField({ label, value, parse, onChange, disabled, integer, 
           }}
           onKeyDown={(e) => {
             if (e.key === 'Enter') settle()
+            else if (step !== undefined && (e.key === 'ArrowUp' || e.key === 'ArrowDown')) {
+              e.preventDefault()
+              settle()
+              onChange(stepValue(value, step, e.key === 'ArrowUp' ? 1 : -1, min, max))
+            }
           }}
           onBlur={settle}
         />
+        {suffix !== undefined && <bdi className="kvw-affix">{suffix}</bdi>}
       </div>
       {error !== null && (
         <p className="kvw-row-error" id={fieldId + '-error'} role="alert">

@@ -46,6 +46,7 @@ import { SAVE_DELAY_MS, createWorkspaceSaver, forgetTabWrite, saveFailureText, w
 import { ChartPane, type PaneContextMenu } from '../pane/ChartPane'
 import { ownFeed, paneFeed } from '../pane/paneModel'
 import { SymbolPicker } from '../picker/SymbolPicker'
+import { useWorkspaceSync } from '../sync'
 import { useFavoriteSymbols } from '../picker/favoriteSymbols'
 import { NO_QUOTES, slotQuotes, symbolRows, type SymbolRow } from '../picker/symbolModel'
 import { WORKSPACE_TEXT, type WorkspaceText } from '../text/workspaceText'
@@ -275,6 +276,17 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
   // Pane and window sync: the pane sync group and the tab-sync hub are created here once, follow
   // `session`, register every pane's engine and take the panes as members (visible = `visible`
   // and the pane shown).
+  const sync = useWorkspaceSync({
+    tabId,
+    suffix,
+    live,
+    account,
+    visible,
+    state,
+    engineOf,
+    symbolOf: (id) => paneData[state.panes.findIndex((p) => p.id === id)]?.shownSymbol ?? null,
+    dispatch,
+  })
 
   // The exit button lights up the first time a trading tab opens from the dashboard.
   const endHint = useRef(props.onExitHintEnd)
@@ -361,13 +373,17 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
   // tab-sync hub publishes them to other workspaces from these three places.
   const chooseTimeframe = (iv: string) => {
     act({ type: 'set-tf', id: activePane.id, tf: iv })
+    sync.publishTimeframe(activePane.id, iv)
   }
   const symbolButton = useRef<HTMLButtonElement | null>(null)
   const layoutButton = useRef<HTMLButtonElement | null>(null)
   const tfHandle = useRef<HTMLButtonElement | null>(null)
   const pickSymbol = (name: string) => {
     setPopover(null)
-    if (name !== activeSymbol) act({ type: 'set-symbol', id: activePane.id, symbol: name })
+    if (name !== activeSymbol) {
+      act({ type: 'set-symbol', id: activePane.id, symbol: name })
+      sync.publishSymbol(activePane.id, name)
+    }
     symbolButton.current?.focus({ preventScroll: true })
   }
   const toggleFromButton = (kind: TopPopover, button: HTMLElement | null) => {
@@ -383,6 +399,7 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
   const setGlobalSync = (key: PaneSyncKey, on: boolean) => {
     act({ type: 'set-global-sync', key, on })
     writeSharedSync(storage, key, on)
+    sync.publishSync(key, on, { symbol: activeSymbol, tf: activePane.tf })
   }
 
   // The picker's rows: the active view's symbol list (the sample symbols in sample mode).

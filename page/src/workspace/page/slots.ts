@@ -1,7 +1,7 @@
 // Where the workspace's later parts mount: the tool rail, the order bar in each pane's header,
 // the controls over each chart, the toolbar menus, the side panels and menus over the workspace,
 // and the dock with its bottom-bar toggles. Each is optional; without it nothing is shown for it.
-import type { ReactNode } from 'react'
+import { createElement, Fragment, type ReactNode } from 'react'
 import type { ChartAlertsHandle } from '../../alerts/index'
 import type { ChartEngine, ChartFeed, EngineSnapshot } from '../../chart-engine/index'
 import type { WorkspaceLayoutState } from '../model'
@@ -72,4 +72,26 @@ export interface WorkspaceSlots {
   readonly dock?: (ctx: WorkspaceSlotContext) => ReactNode
   /** In the bottom bar after undo and redo: the dock toggles. */
   readonly bottomBar?: (ctx: WorkspaceSlotContext) => ReactNode
+}
+
+type RenderSlot = Exclude<keyof WorkspaceSlots, 'mountRail'>
+type AnyRender = (ctx: never) => ReactNode
+const RENDER_SLOTS: readonly RenderSlot[] = ['paneHeader', 'paneOverlay', 'toolbarTools', 'toolbarEnd', 'overlays', 'dock', 'bottomBar']
+
+/**
+ * Several features fill the same places: each place renders every part given for it, in the
+ * order the parts are given; the first tool rail wins.
+ */
+export function joinSlots(...parts: readonly WorkspaceSlots[]): WorkspaceSlots {
+  const joined: Partial<Record<keyof WorkspaceSlots, unknown>> = {}
+  const rail = parts.find((part) => part.mountRail)?.mountRail
+  if (rail) joined.mountRail = rail
+  for (const slot of RENDER_SLOTS) {
+    const renders = parts.flatMap((part) => (part[slot] ? [part[slot] as AnyRender] : []))
+    if (renders.length === 1) joined[slot] = renders[0]
+    else if (renders.length > 1) {
+      joined[slot] = (ctx: never) => renders.map((render, i) => createElement(Fragment, { key: i }, render(ctx)))
+    }
+  }
+  return joined as WorkspaceSlots
 }

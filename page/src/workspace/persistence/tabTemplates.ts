@@ -1,8 +1,17 @@
 // Tab templates: named snapshots of a whole workspace with the risk settings, a default one for
 // the tab reset, and loading a template into a tab under new pane ids.
 import { useSyncExternalStore } from 'react'
-import { onStorageChange, pageStorage, readText, writeText, type PageStorage } from '../../frame/storage'
-import { createStore } from '../../frame/store'
+import { pageStorage, readText, writeText, type PageStorage } from '../../frame/storage'
+import {
+  addNamed,
+  createNamedListStore,
+  readNamedList,
+  removeNamed,
+  renameNamed,
+  templateName,
+  type NamedListStore,
+  type NamedRename,
+} from '../templates/namedList'
 import { getRiskSettings, sanitizeRiskSettings, type RiskSettings } from '../../trading/risk'
 import { freePaneNumber, MAX_PANE_NUMBER, paneIdOf, paneNumber, reducePaneMaps, usedPaneNumbers, withWorkspaceSync, type WorkspaceLayoutState } from '../model'
 import { readWorkspaceDocument, workspaceText, type EngineOf, type PaneCharts } from './document'
@@ -10,7 +19,6 @@ import { readWorkspaceDocument, workspaceText, type EngineOf, type PaneCharts } 
 export const TAB_TEMPLATES_KEY = 'kestrelvane.trading.tab-templates.v1'
 export const TAB_TEMPLATE_DEFAULT_KEY = 'kestrelvane.trading.tab-template-default.v1'
 export const MAX_TAB_TEMPLATES = 30
-const NAME_LENGTH = 60
 
 export interface TabTemplateData {
   /** A workspace document as a JSON value. */
@@ -23,18 +31,7 @@ export interface TabTemplate {
   readonly data: TabTemplateData
 }
 
-export type TemplateNameError = 'empty' | 'missing' | 'exists'
-
-/** A template name: white space runs as one blank, trimmed, at most 60 characters; null when empty. */
-export function templateName(text: unknown): string | null {
-  if (typeof text !== 'string') return null
-  const name = [...text.replace(/\s+/gu, ' ').trim()].slice(0, NAME_LENGTH).join('').trim()
-  return name === '' ? null : name
-}
-
-export function sameTemplateName(a: string, b: string): boolean {
-  return a.toLocaleLowerCase() === b.toLocaleLowerCase()
-}
+export { sameTemplateName, templateName, type TemplateNameError } from '../templates/namedList'
 
 function isObject(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value)
@@ -55,23 +52,10 @@ export function checkTemplateData(value: unknown): TabTemplateData | null {
 
 /** The stored list read back; anything unreadable is an empty list, bad entries are skipped. */
 export function readTemplateList(text: string | null): TabTemplate[] {
-  if (text === null) return []
-  let doc: unknown
-  try {
-    doc = JSON.parse(text)
-  } catch {
-    return []
-  }
-  if (!isObject(doc) || !Array.isArray(doc.templates)) return []
-  const out: TabTemplate[] = []
-  for (const entry of doc.templates.slice(0, MAX_TAB_TEMPLATES)) {
-    if (!isObject(entry)) continue
-    const name = templateName(entry.name)
-    if (name === null || out.some((t) => sameTemplateName(t.name, name))) continue
+  return readNamedList(text, MAX_TAB_TEMPLATES, (name, entry) => {
     const data = checkTemplateData(entry.data)
-    if (data) out.push({ name, data })
-  }
-  return out
+    return data ? { name, data } : null
+  })
 }
 
 // List operations: pure, returning the list unchanged when they cannot act --------------------
@@ -81,55 +65,26 @@ export function addTabTemplate(list: readonly TabTemplate[], name: string, data:
   const clean = templateName(name)
   const checked = checkTemplateData(data)
   if (clean === null || !checked) return list
-  return [...list.filter((t) => !sameTemplateName(t.name, clean)), { name: clean, data: checked }].slice(-MAX_TAB_TEMPLATES)
+  return addNamed(list, { name: clean, data: checked }, MAX_TAB_TEMPLATES)
 }
 
 export function removeTabTemplate(list: readonly TabTemplate[], name: string): readonly TabTemplate[] {
-  return list.some((t) => t.name === name) ? list.filter((t) => t.name !== name) : list
+  return removeNamed(list, name)
 }
 
-export type RenameResult = { readonly ok: true; readonly list: readonly TabTemplate[] } | { readonly ok: false; readonly error: TemplateNameError }
+export type RenameResult = NamedRename<TabTemplate>
 
 export function renameTabTemplate(list: readonly TabTemplate[], from: string, to: string): RenameResult {
-  const clean = templateName(to)
-  if (clean === null) return { ok: false, error: 'empty' }
-  const index = list.findIndex((t) => t.name === from)
-  if (index < 0) return { ok: false, error: 'missing' }
-  if (list.some((t, k) => k !== index && sameTemplateName(t.name, clean))) return { ok: false, error: 'exists' }
-  return { ok: true, list: list.map((t, k) => (k === index ? { ...t, name: clean } : t)) }
+  return renameNamed(list, from, to)
 }
 
 // The store ------------------------------------------------------------------------------------
 
-export interface TabTemplateStore {
-  get(): readonly TabTemplate[]
-  subscribe(listener: () => void): () => void
-  /**
-   * Replaces the list by `change(list)`. True when it was stored or nothing changed; false when
-   * the write failed, the list in memory holding the change all the same.
-   */
-  update(change: (list: readonly TabTemplate[]) => readonly TabTemplate[]): boolean
-}
+export type TabTemplateStore = NamedListStore<TabTemplate>
 
 /** A window's template store over the storage; `follow` takes up other windows' writes. */
 export function createTabTemplateStore(storage: PageStorage | null, follow = true): TabTemplateStore {
-  const store = createStore<readonly TabTemplate[]>(() => readTemplateList(readText(storage, TAB_TEMPLATES_KEY)))
-  if (follow) {
-    onStorageChange((change) => {
-      if (change.key === TAB_TEMPLATES_KEY || change.key === null) store.set(readTemplateList(change.key === null ? null : change.newValue))
-    })
-  }
-  return {
-    get: store.get,
-    subscribe: store.subscribe,
-    update(change) {
-      const current = store.get()
-      const next = change(current)
-      if (next === current) return true
-      store.set(next)
-      return writeText(storage, TAB_TEMPLATES_KEY, JSON.stringify({ schema: 1, templates: next }))
-    },
-  }
+  return createNamedListStore(storage, TAB_TEMPLATES_KEY, readTemplateList, follow)
 }
 
 let pageStore: TabTemplateStore | null = null

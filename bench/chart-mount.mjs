@@ -1,0 +1,48 @@
+#!/usr/bin/env node
+// Chart mount benchmark: in headless Chromium at 1440x900, device pixel ratio 1 and 2, our engine
+// and the klinecharts canvas library each mounted on a fresh canvas and given the same bars, in
+// turn round after round; ours once given engine bars (taken as they are) and once host candles
+// (each copied into a bar). Prints, per library, the median of the warm rounds (the first round
+// of each page left out) of
+//   mount: constructing the chart, attaching it and setting the bars (synchronous work), and
+//   first render: from the start of the mount to the end of the first painted frame,
+// with our figure over theirs as the ratio.
+// Run: node bench/chart-mount.mjs   (after `npm ci` in page/; BENCH_BARS=10000,200000 and
+// BENCH_ROUNDS=9 change the sizes and the rounds)
+
+import { launchChromium, serveEntry } from './page-bench.mjs'
+
+const server = await serveEntry('chart-mount-entry.ts')
+
+const median = (values) => {
+  const v = [...values].sort((a, b) => a - b)
+  return v[Math.floor(v.length / 2)]
+}
+const fmt = (x) => x.toFixed(2).padStart(8)
+const counts = (process.env.BENCH_BARS ?? '200000').split(',').map(Number)
+const rounds = Number(process.env.BENCH_ROUNDS ?? 9)
+
+console.log(`chart mount, 1440x900, median of ${rounds - 1} warm rounds; times in ms`)
+console.log('ours (bars): engine bars {t,o,h,l,c,v}; ours (host): host candles {t,o,h,l,c,tickVolume,realVolume}')
+console.log('dpr  bars     input         mount: ours  klinecharts  ratio  | first render: ours  klinecharts  ratio')
+for (const dpr of [1, 2]) {
+  const browser = await launchChromium()
+  for (const count of counts) {
+    const page = await browser.newPage({ viewport: { width: 1440, height: 900 }, deviceScaleFactor: dpr })
+    await page.goto(server.url)
+    const r = await page.evaluate(([n, k]) => window.runMountBench(n, k), [count, rounds])
+    await page.close()
+    const pick = (list, key) => median(list.slice(1).map((m) => m[key]))
+    const km = pick(r.kline, 'mountMs')
+    const kf = pick(r.kline, 'firstRenderMs')
+    for (const form of ['bars', 'host']) {
+      const om = pick(r[form], 'mountMs')
+      const of = pick(r[form], 'firstRenderMs')
+      console.log(
+        `${String(dpr).padEnd(4)} ${String(count).padEnd(8)} ${('ours (' + form + ')').padEnd(12)} ${fmt(om)}    ${fmt(km)}  ${(om / km).toFixed(2).padStart(5)}  |       ${fmt(of)}    ${fmt(kf)}  ${(of / kf).toFixed(2).padStart(5)}`,
+      )
+    }
+  }
+  await browser.close()
+}
+await server.close()

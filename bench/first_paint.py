@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""First paint of the desktop program beside a bare WebKitGTK window, under Xvfb.
+
+    python3 bench/first_paint.py [--rounds N] [--bin build/bin] [--shots DIR]
+
+Each round launches the program (automation build, fresh user folders) and the bare window of
+bench/bare_webview (a blank page) in turn, and reads each one's first contentful paint through
+WebKitWebDriver: from the launch to the paint (the clock the user sees), and the page's own time
+from navigation to the paint. Prints the medians, the program's over the bare window's as the
+ratio. Then one launch filmed by bench/screen_film: the window's area grabbed as fast as it can be
+for the first second and a half (--seconds), each frame's share of near-white pixels printed and the frames
+kept as PNGs in --shots.
+Starts its own X server and D-Bus session when there is no display.
+"""
+import argparse
+import json
+import os
+import shutil
+import socket
+import statistics
+import subprocess
+import sys
+import time
+import urllib.request
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
+sys.path.insert(0, os.path.join(ROOT, "tests", "desktop"))
+from desktop_e2e import Home, free_port, port_open, wait_until  # noqa: E402
+
+
+def call(port, method, path, body=None):
+    data = None if body is None else json.dumps(body).encode()
+    req = urllib.request.Request("http://127.0.0.1:%d%s" % (port, path), data=data, method=method,
+                                 headers={"Content-Type": "application/json"})
+    try:
+        with urllib.request.urlopen(req, timeout=30) as r:
+            return json.loads(r.read())["value"]
+    except urllib.error.HTTPError as e:
+        return json.loads(e.read())["value"]
+
+
+PAINT = """const p = performance.getEntriesByName('first-contentful-paint')[0];
+return p ? [performance.timeOrigin, p.startTime] : null"""
+
+
+def first_paint(command):
+    """(launch to first contentful paint, navigation to first contentful paint) in ms."""
+    home = Home()
+    env = home.env
+    inspector = free_port()
+    env["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:%d" % inspector
+    launched = time.time() * 1000
+    app = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+    driver = None
+    try:
+        wait_until(lambda: port_open(inspector) or app.poll() is not None, what="the automation port")
+        port = free_port()
+        driver = subprocess.Popen(["WebKitWebDriver", "--port=%d" % port, "--target=127.0.0.1:%d" % inspector],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: port_open(port), what="WebKitWebDriver")
+        session = "/session/" + call(port, "POST", "/session", {"capabilities": {"alwaysMatch": {}}})["sessionId"]
+        handle = call(port, "GET", session + "/window/handles")[0]
+        call(port, "POST", session + "/window", {"handle": handle})
+        paint = wait_until(lambda: call(port, "POST", session + "/execute/sync", {"script": PAINT, "args": []}),
+                           what="the first contentful paint")
+        origin, start = paint
+        return origin + start - launched, start
+    finally:
+        for p in (driver, app):
+            if p and p.poll() is None:
+                p.kill()
+                p.wait()
+        home.cleanup()
+
+
+def film(command, film_tool, shots, seconds=1.5):
+    """Films one launch; prints each frame's time and near-white share and keeps it as a PNG."""
+    home = Home()
+    shutil.rmtree(shots, ignore_errors=True)
+    os.makedirs(shots)
+    camera = subprocess.Popen([film_tool, str(seconds), shots], stdout=subprocess.PIPE, text=True)
+    app = subprocess.Popen(command, env=home.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+    try:
+        lines = camera.communicate(timeout=seconds + 60)[0].split()
+    finally:
+        app.kill()
+        app.wait()
+        home.cleanup()
+    rows = list(zip(lines[0::2], lines[1::2]))
+    print("\nthe first %.1f s after launch, %d frames (share of near-white pixels in the window's area):" %
+          (seconds, len(rows)))
+    worst = 0.0
+    for n, (ms, share) in enumerate(rows):
+        ppm = os.path.join(shots, "frame-%03d.ppm" % n)
+        png = os.path.join(shots, "frame-%03d-%04dms.png" % (n, int(ms)))
+        subprocess.run(["convert", ppm, png], check=True)
+        os.remove(ppm)
+        worst = max(worst, float(share))
+        print("  %5s ms  %5.1f %%  %s" % (ms, float(share) * 100, os.path.basename(png)))
+    print("worst frame: %.1f %% near-white (frames in %s)" % (worst * 100, shots))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--bin", default=os.path.join(ROOT, "build", "bin"))
+    parser.add_argument("--bare", default=os.path.join(ROOT, "build", "bench", "bench_bare_webview"))
+    parser.add_argument("--film", default=os.path.join(ROOT, "build", "bench", "bench_screen_film"))
+    parser.add_argument("--seconds", type=float, default=1.5, help="how long the launch is filmed")
+    parser.add_argument("--shots", default=os.path.join(ROOT, "build", "bench", "first-paint-shots"))
+    args = parser.parse_args()
+    if not os.environ.get("DISPLAY"):
+        # A black root window, so that only the program can put white on the screen.
+        os.execvp("dbus-run-session", ["dbus-run-session", "--", "xvfb-run", "-a", "-s",
+                                       "-screen 0 1920x1080x24 -br", sys.executable, *sys.argv])
+    program = [os.path.join(os.path.abspath(args.bin), "kestrelvane"), "--automation"]
+    bare = [os.path.abspath(args.bare), "--automation"]
+    ours, theirs = [], []
+    for _ in range(args.rounds):
+        ours.append(first_paint(program))
+        theirs.append(first_paint(bare))
+    med = lambda rows, i: statistics.median(r[i] for r in rows)
+    print("first contentful paint, median of %d launches each:" % args.rounds)
+    print("  launch to paint      program %7.0f ms   bare window %7.0f ms   ratio %.2f" %
+          (med(ours, 0), med(theirs, 0), med(ours, 0) / med(theirs, 0)))
+    print("  navigation to paint  program %7.0f ms   bare window %7.0f ms" % (med(ours, 1), med(theirs, 1)))
+    film(program, os.path.abspath(args.film), os.path.abspath(args.shots), args.seconds)
+
+
+if __name__ == "__main__":
+    main()
