@@ -24,7 +24,7 @@ import {
 import { DrawerCloseButton, Icon, cx } from '../../frame/kit'
 import { pageStorage } from '../../frame/storage'
 import { useLocale } from '../../i18n/context'
-import { chartDisplayTime, useChartData, type ChartViewStatus } from '../../market/index'
+import { chartDisplayTime, setFavoriteHistorySymbol, useChartData, type ChartViewStatus } from '../../market/index'
 import { anchorBelow, cssSafeId, type Anchor } from '../kit'
 import { LayoutIcon, LayoutMenu } from '../menus/LayoutMenu'
 import {
@@ -226,8 +226,14 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
   const activeTf = timeframeOf(activePane.tf)
   const activeSymbol = activeData.shownSymbol
 
-  // The chart data store's background history queue has no favoured symbol yet; once it has, the
-  // active shown symbol and the favourite timeframes are handed to it here while live and visible.
+  // The active shown symbol and the favourite timeframes are the history queue's favoured ones
+  // while the tab is live and shown.
+  const favoriteMt5 = [...favoriteTfs].map((iv) => timeframeOf(iv).mt5).join(',')
+  useEffect(() => {
+    if (!live || !visible || activeSymbol === null) return
+    setFavoriteHistorySymbol(activeSymbol, favoriteMt5.split(','))
+    return () => setFavoriteHistorySymbol(null, [])
+  }, [live, visible, activeSymbol, favoriteMt5])
 
   // The frame stores the symbol the tab shows.
   const onSymbol = useRef(props.onSymbol)
