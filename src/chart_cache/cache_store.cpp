@@ -97,8 +97,8 @@ Answer write_chart_cache_blocking(const fs::path& folder, const Json& document, 
 
   std::string name = cache_file_name(check.document->key);
   fs::path target = folder / name;
-  fs::path temp = folder / temp_file_name(name, static_cast<long>(::getpid()), take_temp_counter());
-  if (!core::files::replace_file(target, temp, text)) return Answer::error("cache_write_failed");
+  auto next_temp = [&] { return folder / temp_file_name(name, static_cast<long>(::getpid()), take_temp_counter()); };
+  if (!core::files::replace_file_fresh(target, next_temp, text)) return Answer::error("cache_write_failed");
 
   sweep_cache_folder(folder, target);
   return Answer::success(Json{{"ok", true}});

@@ -58,6 +58,17 @@ bool replace_file(const std::filesystem::path& target, const std::filesystem::pa
   return true;
 }
 
+bool replace_file_fresh(const std::filesystem::path& target, const std::function<std::filesystem::path()>& next_temp,
+                        std::string_view bytes, std::string* error) {
+  for (int attempt = 0;; ++attempt) {
+    auto temp = next_temp();
+    if (replace_file(target, temp, bytes, error)) return true;
+    // A failed write removes its own temporary: a file still at the name was there before.
+    std::error_code ec;
+    if (attempt == 7 || !std::filesystem::exists(std::filesystem::symlink_status(temp, ec))) return false;
+  }
+}
+
 ReadResult read_regular_file(const std::filesystem::path& path, std::size_t max_bytes, std::size_t spare) {
   ReadResult r;
   Fd in(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));

@@ -3,6 +3,7 @@
 // exclusively created temporary file, and reads that never follow a link at the file's name.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,12 @@ namespace kv::core::files {
 // failure the temporary file is removed and the target is left as it was.
 bool replace_file(const std::filesystem::path& target, const std::filesystem::path& temp, std::string_view bytes,
                   std::string* error = nullptr);
+
+// replace_file with the temporary named by `next_temp()`, called again for a name that is
+// already taken: a temporary left behind by a process that was killed while writing, whose
+// process id this one now has, must not make the write fail. At most 8 names are tried.
+bool replace_file_fresh(const std::filesystem::path& target, const std::function<std::filesystem::path()>& next_temp,
+                        std::string_view bytes, std::string* error = nullptr);
 
 enum class ReadStatus { ok, missing, not_regular, too_large, failed };
 

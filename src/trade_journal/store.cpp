@@ -234,11 +234,10 @@ bool write_file_atomic(const fs::path& target, std::string_view bytes) {
   fs::path folder = target.parent_path();
   std::string name = target.filename().string();
   if (folder.empty() || name.empty() || !text::is_valid_utf8(name)) return false;
-  std::uint64_t counter = JOURNAL_TEMP_COUNTER.fetch_add(1);
   // The temporary is created exclusively and never through a link, so a file or link planted
-  // at its predictable name is neither truncated nor written through.
-  return core::files::replace_file(target, folder / temporary_file_name(name, static_cast<long>(::getpid()), counter),
-                                   bytes);
+  // at its predictable name is neither truncated nor written through (the next name is tried).
+  auto next_temp = [&] { return folder / temporary_file_name(name, static_cast<long>(::getpid()), JOURNAL_TEMP_COUNTER.fetch_add(1)); };
+  return core::files::replace_file_fresh(target, next_temp, bytes);
 }
 
 }  // namespace kv::trade_journal

@@ -108,6 +108,16 @@ TEST_F(Store, ConcurrentWritesOfOneKeyLeaveOneWholeDocument) {
   EXPECT_TRUE(texts.count(slurp(folder / kExampleName)));
 }
 
+TEST_F(Store, WritesOverATemporaryLeftByAKilledProcessOfTheSameId) {
+  // Found by the crash test's long mode: the next temporary name of this process id was taken by
+  // one that a killed process left, and the write answered cache_write_failed.
+  const auto next = take_temp_counter() + 1;
+  fs::create_directories(folder);
+  spit(folder / temp_file_name(kExampleName, static_cast<long>(::getpid()), next), "left");
+  EXPECT_EQ(write_chart_cache_blocking(folder, example_document()).json, "{\"ok\":true}");
+  EXPECT_EQ(slurp(folder / kExampleName), normalised(example_document()));
+}
+
 TEST(TempNames, FormAndCounter) {
   EXPECT_EQ(temp_file_name(kExampleName, 4312, 0), "b0bfcae714a874b52329cd340f956da2.json.4312.0.tmp");
   auto first = take_temp_counter();

@@ -52,6 +52,39 @@ TEST(ReplaceFile, FailedRenameLeavesTargetAndNoTemporary) {
   EXPECT_FALSE(fs::exists(d.path / "dir.tmp"));
 }
 
+TEST(ReplaceFileFresh, TakesTheNextNameOverATemporaryLeftBehind) {
+  // Found by the crash test's long mode: a process killed while writing left its temporary, and
+  // a later process with the same id could not write at all.
+  TempDir d;
+  auto target = d.path / "a.json";
+  auto victim = d.path / "victim";
+  std::ofstream(victim) << "keep";
+  std::ofstream(d.path / "a.json.0.tmp") << "left";
+  fs::create_symlink(victim, d.path / "a.json.1.tmp");
+  int n = 0;
+  auto next = [&] { return d.path / ("a.json." + std::to_string(n++) + ".tmp"); };
+  ASSERT_TRUE(replace_file_fresh(target, next, "new"));
+  EXPECT_EQ(slurp(target), "new");
+  EXPECT_EQ(slurp(victim), "keep");
+  EXPECT_EQ(n, 3);
+
+  // Eight taken names in a row: the write fails and the target stays.
+  for (int i = 3; i < 11; ++i) std::ofstream(d.path / ("a.json." + std::to_string(i) + ".tmp")) << "left";
+  EXPECT_FALSE(replace_file_fresh(target, next, "newer"));
+  EXPECT_EQ(slurp(target), "new");
+  EXPECT_EQ(n, 11);
+}
+
+TEST(ReplaceFileFresh, DoesNotRetryAnotherFailure) {
+  TempDir d;
+  auto target = d.path / "dir";
+  fs::create_directory(target);
+  fs::create_directory(target / "inside");
+  int n = 0;
+  EXPECT_FALSE(replace_file_fresh(target, [&] { return d.path / ("dir." + std::to_string(n++) + ".tmp"); }, "x"));
+  EXPECT_EQ(n, 1);
+}
+
 TEST(ReadRegularFile, Statuses) {
   TempDir d;
   std::ofstream(d.path / "f") << "hello";

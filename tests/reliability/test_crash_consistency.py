@@ -15,7 +15,9 @@ import unittest
 
 from kvtest import INVOKE, TempHome, invoke
 
-ROUNDS = 40
+# The bounded count of the ordinary test run; KV_LONG=1 (or KV_CRASH_ROUNDS=N) is the long mode
+# of 1,000 kills.
+ROUNDS = int(os.environ.get("KV_CRASH_ROUNDS") or (1000 if os.environ.get("KV_LONG") == "1" else 40))
 CALLS_PER_ROUND = 30
 # Half the kills come at a random moment this many seconds after the start (the harness takes
 # some 30 ms to start, a call here some 20 ms, most of it before its file work begins); the other
@@ -208,7 +210,7 @@ class CrashConsistency(TempHome):
             # One call at a time: every answered call is done, the next one may be.
             self.assertEqual([a["id"] for a in answers], list(range(len(answers))))
             for answer, call in zip(answers, calls):
-                self.assertTrue(answer["ok"], (call[0], answer))
+                self.assertTrue(answer["ok"], (round_number, call[0], answer))
                 state = state.after(call)
             in_flight = state.after(calls[len(answers)]) if len(answers) < len(calls) else state
 
@@ -220,6 +222,8 @@ class CrashConsistency(TempHome):
                             % (round_number, SEED))
             state = candidates[-1]
             self.assertTrue(self.read_back().same(disk), "round %d: a read saw something else" % round_number)
+            if (round_number + 1) % 100 == 0:
+                print("crash consistency: %d of %d rounds" % (round_number + 1, ROUNDS), flush=True)
         print("crash consistency: %d rounds, %d left temporary files (seed %d)" % (ROUNDS, interrupted, SEED))
 
 

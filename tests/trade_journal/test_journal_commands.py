@@ -256,16 +256,13 @@ class Links(Journal):
             os.symlink(victim, os.path.join(self.trade_dir(), ".comment.txt.%d.0.tmp" % pid))
             os.symlink(victim, os.path.join(self.trade_dir(), ".000001.png.%d.1.tmp" % pid))
 
+        # Each write takes the next temporary name past a taken one, never writing through it.
         answers = self.run_with_pid(plant, [
             ("write_trade_comment", dict(key(), comment="new")),
             ("add_trade_image", dict(key(), data=b64(PNG))),
-            ("write_trade_comment", dict(key(), comment="new")),
-            ("add_trade_image", dict(key(), data=b64(PNG))),
         ])
-        self.assert_error(answers[0], "journal_write_failed")
-        self.assert_error(answers[1], "journal_write_failed")
-        self.assert_value(answers[2], {"ok": True})
-        self.assert_value(answers[3], {"id": "000001.png", "mime": "image/png"})
+        self.assert_value(answers[0], {"ok": True})
+        self.assert_value(answers[1], {"id": "000001.png", "mime": "image/png"})
         self.assertEqual(self.read_bytes(victim), b"keep")
         self.assertEqual(self.read_bytes(os.path.join(self.trade_dir(), "comment.txt")), b"new")
         self.assertFalse(os.path.islink(os.path.join(self.trade_dir(), "comment.txt")))
@@ -278,10 +275,11 @@ class Links(Journal):
             stale.append(os.path.join(self.trade_dir(), ".comment.txt.%d.0.tmp" % pid))
             self.plant(stale[0], b"other")
 
+        # A temporary left by an ended process of the same id neither fails the write nor is truncated.
         answers = self.run_with_pid(plant, [("write_trade_comment", dict(key(), comment="new"))])
-        self.assert_error(answers[0], "journal_write_failed")
+        self.assert_value(answers[0], {"ok": True})
         self.assertEqual(self.read_bytes(stale[0]), b"other")
-        self.assertFalse(os.path.exists(os.path.join(self.trade_dir(), "comment.txt")))
+        self.assertEqual(self.read_bytes(os.path.join(self.trade_dir(), "comment.txt")), b"new")
 
     def test_link_at_comment_txt_is_never_read_or_written_through(self):
         secret = os.path.join(self.home, "secret")

@@ -43,6 +43,8 @@ describe('journal client', () => {
   it.each([
     ['a whole answer', { comment: 'c', images: [{ id: '000001.png', mime: 'image/png', data: 'AA==' }] }, 'c', ['000001.png']],
     ['unusable pictures are left out', { comment: 'c', images: [null, { id: '000002.png', mime: 'image/png' }, { id: 3, mime: 'x', data: 'y' }, { id: '000004.gif', mime: 'image/gif', data: 'R0' }] }, 'c', ['000004.gif']],
+    // Found by the answer property runs: a picture without a name or with another type was shown.
+    ['a picture without a picture name or with another type is left out', { comment: 'c', images: [{ id: '', mime: 'image/png', data: 'AA==' }, { id: '000005.png', mime: 'text/html', data: 'AA==' }] }, 'c', []],
     ['a comment that is not a text', { comment: 5, images: 'none' }, '', []],
     ['no object at all', null, '', []],
   ])('readTradeJournal: %s', async (_, answer, comment, ids) => {
@@ -61,6 +63,13 @@ describe('journal client', () => {
     shell = installFakeShell(() => answer)
     expect([...(await listTradeJournalMarks(KEY.login, KEY.server))]).toEqual(marks)
     expect(shell.calls[0]!.args).toEqual({ login: KEY.login, server: KEY.server })
+  })
+
+  it.each([[null], [Number.NaN], [{ id: 5, mime: 'image/png' }], [{ id: '000002.png' }]])('a stored picture answered as %j fails as a write', async (answer) => {
+    // Found by the answer property runs: such an answer showed a picture named undefined or 5.
+    shell = installFakeShell(() => answer)
+    const failure = await addTradeImage(KEY, 'Qk0=').catch((e: unknown) => e)
+    expect(journalErrorCode(failure)).toBe('journal_write_failed')
   })
 
   it('passes a rejection on for the caller to map', async () => {

@@ -59,6 +59,12 @@ function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null
 }
 
+// A stored picture's file name (a six-digit number and its type's extension) and the types the
+// host gives pictures.
+const PICTURE_NAME = /^[0-9]{6}\.[a-z]{3,4}$/
+const PICTURE_MIMES: readonly string[] = ['image/png', 'image/jpeg', 'image/gif', 'image/webp', 'image/bmp']
+const isPicture = (id: unknown, mime: unknown): id is string => typeof id === 'string' && PICTURE_NAME.test(id) && typeof mime === 'string' && PICTURE_MIMES.includes(mime)
+
 export async function readTradeJournal(key: JournalKey): Promise<JournalEntry> {
   const answer = await call('read_trade_journal', keyArgs(key))
   const record = isRecord(answer) ? answer : {}
@@ -67,7 +73,7 @@ export async function readTradeJournal(key: JournalKey): Promise<JournalEntry> {
     for (const item of record.images as unknown[]) {
       if (!isRecord(item)) continue
       const { id, mime, data } = item
-      if (typeof id === 'string' && typeof mime === 'string' && typeof data === 'string') images.push({ id, mime, src: pictureSrc(mime, data) })
+      if (isPicture(id, mime) && typeof data === 'string') images.push({ id, mime: mime as string, src: pictureSrc(mime as string, data) })
     }
   }
   return { comment: typeof record.comment === 'string' ? record.comment : '', images }
@@ -87,8 +93,11 @@ export async function writeTradeComment(key: JournalKey, comment: string): Promi
 
 /** Stores one picture given as base64 text; the host names it and checks its type. */
 export async function addTradeImage(key: JournalKey, data: string): Promise<JournalPicture> {
-  const answer = (await call('add_trade_image', { ...keyArgs(key), data })) as { id: string; mime: string }
-  return { id: answer.id, mime: answer.mime, src: pictureSrc(answer.mime, data) }
+  const answer = await call('add_trade_image', { ...keyArgs(key), data })
+  // Only an answer naming the stored picture is shown; anything else fails as a write.
+  if (!isRecord(answer) || !isPicture(answer.id, answer.mime)) throw new Error('journal_write_failed')
+  const mime = answer.mime as string
+  return { id: answer.id, mime, src: pictureSrc(mime, data) }
 }
 
 export async function removeTradeImage(key: JournalKey, id: string): Promise<void> {

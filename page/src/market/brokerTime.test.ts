@@ -85,6 +85,24 @@ describe('brokerOffsetStore', () => {
       expect(store.get().offsetMs).toBe(H)
     }
   })
+
+  it('never writes the offsets over with one key while the stored ones cannot be read', () => {
+    // Found by the storage fault runs: a failed read let the next measure drop every other offset.
+    const storage = memoryStorage()
+    const store = createBrokerOffsetStore(() => storage)
+    store.measure(PATH, 'Other', ARRIVAL - 14 * H, ARRIVAL)
+    const getItem = storage.getItem
+    storage.getItem = () => {
+      throw new Error('denied')
+    }
+    expect(store.measure(PATH, SERVER, ARRIVAL + H, ARRIVAL)).toBe(H)
+    storage.getItem = getItem
+    expect(JSON.parse(storage.getItem(BROKER_OFFSETS_KEY)!)).toEqual({ [brokerOffsetKey(PATH, 'Other')]: { offsetMs: -14 * H, measuredAt: ARRIVAL } })
+    // A damaged document is rebuilt from the offsets the window knows.
+    storage.setItem(BROKER_OFFSETS_KEY, '{')
+    store.measure(PATH, SERVER, ARRIVAL + 2 * H, ARRIVAL)
+    expect(Object.keys(JSON.parse(storage.getItem(BROKER_OFFSETS_KEY)!))).toEqual([brokerOffsetKey(PATH, 'Other'), KEY])
+  })
 })
 
 describe('timeDisplayStore', () => {

@@ -4,7 +4,7 @@
 import type { DisplayTime } from '../chart-engine'
 import { isRecord } from '../frame/check'
 import { createStore } from '../frame/store'
-import { onStorageChange, pageStorage, readJson, readText, writeJson, writeText, type PageStorage } from '../frame/storage'
+import { onStorageChange, pageStorage, readJson, readStored, readText, writeJson, writeText, type PageStorage } from '../frame/storage'
 
 export const BROKER_OFFSETS_KEY = 'kestrelvane.broker-offsets.v1'
 export const TIME_DISPLAY_KEY = 'kestrelvane.time-display.v1'
@@ -55,6 +55,15 @@ export interface BrokerOffsetStore {
   activeKey(): string | null
 }
 
+function parseJson(text: string | null): unknown {
+  if (text === null) return undefined
+  try {
+    return JSON.parse(text) as unknown
+  } catch {
+    return undefined
+  }
+}
+
 const NO_OFFSET: BrokerOffsetReading = Object.freeze({ activeKey: null, offsetMs: null })
 
 export function createBrokerOffsetStore(storage: () => PageStorage | null): BrokerOffsetStore {
@@ -92,10 +101,17 @@ export function createBrokerOffsetStore(storage: () => PageStorage | null): Brok
       if (remembered(key)?.offsetMs !== offset) {
         const entry = { offsetMs: offset, measuredAt: arrival }
         known.set(key, entry)
-        const doc = readJson(storage(), BROKER_OFFSETS_KEY)
-        const next: Record<string, unknown> = isRecord(doc) ? { ...doc } : {}
-        next[key] = entry
-        writeJson(storage(), BROKER_OFFSETS_KEY, next)
+        // The document holds every terminal's offset: one that cannot be read now is not
+        // written over with this key alone.
+        const s = storage()
+        const read = readStored(s, BROKER_OFFSETS_KEY)
+        if (read.ok) {
+          const doc = parseJson(read.text)
+          // A damaged document is rebuilt from the offsets this window knows.
+          const next: Record<string, unknown> = isRecord(doc) ? { ...doc } : Object.fromEntries(known)
+          next[key] = entry
+          writeJson(s, BROKER_OFFSETS_KEY, next)
+        }
       }
       const now = store.get()
       if (now.activeKey === key && now.offsetMs !== offset) store.set({ activeKey: key, offsetMs: offset })

@@ -68,4 +68,36 @@ describe('settings store', () => {
     otherWindowWrites(SETTINGS_KEY, other.getItem(SETTINGS_KEY))
     expect(s.get().saved).toEqual(DEFAULT_SETTINGS)
   })
+
+  it('keeps its saved settings when a save reads back a value that is no document', () => {
+    // Found by the storage fault runs: the junk read put the defaults over the saved settings.
+    const storage = memoryStorage()
+    const s = createSettingsStore(storage)
+    s.change({ alertVolume: 7, density: 'compact' })
+    s.save()
+    storage.setItem(SETTINGS_KEY, '{')
+    expect(s.save()).toBe(true)
+    expect(s.get().draft).toMatchObject({ alertVolume: 7, density: 'compact' })
+    expect(stored(storage)).toMatchObject({ alertVolume: 7, density: 'compact' })
+    otherWindowWrites(SETTINGS_KEY, '[]')
+    expect(s.get().saved).toMatchObject({ alertVolume: 7 })
+  })
+
+  it('keeps what it saved for the session when a later save can write', () => {
+    // Found by the storage fault runs: the later save took the empty storage for another window's
+    // save and put the defaults back over the session's settings.
+    const storage = memoryStorage()
+    const setItem = storage.setItem
+    const s = createSettingsStore(storage)
+    s.change({ alertVolume: 0 })
+    storage.setItem = () => {
+      throw new Error('full')
+    }
+    expect(s.save()).toBe(false)
+    storage.setItem = setItem
+    s.change({ theme: 'light' })
+    expect(s.save()).toBe(true)
+    expect(s.get().draft).toMatchObject({ alertVolume: 0, theme: 'light' })
+    expect(stored(storage)).toMatchObject({ alertVolume: 0, theme: 'light' })
+  })
 })

@@ -9,6 +9,7 @@ import {
   parseSettings,
   saveSettings,
   settingsReducer,
+  storedSettingsDocument,
   type Settings,
   type SettingsAction,
   type SettingsState,
@@ -30,14 +31,35 @@ export interface SettingsStore extends Pick<Store<SettingsState>, 'get' | 'subsc
 }
 
 export function createSettingsStore(storage: PageStorage | null): SettingsStore {
-  const store = createStore<SettingsState>(() => initialSettingsState(loadSettings(storage)))
+  // The stored text as this window last read or wrote it (undefined: never read). Only a text
+  // other than that one is another window's save; the same one says nothing new, and taking it
+  // in again would undo what this window saved for the session alone.
+  let seen: string | null | undefined
+  const store = createStore<SettingsState>(() => {
+    const first = readStored(storage, SETTINGS_KEY)
+    if (first.ok) seen = first.text
+    return initialSettingsState(first.ok ? parseSettings(first.text) : loadSettings(null))
+  })
   const dispatch = (action: SettingsAction) => store.update((s) => settingsReducer(s, action))
 
   // Another window may have saved since this one last looked (its storage event can still be on
   // the way): take that in first, so a write here never puts back an older copy.
+  // A document that is not one at all (a torn or foreign value) says nothing of what another
+  // window saved: taking it in would put the defaults over this window's saved settings.
+  const takeIn = (text: string | null) => {
+    seen = text
+    const loaded = parseSettings(text)
+    if (loaded.issue?.kind !== 'corrupt') dispatch({ type: 'external', loaded })
+  }
   const catchUp = () => {
+    store.get()
     const read = readStored(storage, SETTINGS_KEY)
-    if (read.ok) dispatch({ type: 'external', loaded: parseSettings(read.text) })
+    if (read.ok && read.text !== seen) takeIn(read.text)
+  }
+  const write = (settings: Settings): boolean => {
+    const stored = saveSettings(storage, settings)
+    if (stored) seen = JSON.stringify(storedSettingsDocument(settings))
+    return stored
   }
 
   return {
@@ -48,22 +70,20 @@ export function createSettingsStore(storage: PageStorage | null): SettingsStore 
     discard: () => dispatch({ type: 'discard' }),
     save() {
       catchUp()
-      const stored = saveSettings(storage, store.get().draft)
+      const stored = write(store.get().draft)
       dispatch({ type: 'saved', stored })
       return stored
     },
     setSidebarTheme(theme) {
       catchUp()
-      const stored = saveSettings(storage, { ...store.get().saved, theme })
+      const stored = write({ ...store.get().saved, theme })
       dispatch({ type: 'sidebar-theme', theme, stored })
       return stored
     },
     follow: () =>
       onStorageChange((change) => {
         // A cleared storage (key null) holds no settings any more.
-        if (change.key === SETTINGS_KEY || change.key === null) {
-          dispatch({ type: 'external', loaded: parseSettings(change.key === null ? null : change.newValue) })
-        }
+        if (change.key === SETTINGS_KEY || change.key === null) takeIn(change.key === null ? null : change.newValue)
       }),
   }
 }

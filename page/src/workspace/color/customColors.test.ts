@@ -86,6 +86,19 @@ describe('the custom colour store', () => {
     expect(store.get()).toEqual(['#222222'])
   })
 
+  it('keeps its colours when the stored list reads back damaged, and writes them whole again', () => {
+    // Found by the storage fault runs: a damaged read emptied the list, and the next add stored one colour.
+    const storage = memoryStorage()
+    const store = createCustomColorStore(storage)
+    store.add({ hex: '#112233', alpha: 1 })
+    storage.setItem(CUSTOM_COLORS_KEY, '{')
+    otherWindowWrote(CUSTOM_COLORS_KEY, '[]')
+    expect(store.get()).toEqual(['#112233'])
+    store.add({ hex: '#445566', alpha: 1 })
+    expect(store.get()).toEqual(['#112233', '#445566'])
+    expect(JSON.parse(storage.getItem(CUSTOM_COLORS_KEY)!).colors).toEqual(['#112233', '#445566'])
+  })
+
   it('works without any storage', () => {
     const store = createCustomColorStore(null)
     store.add({ hex: '#111111', alpha: 1 })

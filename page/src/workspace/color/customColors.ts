@@ -13,16 +13,21 @@ const STORED_COLOR = /^#[0-9a-f]{6}(?:[0-9a-f]{2})?$/
 
 /** The stored list, checked: lower-case #rrggbb or #rrggbbaa texts, no repeats, at most 50. */
 export function parseCustomColors(text: string | null): readonly string[] {
-  if (text === null || text.length > MAX_STORED_TEXT) return []
+  return text === null ? [] : (parseColorDocument(text) ?? [])
+}
+
+/** The list of a stored text, or null when the text is no list document at all (damaged or foreign). */
+function parseColorDocument(text: string): readonly string[] | null {
+  if (text.length > MAX_STORED_TEXT) return null
   let value: unknown
   try {
     value = JSON.parse(text)
   } catch {
-    return []
+    return null
   }
-  if (typeof value !== 'object' || value === null) return []
+  if (typeof value !== 'object' || value === null) return null
   const record = value as { version?: unknown; colors?: unknown }
-  if (record.version !== 1 || !Array.isArray(record.colors)) return []
+  if (record.version !== 1 || !Array.isArray(record.colors)) return null
   const out: string[] = []
   for (const c of record.colors) {
     if (typeof c !== 'string') continue
@@ -47,9 +52,12 @@ export function createCustomColorStore(storage: PageStorage | null): CustomColor
   // While the storage refuses writes, this window's list is the only copy and must not be
   // replaced by the older stored one.
   let unsaved = false
+  // A storage that cannot be read, or a damaged document, says nothing of the list: this window's
+  // copy stays (and the next change writes it whole). A removed key is an empty list.
+  const readable = (text: string | null): readonly string[] | null => (text === null ? [] : parseColorDocument(text))
   const stored = (): readonly string[] | null => {
     const read = readStored(storage, CUSTOM_COLORS_KEY)
-    return read.ok ? parseCustomColors(read.text) : null
+    return read.ok ? readable(read.text) : null
   }
   const store = createStore<readonly string[]>(() => stored() ?? [])
   const same = (a: readonly string[], b: readonly string[]) => a.length === b.length && a.every((c, i) => c === b[i])
@@ -64,7 +72,8 @@ export function createCustomColorStore(storage: PageStorage | null): CustomColor
   }
   onStorageChange((change) => {
     if (change.key !== CUSTOM_COLORS_KEY && change.key !== null) return
-    const next = parseCustomColors(change.key === null ? null : change.newValue)
+    const next = readable(change.key === null ? null : change.newValue)
+    if (next === null) return
     unsaved = false
     if (!same(next, store.get())) store.set(next)
   })

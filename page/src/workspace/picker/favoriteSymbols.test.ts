@@ -75,4 +75,25 @@ describe('favourite symbols', () => {
     store.toggle('XAUUSD')
     expect(store.get()).toEqual(['EURUSD', 'XAUUSD'])
   })
+
+  it('take a star off again after a refused write, and keep the list over a damaged read', () => {
+    // Found by the storage fault runs: the second click read the empty storage and starred the
+    // symbol once more, and a damaged stored list emptied the one in memory.
+    const storage = memoryStorage()
+    const store = createFavoriteSymbolStore(storage, false)
+    const setItem = vi.spyOn(storage, 'setItem').mockImplementation(() => {
+      throw new Error('QuotaExceededError')
+    })
+    store.toggle('EURUSD')
+    setItem.mockRestore()
+    store.toggle('EURUSD')
+    expect(store.get()).toEqual([])
+    expect(stored(storage).symbols).toEqual([])
+
+    store.toggle('XAUUSD')
+    storage.setItem(FAVORITE_SYMBOLS_KEY, '{')
+    store.toggle('US500')
+    expect(store.get()).toEqual(['XAUUSD', 'US500'])
+    expect(stored(storage).symbols).toEqual(['XAUUSD', 'US500'])
+  })
 })

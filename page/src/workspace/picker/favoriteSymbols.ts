@@ -17,14 +17,19 @@ export function isFavoriteName(value: unknown): value is string {
 
 /** The stored list, checked name by name: valid, unique, at most 200; anything unreadable is empty. */
 export function readFavoriteSymbols(text: string | null): readonly string[] {
+  return favoriteDocument(text) ?? []
+}
+
+/** The stored list; null when the text is no list document at all (damaged or foreign). */
+function favoriteDocument(text: string | null): readonly string[] | null {
   if (text === null) return []
   let value: unknown
   try {
     value = JSON.parse(text)
   } catch {
-    return []
+    return null
   }
-  if (typeof value !== 'object' || value === null || !Array.isArray((value as { symbols?: unknown }).symbols)) return []
+  if (typeof value !== 'object' || value === null || !Array.isArray((value as { symbols?: unknown }).symbols)) return null
   const out: string[] = []
   for (const n of (value as { symbols: unknown[] }).symbols) {
     if (out.length >= MAX_FAVORITE_SYMBOLS) break
@@ -55,20 +60,28 @@ export function createFavoriteSymbolStore(storage: PageStorage | null, follow = 
   const take = (next: readonly string[]) => {
     if (!same(next, store.get())) store.set(next)
   }
+  // While the storage refuses writes, this window's list is the only copy and must not be
+  // replaced by the older stored one.
+  let unsaved = false
   if (follow) {
     onStorageChange((change) => {
-      if (change.key === FAVORITE_SYMBOLS_KEY || change.key === null) take(readFavoriteSymbols(change.key === null ? null : change.newValue))
+      if (change.key !== FAVORITE_SYMBOLS_KEY && change.key !== null) return
+      const next = favoriteDocument(change.key === null ? null : change.newValue)
+      if (next === null) return
+      unsaved = false
+      take(next)
     })
   }
   return {
     get: store.get,
     subscribe: store.subscribe,
     toggle(name) {
-      // A storage that cannot be read leaves the list in memory as the only one there is.
-      const stored = readStored(storage, FAVORITE_SYMBOLS_KEY)
-      const current = stored.ok ? readFavoriteSymbols(stored.text) : store.get()
+      // A storage that cannot be read, or a damaged list, leaves the list in memory as the only
+      // one there is.
+      const stored = unsaved ? null : readStored(storage, FAVORITE_SYMBOLS_KEY)
+      const current = (stored?.ok ? favoriteDocument(stored.text) : null) ?? store.get()
       const next = toggledFavorites(current, name)
-      if (next !== current) writeText(storage, FAVORITE_SYMBOLS_KEY, JSON.stringify({ version: 1, symbols: next }))
+      if (next !== current) unsaved = !writeText(storage, FAVORITE_SYMBOLS_KEY, JSON.stringify({ version: 1, symbols: next }))
       take(next)
     },
   }
