@@ -32,7 +32,7 @@ import { DockToggles, PortfolioPage, SamplePortfolioPage, WorkspaceDock, useReco
 import { UpdateNotice } from '../updates/UpdateNotice'
 import { useUpdates } from '../updates/useUpdates'
 import { pruneWorkspaces } from '../workspace/persistence'
-import { joinSlots, TradingWorkspace } from '../workspace'
+import { chartMenuSlots, joinSlots, TradingWorkspace } from '../workspace'
 import { mountToolRail } from '../chart-engine'
 import { orderEntrySlots } from '../trading'
 
@@ -238,6 +238,7 @@ export function AppRoot({ env, settings }: AppRootProps) {
       joinSlots(
         { mountRail: (engine, host, options) => mountToolRail(engine, host, { ...options, language: draft.language }) },
         orderSlots,
+        chartMenuSlots,
       ),
     [draft.language, orderSlots],
   )
