@@ -2,6 +2,7 @@
 // over each chart, and the context menu and drawing toolbar over the workspace.
 import { createElement, Fragment } from 'react'
 import type { WorkspaceSlots } from '../page/slots'
+import { ChartAlertMarkers } from '../chartAlerts'
 import { ChartContextMenuSlot } from './ChartContextMenu'
 import { ChartTypeButton } from './ChartTypeMenu'
 import { DrawingToolbarSlot } from './DrawingToolbar'
@@ -16,6 +17,9 @@ export const chartMenuSlots: WorkspaceSlots = {
       Fragment,
       null,
       createElement(PaneTracker, { engine: pane.engine, scope: pane.alertScope }),
+      pane.alertScope && pane.chartAlerts && pane.alertRules.length > 0
+        ? createElement(ChartAlertMarkers, { key: pane.alertScope.key, engine: pane.engine, scope: pane.alertScope, rules: pane.alertRules, alerts: pane.chartAlerts })
+        : null,
       createElement(PaneControls, {
         engine: pane.engine,
         // The pane hands the request to the workspace's indicator settings.
