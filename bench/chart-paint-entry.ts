@@ -4,7 +4,7 @@
 import { ChartEngine } from '../page/src/chart-engine/engine/ChartEngine'
 import type { ChartDrawing } from '../page/src/chart-engine/engine/types'
 import { chartContext } from '../page/src/chart-engine/feeds'
-import { LINE_PAINTERS, toolById } from '../page/src/chart-engine/tools'
+import { LINE_PAINTERS, TOOLS, toolById } from '../page/src/chart-engine/tools'
 import { frame, fullWindowEngine, minuteBars as bars } from './bench-data'
 
 interface Series {
@@ -70,10 +70,17 @@ async function run(count: number, indicators = false) {
 
 const TEXTS = ['Breakout', 'Support', 'Target zone', 'Retest\nthen short']
 
-/** n drawings of the line tools in turn, their anchors spread over the plot with a fixed seed. */
-function lineDrawings(engine: ChartEngine, n: number): ChartDrawing[] {
+/** Anchors a drawing of the tool takes: positions need three, click paths four, freehand a stroke. */
+function anchorCount(type: string): number {
+  const pts = toolById(type)!.pts
+  if (type === 'LineToolRiskRewardLong' || type === 'LineToolRiskRewardShort') return 3
+  return pts === -1 ? 4 : pts === -2 ? 12 : pts
+}
+
+/** n drawings of the line tools (or of all 87 tools) in turn, their anchors spread over the plot with a fixed seed. */
+function benchDrawings(engine: ChartEngine, n: number, all: boolean): ChartDrawing[] {
   const X = engine.qz.X!
-  const ids = Object.keys(LINE_PAINTERS)
+  const ids = all ? TOOLS.map((t) => t.id) : Object.keys(LINE_PAINTERS)
   let seed = 4242
   const rnd = () => {
     seed = (seed * 16807) % 2147483647
@@ -81,11 +88,11 @@ function lineDrawings(engine: ChartEngine, n: number): ChartDrawing[] {
   }
   return Array.from({ length: n }, (_, k) => {
     const type = ids[k % ids.length]!
-    const count = toolById(type)!.pts
+    const count = anchorCount(type)
     const u0 = 0.1 + rnd() * 0.6
     const v0 = 0.15 + rnd() * 0.6
     const pts = Array.from({ length: count }, (_, j) => {
-      const u = Math.min(0.95, u0 + j * (0.04 + rnd() * 0.1))
+      const u = Math.min(0.95, u0 + j * (count > 7 ? 0.01 : 0.04 + rnd() * 0.1))
       const v = Math.min(0.9, Math.max(0.05, v0 + (rnd() - 0.5) * 0.3))
       return { i: X.i(u * X.w), p: X.p(v * X.h) }
     })
@@ -97,10 +104,10 @@ function lineDrawings(engine: ChartEngine, n: number): ChartDrawing[] {
 
 /**
  * The same 100-frame scroll (18 pixels a frame, 25 frames each way so the drawings stay on the
- * plot) without drawings and with n drawings of the line tools; counts the text measurements
+ * plot) without drawings and with n drawings of the line tools (or of all tools); counts the text measurements
  * after the first frame with drawings.
  */
-async function runDrawings(count: number, n: number) {
+async function runDrawings(count: number, n: number, all = false) {
   const { engine, canvas, box } = fullWindowEngine()
   const data = bars(count)
   const context = chartContext({ key: 'bench|X|1m', symbol: 'X', interval: '1m', stepMs: 60_000, digits: 5 })
@@ -111,7 +118,7 @@ async function runDrawings(count: number, n: number) {
   const wave = (k: number): WheelEventInit => ({ deltaX: Math.floor(k / 25) % 2 === 0 ? -18 : 18, deltaY: 0 })
   const plain = await sequence(engine, canvas, 100, wave)
   const st = engine.qz.state!
-  st.drawings.push(...lineDrawings(engine, n))
+  st.drawings.push(...benchDrawings(engine, n, all))
   engine.notify()
   await frame()
   const proto = CanvasRenderingContext2D.prototype

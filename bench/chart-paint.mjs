@@ -7,7 +7,8 @@
 // on the bare chart and again with five indicator panes (volume, RSI, MACD, DMI, stochastic) and
 // three overlays (Bollinger Bands, EMA, Ichimoku), added after the first render. Then, on 10,000
 // bars, a scroll back and forth without drawings and with 500 drawings of the line, channel,
-// pitchfork, Fibonacci and Gann tools, and how many texts were measured while the drawings scrolled.
+// pitchfork, Fibonacci and Gann tools, then with 500 drawings of all 87 tools mixed, and how many
+// texts were measured while the drawings scrolled.
 // Run: node bench/chart-paint.mjs   (after `npm ci` in page/; BENCH_BARS=10000 for one size,
 // BENCH_DRAWINGS=0 to skip the drawings, BENCH_DRAWINGS=only for the drawings alone)
 
@@ -45,22 +46,24 @@ if (drawingsMode !== 'only') {
 
 if (drawingsMode !== '0') {
   const n = 500
-  console.log(`\nline tools, 1440x900, 10000 bars, 100-frame scroll back and forth; times in ms (median / p95)`)
-  console.log('dpr  drawings  on screen  engine             frame              texts measured while scrolling')
-  for (const dpr of [1, 2]) {
-    const browser = await launchChromium()
-    const page = await browser.newPage({ viewport: { width: 1440, height: 900 }, deviceScaleFactor: dpr })
-    await page.goto(server.url)
-    const r = await page.evaluate((k) => window.runDrawingsBench(10000, k), n)
-    await page.close()
-    await browser.close()
-    for (const [label, s, shown, measured] of [
-      ['0', r.plain, '-', '-'],
-      [String(n), r.drawn, String(r.onScreen), String(r.measured)],
-    ]) {
-      const e = stats(s.engine)
-      const f = stats(s.frame)
-      console.log(`${String(dpr).padEnd(4)} ${label.padEnd(9)} ${shown.padEnd(10)} ${fmt(e.median)} /${fmt(e.p95)}  ${fmt(f.median)} /${fmt(f.p95)}  ${measured}`)
+  for (const all of [false, true]) {
+    console.log(`\n${all ? 'all 87 tools mixed' : 'line tools'}, 1440x900, 10000 bars, 100-frame scroll back and forth; times in ms (median / p95)`)
+    console.log('dpr  drawings  on screen  engine             frame              texts measured while scrolling')
+    for (const dpr of [1, 2]) {
+      const browser = await launchChromium()
+      const page = await browser.newPage({ viewport: { width: 1440, height: 900 }, deviceScaleFactor: dpr })
+      await page.goto(server.url)
+      const r = await page.evaluate(([k, a]) => window.runDrawingsBench(10000, k, a), [n, all])
+      await page.close()
+      await browser.close()
+      for (const [label, s, shown, measured] of [
+        ['0', r.plain, '-', '-'],
+        [String(n), r.drawn, String(r.onScreen), String(r.measured)],
+      ]) {
+        const e = stats(s.engine)
+        const f = stats(s.frame)
+        console.log(`${String(dpr).padEnd(4)} ${label.padEnd(9)} ${shown.padEnd(10)} ${fmt(e.median)} /${fmt(e.p95)}  ${fmt(f.median)} /${fmt(f.p95)}  ${measured}`)
+      }
     }
   }
 }

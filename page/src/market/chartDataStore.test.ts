@@ -187,6 +187,19 @@ describe('refreshCharts', () => {
 })
 
 describe('history pages', () => {
+  it('records the favoured symbol and its timeframes without reading any older page for it', async () => {
+    const s = setup()
+    s.store.registerView('p1', EURUSD_H1)
+    await s.pass()
+    const before = s.cmds().length
+    s.store.setFavoriteHistorySymbol('XAUUSD', ['H1', 'M15', 'H1'])
+    expect(s.store.favoriteHistorySymbol()).toEqual({ symbol: 'XAUUSD', timeframes: ['H1', 'M15'] })
+    await s.pass()
+    expect(s.cmds().slice(before)).toEqual(['read_mt5_chart'])
+    s.store.setFavoriteHistorySymbol(null, [])
+    expect(s.store.favoriteHistorySymbol()).toBeNull()
+  })
+
   it('reads one older page on request, merges it in front and writes; an empty page ends the history', async () => {
     const s = setup()
     s.store.registerView('p1', EURUSD_H1)

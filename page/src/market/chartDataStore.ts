@@ -107,6 +107,12 @@ export interface ChartDataStore extends ChartSteps {
   /** Pages are read until the first candle is at or before `time`; null removes the anchor. */
   setHistoryAnchor(symbol: string, timeframe: string, time: number | null): void
   setDashboardSymbols(target: ChartTarget, symbols: readonly string[]): void
+  /**
+   * The favoured symbol of the background history queue, with its timeframes. It is recorded only:
+   * the queue holds active fetches alone, so no favoured fetch is ever queued or dropped.
+   */
+  setFavoriteHistorySymbol(symbol: string | null, timeframes: readonly string[]): void
+  favoriteHistorySymbol(): { readonly symbol: string; readonly timeframes: readonly string[] } | null
   /** Tick reads of these symbols at M1 (when not read already); returns the unsubscribe. */
   subscribeTickSymbols(target: ChartTarget, symbols: readonly string[]): () => void
 }
@@ -272,6 +278,7 @@ export function createChartDataStore(options: ChartDataStoreOptions = {}): Chart
   let symbolsReadAt: number | null = null
   let positions: { target: ReadyChartTarget; symbols: readonly string[] } | null = null
   let dashboard: { target: ChartTarget; symbols: readonly string[] } | null = null
+  let favoriteHistory: { readonly symbol: string; readonly timeframes: readonly string[] } | null = null
   const subscriptions = new Set<{ target: ChartTarget; symbols: readonly string[] }>()
 
   // Per chart key, outside the state.
@@ -825,6 +832,10 @@ export function createChartDataStore(options: ChartDataStoreOptions = {}): Chart
     setDashboardSymbols(target, symbols) {
       dashboard = { target, symbols: [...new Set(symbols)] }
     },
+    setFavoriteHistorySymbol(symbol, timeframes) {
+      favoriteHistory = symbol === null ? null : { symbol, timeframes: [...new Set(timeframes)] }
+    },
+    favoriteHistorySymbol: () => favoriteHistory,
     subscribeTickSymbols(target, symbols) {
       const sub = { target, symbols: [...symbols] }
       subscriptions.add(sub)

@@ -47,6 +47,8 @@ import { chartDataStore } from './chartDataStore'
 export const requestHistoryPage = chartDataStore.requestHistoryPage
 /** Pages are read until the first candle is at or before the time; null removes the anchor. */
 export const setHistoryAnchor = chartDataStore.setHistoryAnchor
+/** The workspace's favoured symbol and timeframes for the background history queue (recorded only). */
+export const setFavoriteHistorySymbol = chartDataStore.setFavoriteHistorySymbol
 /** The open positions' symbols (the session loop). */
 export const setPositionSymbols = chartDataStore.setPositionSymbols
 /** The Dashboard's symbols, read at D1 for their daily quotes. */

@@ -4,51 +4,13 @@
 // paints the same pixels; and the trading tab in Arabic keeps its chart unmirrored.
 
 import assert from 'node:assert/strict'
-import { createRequire } from 'node:module'
 import { join } from 'node:path'
-import { CSP } from './serve.mjs'
-import { CHART_CANVAS, defineTests, frameRoot, nav, openSettings, PAGE_DIR, shotDir } from './harness.mjs'
+import { CHART_CANVAS, defineTests, frameRoot, nav, openSettings, shotDir } from './harness.mjs'
+import { openSheet as openNamedSheet, sheetScript } from './tool-sheet.mjs'
 
 const shots = shotDir('tool-renderers')
 
-let bundled = null
-async function sheetScript() {
-  if (!bundled) {
-    const esbuild = createRequire(join(PAGE_DIR, 'package.json'))('esbuild')
-    const out = await esbuild.build({
-      entryPoints: [join(PAGE_DIR, 'tests/browser/tool-sheet-entry.ts')],
-      bundle: true,
-      write: false,
-      format: 'iife',
-      target: 'es2022',
-    })
-    bundled = out.outputFiles[0].text
-  }
-  return bundled
-}
-
-const SHEET_HTML = '<!doctype html><html><head><meta charset="utf-8"></head><body><script src="/tool-sheet.js"></script></body></html>'
-
-/** Serves the sheet beside the built page, under the page's own Content-Security-Policy. */
-async function openSheet(context, base, problems) {
-  const script = await sheetScript()
-  await context.route(base + '/tool-sheet*', (route) => {
-    const html = route.request().url().endsWith('.html')
-    route.fulfill({
-      status: 200,
-      headers: { 'Content-Type': html ? 'text/html; charset=utf-8' : 'text/javascript; charset=utf-8', 'Content-Security-Policy': CSP },
-      body: html ? SHEET_HTML : script,
-    })
-  })
-  const page = await context.newPage()
-  page.on('pageerror', (e) => problems.push('page error: ' + e.message))
-  page.on('console', (m) => {
-    if (m.type() === 'error' && !/favicon/.test(m.text())) problems.push('console: ' + m.text())
-  })
-  await page.goto(base + '/tool-sheet.html')
-  await page.waitForFunction(() => typeof window.buildToolSheet === 'function')
-  return page
-}
+const openSheet = (context, base, problems) => openNamedSheet(context, base, problems, 'tool-sheet')
 
 const build = (page, options) => page.evaluate((o) => window.buildToolSheet(o), options)
 const inspect = (page) => page.evaluate(() => window.inspectToolSheet())

@@ -15,6 +15,9 @@ interface SheetTool {
   readonly at: readonly Anchor[]
   readonly props?: Record<string, unknown>
   readonly text?: string
+  readonly extra?: string
+  /** The sample bars carry no volume; these cells get a made-up one. */
+  readonly volume?: boolean
 }
 
 /** Every tool of the sheet, its anchors as fractions of the plot (left to right, top to bottom). */
@@ -51,6 +54,79 @@ export const SHEET: readonly SheetTool[] = [
   { id: 'LineToolGannFan', at: [[0.15, 0.75], [0.45, 0.45]] },
 ]
 
+/** The patterns, cycles, forecasting, volume, measuring, shape and text tools. */
+export const SHEET_II: readonly SheetTool[] = [
+  { id: 'LineTool5PointsPattern', at: [[0.1, 0.7], [0.25, 0.3], [0.4, 0.6], [0.55, 0.35], [0.75, 0.75]] },
+  { id: 'LineToolCypherPattern', at: [[0.1, 0.75], [0.25, 0.4], [0.4, 0.6], [0.6, 0.25], [0.75, 0.65]] },
+  { id: 'LineToolHeadAndShoulders', at: [[0.05, 0.8], [0.18, 0.45], [0.3, 0.65], [0.45, 0.25], [0.6, 0.62], [0.72, 0.45], [0.85, 0.8]] },
+  { id: 'LineToolABCD', at: [[0.15, 0.7], [0.35, 0.3], [0.5, 0.55], [0.75, 0.2]] },
+  { id: 'LineToolTrianglePattern', at: [[0.1, 0.25], [0.25, 0.8], [0.45, 0.4], [0.6, 0.65]] },
+  { id: 'LineToolThreeDrivers', at: [[0.05, 0.8], [0.18, 0.55], [0.3, 0.68], [0.45, 0.4], [0.58, 0.55], [0.72, 0.25], [0.85, 0.45]] },
+  { id: 'LineToolElliottImpulse', at: [[0.08, 0.8], [0.22, 0.55], [0.33, 0.68], [0.5, 0.3], [0.62, 0.45], [0.78, 0.2]] },
+  { id: 'LineToolElliottCorrection', at: [[0.15, 0.25], [0.35, 0.6], [0.5, 0.4], [0.7, 0.75]], props: { degree: 'Cycle' } },
+  { id: 'LineToolElliottTriangle', at: [[0.08, 0.3], [0.22, 0.75], [0.38, 0.35], [0.52, 0.65], [0.66, 0.42], [0.8, 0.58]], props: { degree: 'Minute' } },
+  { id: 'LineToolElliottDoubleCombo', at: [[0.1, 0.25], [0.3, 0.6], [0.5, 0.4], [0.75, 0.75]], props: { degree: 'Primary' } },
+  { id: 'LineToolElliottTripleCombo', at: [[0.08, 0.25], [0.22, 0.55], [0.38, 0.4], [0.52, 0.7], [0.66, 0.5], [0.8, 0.8]], props: { degree: 'Minor' } },
+  { id: 'LineToolCircleLines', at: [[0.2, 0.5], [0.3, 0.5]] },
+  { id: 'LineToolTimeCycles', at: [[0.2, 0.7], [0.35, 0.7]] },
+  { id: 'LineToolSineLine', at: [[0.2, 0.35], [0.35, 0.65]] },
+  { id: 'LineToolRiskRewardLong', at: [[0.3, 0.5], [0.75, 0.25], [0.3, 0.65]], props: { alwaysShowStats: true } },
+  { id: 'LineToolRiskRewardShort', at: [[0.3, 0.45], [0.75, 0.7], [0.3, 0.3]], props: { alwaysShowStats: true, compact: true } },
+  { id: 'LineToolPrediction', at: [[0.25, 0.65], [0.6, 0.35]] },
+  { id: 'LineToolBarsPattern', at: [[0.2, 0.5], [0.45, 0.45]] },
+  { id: 'LineToolGhostFeed', at: [[0.55, 0.5], [0.7, 0.3], [0.8, 0.6], [0.95, 0.4]] },
+  { id: 'LineToolProjection', at: [[0.2, 0.7], [0.45, 0.45], [0.6, 0.6]] },
+  { id: 'LineToolAnchoredVWAP', at: [[0.2, 0.5]], volume: true },
+  { id: 'LineToolFixedRangeVolumeProfile', at: [[0.2, 0.5], [0.75, 0.5]], volume: true },
+  { id: 'LineToolAnchoredVolumeProfile', at: [[0.35, 0.5]], volume: true },
+  { id: 'LineToolPriceRange', at: [[0.3, 0.7], [0.55, 0.3]] },
+  { id: 'LineToolDateRange', at: [[0.2, 0.3], [0.7, 0.5]] },
+  { id: 'LineToolDateAndPriceRange', at: [[0.25, 0.3], [0.65, 0.6]] },
+  { id: 'LineToolBrush', at: [[0.1, 0.5], [0.2, 0.3], [0.3, 0.45], [0.45, 0.25], [0.6, 0.6], [0.8, 0.4]] },
+  { id: 'LineToolHighlighter', at: [[0.1, 0.6], [0.3, 0.55], [0.5, 0.65], [0.8, 0.5]] },
+  { id: 'LineToolArrowMarker', at: [[0.2, 0.7], [0.6, 0.35]] },
+  { id: 'LineToolArrow', at: [[0.2, 0.3], [0.7, 0.6]] },
+  { id: 'LineToolArrowMarkUp', at: [[0.4, 0.4]], text: 'Buy' },
+  { id: 'LineToolArrowMarkDown', at: [[0.4, 0.6]], text: 'Sell\nhere' },
+  { id: 'LineToolRectangle', at: [[0.2, 0.3], [0.6, 0.6]], text: 'Range', props: { showMidline: true, extendRight: true } },
+  { id: 'LineToolRotatedRectangle', at: [[0.2, 0.6], [0.7, 0.35], [0.5, 0.65]] },
+  { id: 'LineToolPath', at: [[0.1, 0.6], [0.3, 0.3], [0.5, 0.6], [0.7, 0.35]] },
+  { id: 'LineToolCircle', at: [[0.45, 0.5], [0.55, 0.35]] },
+  { id: 'LineToolEllipse', at: [[0.2, 0.3], [0.7, 0.7]] },
+  { id: 'LineToolPolyline', at: [[0.15, 0.6], [0.3, 0.3], [0.6, 0.35], [0.7, 0.7]] },
+  { id: 'LineToolTriangle', at: [[0.2, 0.7], [0.45, 0.25], [0.7, 0.65]] },
+  { id: 'LineToolArc', at: [[0.2, 0.65], [0.7, 0.65], [0.45, 0.35]] },
+  { id: 'LineToolBezierQuadro', at: [[0.2, 0.65], [0.7, 0.6], [0.4, 0.15]] },
+  { id: 'LineToolBezierCubic', at: [[0.15, 0.5], [0.8, 0.5], [0.35, 0.1], [0.6, 0.9]] },
+  { id: 'LineToolText', at: [[0.3, 0.4]], text: 'Breakout watch' },
+  { id: 'LineToolTextAbsolute', at: [[0.25, 0.35]], props: { fillBackground: true, drawBorder: true } },
+  { id: 'LineToolTextNote', at: [[0.2, 0.7]] },
+  { id: 'LineToolPriceNote', at: [[0.3, 0.6], [0.5, 0.3]] },
+  { id: 'LineToolNote', at: [[0.25, 0.7]], text: 'Earnings' },
+  { id: 'LineToolTable', at: [[0.1, 0.25]] },
+  { id: 'LineToolCallout', at: [[0.2, 0.75], [0.4, 0.3]], props: { drawBorder: true, borderColor: '#ffffff' } },
+  { id: 'LineToolComment', at: [[0.3, 0.7]] },
+  { id: 'LineToolPriceLabel', at: [[0.35, 0.55]] },
+  { id: 'LineToolSignpost', at: [[0.35, 0.7]] },
+  { id: 'LineToolFlagMark', at: [[0.4, 0.5]] },
+  { id: 'LineToolImage', at: [[0.25, 0.3], [0.65, 0.65]] },
+  { id: 'LineToolTweet', at: [[0.15, 0.3]], text: 'Rates on hold' },
+  { id: 'LineToolIdea', at: [[0.15, 0.3]], text: 'Long above 1.09', props: { wordWrap: true, wordWrapWidth: 90 } },
+  { id: 'LineToolEmoji', at: [[0.45, 0.45]], extra: '🚀' },
+]
+
+/** Notes and callouts holding Arabic text, for a right-to-left look. */
+export const SHEET_AR: readonly SheetTool[] = [
+  { id: 'LineToolCallout', at: [[0.2, 0.75], [0.35, 0.3]], text: 'اختراق المقاومة', props: { drawBorder: true } },
+  { id: 'LineToolTextNote', at: [[0.2, 0.7]], text: 'ملاحظة مهمة\nسطر ثان' },
+  { id: 'LineToolNote', at: [[0.25, 0.7]], text: 'أرباح الشركة' },
+  { id: 'LineToolComment', at: [[0.3, 0.7]], text: 'تعليق EURUSD 1.0850' },
+  { id: 'LineToolText', at: [[0.3, 0.4]], text: 'نص عربي', props: { fillBackground: true } },
+  { id: 'LineToolIdea', at: [[0.15, 0.3]], text: 'شراء فوق 1.09 مع وقف تحت 1.08', props: { wordWrap: true, wordWrapWidth: 120 } },
+]
+
+const SETS: Readonly<Record<string, readonly SheetTool[]>> = { I: SHEET, II: SHEET_II, ar: SHEET_AR }
+
 const CELL_W = 300
 const CELL_H = 220
 const COLUMNS = 6
@@ -72,11 +148,12 @@ function place(engine: ChartEngine, tool: SheetTool, id: number): ChartDrawing {
   const pts = tool.at.map(([u, v]) => ({ i: X.i(u * X.w), p: X.p(v * X.h) }))
   const d: ChartDrawing = { id, type: tool.id, pts, props: { ...tool.props } }
   if (tool.text !== undefined) d.text = tool.text
+  if (tool.extra !== undefined) d.extra = tool.extra
   return d
 }
 
 /** Builds the sheet: every tool in its own chart, and an empty chart last. */
-async function build(options: { theme: 'dark' | 'light'; selected: boolean; dir: 'ltr' | 'rtl' }): Promise<void> {
+async function build(options: { theme: 'dark' | 'light'; selected: boolean; dir: 'ltr' | 'rtl'; set?: string }): Promise<void> {
   for (const c of cells) c.engine.dispose()
   document.body.replaceChildren()
   document.documentElement.dir = options.dir
@@ -86,7 +163,7 @@ async function build(options: { theme: 'dark' | 'light'; selected: boolean; dir:
   grid.style.cssText = `display:grid;grid-template-columns:repeat(${COLUMNS},${CELL_W}px);gap:4px;padding:4px;font:11px sans-serif`
   document.body.appendChild(grid)
   const feed = sampleChartData('EURUSD', timeframeRecord('1h'))
-  const list: (SheetTool | null)[] = [...SHEET, null]
+  const list: (SheetTool | null)[] = [...(SETS[options.set ?? 'I'] ?? SHEET), null]
   cells = list.map((tool) => {
     const figure = document.createElement('figure')
     figure.style.cssText = 'margin:0'
@@ -105,7 +182,8 @@ async function build(options: { theme: 'dark' | 'light'; selected: boolean; dir:
     box.style.background = chartBackgroundCss('solid', null, options.theme)
     engine.attach(canvas, box)
     engine.resize(CELL_W, CELL_H)
-    engine.setData(feed.context, feed.bars, { bid: feed.bid!, ask: feed.ask })
+    const withVolume = tool?.volume === true ? feed.bars.map((b, k) => ({ ...b, v: 100 + ((k * 37) % 90) })) : feed.bars
+    engine.setData(feed.context, withVolume, { bid: feed.bid!, ask: feed.ask })
     const bars = feed.bars
     engine.setTimeWindow({ from: bars[bars.length - 48]!.t, to: bars[bars.length - 1]!.t + 6 * feed.context.stepMs })
     return { id: tool?.id ?? 'empty', engine, canvas }
@@ -182,4 +260,4 @@ async function mountOverChart(selector: string): Promise<{ direction: string; ha
   return { direction: getComputedStyle(canvas).direction, hash }
 }
 
-Object.assign(window, { buildToolSheet: build, inspectToolSheet: inspect, mountToolsOverChart: mountOverChart, TOOL_SHEET: SHEET.map((t) => t.id) })
+Object.assign(window, { buildToolSheet: build, inspectToolSheet: inspect, mountToolsOverChart: mountOverChart, TOOL_SHEET: SHEET.map((t) => t.id), TOOL_SHEET_II: SHEET_II.map((t) => t.id) })

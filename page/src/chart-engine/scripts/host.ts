@@ -8,6 +8,7 @@ import { INDICATOR_SCRIPTS } from '../indicators'
 import { installCandles } from './candles'
 import { installChartTypes } from './chart-types'
 import { iconsProScript, iconsScript, propsScript, renderScript, toolsScript } from '../tools'
+import { patchCalloutBorder, patchCycleTools, patchPositionTools } from '../tools'
 import type {
   EngineScript,
   EngineScriptRecord,
@@ -79,9 +80,9 @@ export const ENGINE_SCRIPTS: readonly EngineScriptRecord[] = Object.freeze([
 
 /** Renderer replacements installed after the last script, in this order. */
 export const ENGINE_PATCHES: readonly EngineScriptRecord[] = Object.freeze([
-  script('patchCalloutBorder', pending),
-  script('patchPositionTools', pending),
-  script('patchCycleTools', pending),
+  script('patchCalloutBorder', patchCalloutBorder),
+  script('patchPositionTools', patchPositionTools),
+  script('patchCycleTools', patchCycleTools),
 ])
 
 /** The installers every engine runs. Modules are built into the page, so nothing is compiled. */

@@ -71,6 +71,8 @@ export function paintRecorder(): PaintRecorder {
 export type PathPart =
   | { readonly kind: 'move' | 'line'; readonly x: number; readonly y: number }
   | { readonly kind: 'arc'; readonly x: number; readonly y: number; readonly r: number; readonly a0: number; readonly a1: number; readonly ccw: boolean }
+  | { readonly kind: 'rect'; readonly x: number; readonly y: number; readonly w: number; readonly h: number }
+  | { readonly kind: 'curve'; readonly pts: readonly number[] }
   | { readonly kind: 'close' | 'other' }
 
 export interface StrokeEvent {
@@ -175,8 +177,14 @@ export function paintEvents(rec: RecordingContext2D): PaintEvent[] {
       case 'closePath':
         path.push({ kind: 'close' })
         break
-      case 'arcTo':
       case 'rect':
+        path.push({ kind: 'rect', x: n[0]!, y: n[1]!, w: n[2]!, h: n[3]! })
+        break
+      case 'quadraticCurveTo':
+      case 'bezierCurveTo':
+        path.push({ kind: 'curve', pts: [...n] })
+        break
+      case 'arcTo':
       case 'ellipse':
         path.push({ kind: 'other' })
         break

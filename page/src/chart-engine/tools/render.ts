@@ -5,8 +5,9 @@
 import type { EngineScript, EngineScriptRecord } from '../scripts/types'
 import { installDispatch } from './dispatch'
 import { installLinePainters } from './paintSection'
+import { installShapePainters } from './paintSection2'
 
-const SECTIONS: readonly EngineScript[] = [installLinePainters, installDispatch]
+const SECTIONS: readonly EngineScript[] = [installLinePainters, installShapePainters, installDispatch]
 
 export const renderScript: EngineScriptRecord = {
   name: 'render.js',

@@ -24,7 +24,7 @@ import {
 import { DrawerCloseButton, Icon, cx } from '../../frame/kit'
 import { pageStorage } from '../../frame/storage'
 import { useLocale } from '../../i18n/context'
-import { chartDisplayTime, useChartData, type ChartViewStatus } from '../../market/index'
+import { chartDisplayTime, setFavoriteHistorySymbol, useChartData, type ChartViewStatus } from '../../market/index'
 import { anchorBelow, cssSafeId, type Anchor } from '../kit'
 import { LayoutIcon, LayoutMenu } from '../menus/LayoutMenu'
 import {
@@ -46,6 +46,7 @@ import { SAVE_DELAY_MS, createWorkspaceSaver, forgetTabWrite, saveFailureText, w
 import { ChartPane, type PaneContextMenu } from '../pane/ChartPane'
 import { ownFeed, paneFeed } from '../pane/paneModel'
 import { SymbolPicker } from '../picker/SymbolPicker'
+import { useWorkspaceSync } from '../sync'
 import { useFavoriteSymbols } from '../picker/favoriteSymbols'
 import { NO_QUOTES, slotQuotes, symbolRows, type SymbolRow } from '../picker/symbolModel'
 import { WORKSPACE_TEXT, type WorkspaceText } from '../text/workspaceText'
@@ -225,8 +226,14 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
   const activeTf = timeframeOf(activePane.tf)
   const activeSymbol = activeData.shownSymbol
 
-  // The chart data store's background history queue has no favoured symbol yet; once it has, the
-  // active shown symbol and the favourite timeframes are handed to it here while live and visible.
+  // The active shown symbol and the favourite timeframes are the history queue's favoured ones
+  // while the tab is live and shown.
+  const favoriteMt5 = [...favoriteTfs].map((iv) => timeframeOf(iv).mt5).join(',')
+  useEffect(() => {
+    if (!live || !visible || activeSymbol === null) return
+    setFavoriteHistorySymbol(activeSymbol, favoriteMt5.split(','))
+    return () => setFavoriteHistorySymbol(null, [])
+  }, [live, visible, activeSymbol, favoriteMt5])
 
   // The frame stores the symbol the tab shows.
   const onSymbol = useRef(props.onSymbol)
@@ -275,6 +282,17 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
   // Pane and window sync: the pane sync group and the tab-sync hub are created here once, follow
   // `session`, register every pane's engine and take the panes as members (visible = `visible`
   // and the pane shown).
+  const sync = useWorkspaceSync({
+    tabId,
+    suffix,
+    live,
+    account,
+    visible,
+    state,
+    engineOf,
+    symbolOf: (id) => paneData[state.panes.findIndex((p) => p.id === id)]?.shownSymbol ?? null,
+    dispatch,
+  })
 
   // The exit button lights up the first time a trading tab opens from the dashboard.
   const endHint = useRef(props.onExitHintEnd)
@@ -361,13 +379,17 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
   // tab-sync hub publishes them to other workspaces from these three places.
   const chooseTimeframe = (iv: string) => {
     act({ type: 'set-tf', id: activePane.id, tf: iv })
+    sync.publishTimeframe(activePane.id, iv)
   }
   const symbolButton = useRef<HTMLButtonElement | null>(null)
   const layoutButton = useRef<HTMLButtonElement | null>(null)
   const tfHandle = useRef<HTMLButtonElement | null>(null)
   const pickSymbol = (name: string) => {
     setPopover(null)
-    if (name !== activeSymbol) act({ type: 'set-symbol', id: activePane.id, symbol: name })
+    if (name !== activeSymbol) {
+      act({ type: 'set-symbol', id: activePane.id, symbol: name })
+      sync.publishSymbol(activePane.id, name)
+    }
     symbolButton.current?.focus({ preventScroll: true })
   }
   const toggleFromButton = (kind: TopPopover, button: HTMLElement | null) => {
@@ -383,6 +405,7 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
   const setGlobalSync = (key: PaneSyncKey, on: boolean) => {
     act({ type: 'set-global-sync', key, on })
     writeSharedSync(storage, key, on)
+    sync.publishSync(key, on, { symbol: activeSymbol, tf: activePane.tf })
   }
 
   // The picker's rows: the active view's symbol list (the sample symbols in sample mode).

@@ -1,0 +1,11 @@
+// Pane and window sync of the trading workspace.
+export { useWorkspaceSync, type WorkspaceSyncOptions, type WorkspaceSyncPublish } from './useWorkspaceSync'
+export { workspaceSessionKey, drawingScope, contextInSession } from './session'
+export { changedDrawings, removedDrawingIds } from './diff'
+export { workspaceStoreSyncEnabled } from './storeSwitch'
+export { createPaneSyncGroup, type PaneSyncGroup, type PaneSyncMember } from './paneGroup'
+export { createPaneDrawingRelay, createPaneGhostRelay } from './relays'
+export { createTabSyncBus, tabSyncBus, type TabSyncBus } from './bus'
+export { createTabSyncHub, type TabSyncHub, type TabSyncHandlers, type HubMember } from './hub'
+export { TAB_SYNC_EVENT, parseTabSyncMessage, type TabSyncMessage } from './message'
+export { createWorkspaceDrawingSync, WORKSPACE_DRAWINGS_EVENT, type WorkspaceDrawingSync, type ChartKey } from './storeClient'
