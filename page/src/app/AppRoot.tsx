@@ -32,7 +32,7 @@ import { DockToggles, PortfolioPage, SamplePortfolioPage, WorkspaceDock, useReco
 import { UpdateNotice } from '../updates/UpdateNotice'
 import { useUpdates } from '../updates/useUpdates'
 import { pruneWorkspaces } from '../workspace/persistence'
-import { PANEL_SLOTS, joinSlots, TradingWorkspace } from '../workspace'
+import { PANEL_SLOTS, chartMenuSlots, joinSlots, TradingWorkspace } from '../workspace'
 import { mountToolRail } from '../chart-engine'
 import { chartTradingSlots, loadedHistory, orderEntrySlots, useHoldButtons, useRiskSettings } from '../trading'
 
@@ -268,6 +268,7 @@ export function AppRoot({ env, settings }: AppRootProps) {
         orderSlots,
         PANEL_SLOTS,
         tradeSlots,
+        chartMenuSlots,
       ),
     [draft.language, orderSlots, tradeSlots],
   )
