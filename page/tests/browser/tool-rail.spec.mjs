@@ -336,9 +336,10 @@ export default defineTests((test) => {
       window.__engine.prepareKvPendingPlan = (plan) => ({ ...plan, calculatedVolumeText: '0.25', riskError: null, note: 'kept' })
       window.__engine.setKvPending(true)
     })
-    const entry = Number((bid + 0.0012).toFixed(5))
+    // Close above the bid: higher up, the pane's header with its order bar lies over the chart.
+    const entry = Number((bid + 0.0006).toFixed(5))
     await page.mouse.click(...(await pricePoint(page, entry, 0.6)))
-    await page.mouse.click(...(await pricePoint(page, entry + 0.0008, 0.6)))
+    await page.mouse.click(...(await pricePoint(page, entry + 0.0004, 0.6)))
     const [pending] = await calls(page)
     assert.equal(pending[0], 'pending')
     assert.equal(pending[1].kind, 'sell_limit')
