@@ -5,23 +5,12 @@
 //
 // Run from the repository root: node bench/history-rows.mjs   (needs page/node_modules)
 
-import { performance } from 'node:perf_hooks'
 import { loadPageModules } from './page-modules.mjs'
+import { NOW, SPAN, SYMBOLS, median, rng, shuffled } from './synthetic-history.mjs'
 
 const { buildHistoryRows } = await loadPageModules(`export { buildHistoryRows } from './src/portfolio/historyRows.ts'`)
 
 const POSITIONS = 50_000
-const SYMBOLS = ['EURUSD', 'GBPUSD', 'USDJPY', 'XAUUSD', 'US500', 'BTCUSD', 'EURJPY', 'AUDUSD']
-const NOW = Date.UTC(2026, 9, 20, 12)
-const SPAN = 365 * 86_400_000
-
-function rng(seed) {
-  let s = seed >>> 0
-  return () => {
-    s = (Math.imul(s, 1664525) + 1013904223) >>> 0
-    return s / 4294967296
-  }
-}
 
 function deal(ticket, positionId, symbol, type, entry, volume, price, profit, time, reason) {
   return { ticket, order: ticket, positionId, symbol, type, entry, volume, price, commission: -3.5 * volume, swap: -0.3, profit, fee: 0, time, comment: '', magic: 0, reason }
@@ -75,29 +64,13 @@ function makeHistory() {
   return { deals, orders, current: { positions, orders: [] } }
 }
 
-function median(run, rounds = 15) {
-  const times = []
-  for (let i = 0; i < rounds; i++) {
-    const t0 = performance.now()
-    run()
-    times.push(performance.now() - t0)
-  }
-  times.sort((a, b) => a - b)
-  return times[Math.floor(times.length / 2)]
-}
-
 const { deals, orders, current } = makeHistory()
 const remembered = new Map()
 const lookup = (ticket) => remembered.get(ticket) ?? null
 buildHistoryRows(deals, orders, current, lookup)
 
 // The same baseline as bench/journal.mjs: the deals shuffled, then sorted by time and ticket.
-const rand = rng(7)
-const mixed = [...deals]
-for (let i = mixed.length - 1; i > 0; i--) {
-  const j = Math.floor(rand() * (i + 1))
-  ;[mixed[i], mixed[j]] = [mixed[j], mixed[i]]
-}
+const mixed = shuffled(deals)
 const sort = median(() => [...mixed].sort((a, b) => a.time - b.time || a.ticket - b.ticket))
 const rows = [
   ['buildHistoryRows', median(() => buildHistoryRows(deals, orders, current, lookup))],

@@ -4,25 +4,14 @@
 //
 // Run from the repository root: node bench/journal.mjs   (needs page/node_modules)
 
-import { performance } from 'node:perf_hooks'
 import { loadPageModules } from './page-modules.mjs'
+import { NOW, SPAN, SYMBOLS, median, rng, shuffled } from './synthetic-history.mjs'
 
 const { buildClosedTrades, buildJournalView, computeAnalytics, dealReport } = await loadPageModules(
   `export { buildClosedTrades, buildJournalView, computeAnalytics, dealReport } from './src/journal/index.ts'`,
 )
 
 const POSITIONS = 50_000
-const SYMBOLS = ['EURUSD', 'GBPUSD', 'USDJPY', 'XAUUSD', 'US500', 'BTCUSD', 'EURJPY', 'AUDUSD']
-const NOW = Date.UTC(2026, 9, 20, 12)
-const SPAN = 365 * 86_400_000
-
-function rng(seed) {
-  let s = seed >>> 0
-  return () => {
-    s = (Math.imul(s, 1664525) + 1013904223) >>> 0
-    return s / 4294967296
-  }
-}
 
 // Object literals of one shape, as the reader's record check builds them.
 function dealRecord(ticket, positionId, symbol, type, entry, volume, price, profit, swap, time) {
@@ -75,27 +64,6 @@ function makeHistory() {
     orders: [],
     readAt: NOW,
   }
-}
-
-function shuffled(list) {
-  const rand = rng(7)
-  const copy = [...list]
-  for (let i = copy.length - 1; i > 0; i--) {
-    const j = Math.floor(rand() * (i + 1))
-    ;[copy[i], copy[j]] = [copy[j], copy[i]]
-  }
-  return copy
-}
-
-function median(run, rounds = 15) {
-  const times = []
-  for (let i = 0; i < rounds; i++) {
-    const t0 = performance.now()
-    run()
-    times.push(performance.now() - t0)
-  }
-  times.sort((a, b) => a - b)
-  return times[Math.floor(times.length / 2)]
 }
 
 const history = makeHistory()
