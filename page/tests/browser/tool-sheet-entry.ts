@@ -1,6 +1,6 @@
 // The page side of the drawing-tool sheet: one chart engine per tool on the sample bars, each
 // holding one drawing of that tool placed by fractions of its plot, plus one empty chart to
-// compare against. The spec bundles this file and serves it beside the built page.
+// compare against. The browser test bundles this file and serves it beside the built page.
 
 import { chartBackgroundCss } from '../../src/chart-engine/engine/background'
 import { ChartEngine } from '../../src/chart-engine/engine/ChartEngine'
