@@ -10,6 +10,7 @@ import { useDictionary } from '../../i18n/context'
 import { brokerOffsetStore } from '../../market/index'
 import { focusQuietly, type Point } from '../kit'
 import { alertTiming, type PaneAlertScope } from '../pane/paneModel'
+import { AlertSoundTemplateMenu } from './AlertSoundTemplateMenu'
 import { ChartAlertSettingsDialog } from './ChartAlertSettingsDialog'
 import { ChartAlertToolbar } from './ChartAlertToolbar'
 import { CHART_ALERT_TEXT } from './chartAlertText'
@@ -25,9 +26,11 @@ export interface ChartAlertMarkersProps {
   readonly scope: PaneAlertScope
   readonly rules: readonly ChartAlertRule[]
   readonly alerts: ChartAlertsHandle
-  /** The alert sound template menu of the toolbar and the dialog. */
+  /** The alert sound template menu of the toolbar and the dialog (default: the page's templates). */
   readonly soundTemplates?: SoundTemplatesSlot
 }
+
+const pageSoundTemplates: SoundTemplatesSlot = (props) => <AlertSoundTemplateMenu {...props} />
 
 function boundOf(rule: ChartAlertRule, scope: PaneAlertScope): number | null {
   const o = brokerOffsetStore.get()
@@ -67,7 +70,7 @@ interface Sample {
 
 const canHover = (e: ReactPointerEvent) => (e.pointerType === 'mouse' || e.pointerType === 'pen') && e.buttons === 0
 
-export function ChartAlertMarkers({ engine, scope, rules, alerts, soundTemplates }: ChartAlertMarkersProps) {
+export function ChartAlertMarkers({ engine, scope, rules, alerts, soundTemplates = pageSoundTemplates }: ChartAlertMarkersProps) {
   const t = useDictionary(CHART_ALERT_TEXT)
   const own = engine.contextKey() === scope.key
   const rulesRef = useRef(rules)

@@ -3,6 +3,8 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import type { ChartAlertRule, ChartAlertsHandle } from '../../alerts/index'
 import type { ChartEngine, ProjectedMarker } from '../../chart-engine/index'
 import type { PaneAlertScope } from '../pane/paneModel'
+import { SOUND_TEMPLATE_PREFIX, chartAlertSoundTemplates, type SoundTemplateStore } from '../../alerts/index'
+import { AlertSoundTemplateMenu } from './AlertSoundTemplateMenu'
 import { draftOf, draftPatch, draftWithSound, resetDraft, soundInUse } from './alertDraft'
 import { ChartAlertMarkers } from './ChartAlertMarkers'
 import { ChartAlertSettingsDialog } from './ChartAlertSettingsDialog'
@@ -239,7 +241,7 @@ describe('the alert toolbar', () => {
     fireEvent.click(marker)
     const bar = screen.getByRole('toolbar', { name: 'Alert controls' })
     const buttons = [...bar.querySelectorAll('button')].map((b) => b.getAttribute('aria-label'))
-    expect(buttons).toEqual(['Move toolbar', 'Tone: Bell', 'Play count: 1', 'Delete alert', 'Alert settings'])
+    expect(buttons).toEqual(['Move toolbar', 'Template', 'Tone: Bell', 'Play count: 1', 'Delete alert', 'Alert settings'])
     const tone = screen.getByLabelText('Tone: Bell')
     tone.focus()
     fireEvent.keyDown(tone, { key: 'ArrowRight' })
@@ -339,5 +341,101 @@ describe('the hover crosshair', () => {
     frames()
     fireEvent.blur(window)
     expect(calls).toEqual(['paint price 120 400,120', 'clear'])
+  })
+})
+
+/** A storage in memory, standing in for the page's. */
+function memoryStorage(entries: Record<string, string> = {}) {
+  const map = new Map(Object.entries(entries))
+  return {
+    getItem: (k: string) => map.get(k) ?? null,
+    setItem: (k: string, v: string) => void map.set(k, v),
+    removeItem: (k: string) => void map.delete(k),
+    key: (i: number) => [...map.keys()][i] ?? null,
+    get length() {
+      return map.size
+    },
+    clear: () => map.clear(),
+  }
+}
+
+describe('the alert sound template menu', () => {
+  const seeded = () =>
+    memoryStorage({
+      [SOUND_TEMPLATE_PREFIX + 'Quiet']: JSON.stringify({ tone: 'glass', repeats: 2, volume: 20 }),
+      [SOUND_TEMPLATE_PREFIX + 'Loud']: JSON.stringify({ tone: 'bell', repeats: 1, alertName: 'Wake' }),
+    })
+  function mountMenu(store: SoundTemplateStore, current = { tone: 'glass', repeats: 2, volume: 20 } as const) {
+    const onApply = vi.fn()
+    render(
+      <div className="kvw-shell">
+        <AlertSoundTemplateMenu variant="footer" current={current} store={store} onApply={onApply} />
+      </div>,
+    )
+    fireEvent.click(screen.getByText('Template'))
+    return onApply
+  }
+
+  it('marks the template of the current sound in use and hands a chosen one whole to the caller', () => {
+    const onApply = mountMenu(chartAlertSoundTemplates(seeded()))
+    expect(screen.getByTitle('Quiet · In use')).toBeTruthy()
+    expect(screen.getByTitle('Loud')).toBeTruthy()
+    fireEvent.click(screen.getByTitle('Loud'))
+    expect(onApply).toHaveBeenCalledWith({ tone: 'bell', repeats: 1, volume: 100, alertName: 'Wake' })
+  })
+
+  it('reset hands the default sound; the list follows storage events of its keys', () => {
+    const storage = seeded()
+    const onApply = mountMenu(chartAlertSoundTemplates(storage))
+    storage.setItem(SOUND_TEMPLATE_PREFIX + 'Night', JSON.stringify({ tone: 'harp', repeats: 3 }))
+    act(() => void window.dispatchEvent(new StorageEvent('storage', { key: 'other.key' })))
+    expect(screen.queryByTitle('Night')).toBeNull()
+    act(() => void window.dispatchEvent(new StorageEvent('storage', { key: SOUND_TEMPLATE_PREFIX + 'Night' })))
+    expect(screen.getByTitle('Night')).toBeTruthy()
+    storage.clear()
+    act(() => void window.dispatchEvent(new StorageEvent('storage', { key: null })))
+    expect(screen.getByText('No templates for this tool yet.')).toBeTruthy()
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Reset' }))
+    expect(onApply).toHaveBeenCalledWith({ tone: 'bell', repeats: 1 })
+  })
+
+  it.each([
+    ['a taken name', 'Quiet', 'That name is already in use. Choose another.'],
+    ['a name with an override mark', 'a\u202eb', 'Enter a name of 1 to 64 characters.'],
+  ])('saving under %s keeps the prompt open with its text', (_name, name, text) => {
+    mountMenu(chartAlertSoundTemplates(seeded()))
+    fireEvent.click(screen.getByText('Save as template…'))
+    const field = screen.getByPlaceholderText('Template name') as HTMLInputElement
+    expect(field.maxLength).toBe(64)
+    fireEvent.change(field, { target: { value: name } })
+    fireEvent.submit(field.closest('form')!)
+    expect(screen.getByText(text)).toBeTruthy()
+  })
+
+  it('a refused write or removal says the template could not be saved; a good save closes the prompt', () => {
+    const store = chartAlertSoundTemplates(seeded())
+    const failing: SoundTemplateStore = { ...store, remove: () => false, saveDefault: () => false }
+    mountMenu(failing)
+    fireEvent.click(screen.getByText('Save as default'))
+    expect(screen.getByRole('alert').textContent).toBe('Could not save the template on this device.')
+    fireEvent.click(screen.getByText('Save as template…'))
+    const field = screen.getByPlaceholderText('Template name')
+    fireEvent.change(field, { target: { value: '  Soft  ' } })
+    fireEvent.submit(field.closest('form')!)
+    expect(screen.queryByPlaceholderText('Template name')).toBeNull()
+    expect(store.list().map((s) => s.name)).toEqual(['Loud', 'Quiet', 'Soft'])
+  })
+})
+
+describe('applying a sound template from the toolbar', () => {
+  afterEach(() => localStorage.clear())
+  it('writes only what differs from the rule', () => {
+    localStorage.setItem(SOUND_TEMPLATE_PREFIX + 'Quiet', JSON.stringify({ tone: 'glass', repeats: 2, volume: 100 }))
+    const r = rule({ repeats: 2, alertName: 'Top' })
+    const { update } = mountMarkers([r])
+    fireEvent.click(screen.getByLabelText(/^Alert: Price/))
+    fireEvent.click(screen.getByLabelText('Template'))
+    fireEvent.click(screen.getByTitle('Quiet'))
+    expect(update).toHaveBeenCalledWith('r1', { sound: 'glass', alertName: '' }, r)
   })
 })

@@ -21,6 +21,9 @@ export interface ChartAlertText {
   reset: string
   done: string
   notSaved: string
+  templateBadName: string
+  templateDuplicate: string
+  templateStorageError: string
   tones: Record<AlertTone, string>
 }
 
@@ -44,6 +47,9 @@ export const CHART_ALERT_TEXT: Dictionary<ChartAlertText> = {
     reset: 'Reset',
     done: 'Done',
     notSaved: 'Changes were not saved. Your draft is still here; try Done again.',
+    templateBadName: 'Enter a name of 1 to 64 characters.',
+    templateDuplicate: 'That name is already in use. Choose another.',
+    templateStorageError: 'Could not save the template on this device.',
     tones: { bell: 'Bell', chime: 'Chime', pulse: 'Pulse', glass: 'Glass', marimba: 'Marimba', sonar: 'Sonar', harp: 'Harp', beacon: 'Beacon', celesta: 'Celesta', ripple: 'Ripple', silent: 'Silent' },
   },
   ru: {
@@ -65,6 +71,9 @@ export const CHART_ALERT_TEXT: Dictionary<ChartAlertText> = {
     reset: 'Сбросить',
     done: 'Готово',
     notSaved: 'Изменения не сохранены. Черновик остался здесь; нажмите «Готово» ещё раз.',
+    templateBadName: 'Введите название длиной от 1 до 64 символов.',
+    templateDuplicate: 'Это название уже используется. Выберите другое.',
+    templateStorageError: 'Не удалось сохранить шаблон на этом устройстве.',
     tones: { bell: 'Колокол', chime: 'Перезвон', pulse: 'Пульс', glass: 'Стекло', marimba: 'Маримба', sonar: 'Сонар', harp: 'Арфа', beacon: 'Маяк', celesta: 'Челеста', ripple: 'Рябь', silent: 'Без звука' },
   },
   zh: {
@@ -86,6 +95,9 @@ export const CHART_ALERT_TEXT: Dictionary<ChartAlertText> = {
     reset: '重置',
     done: '完成',
     notSaved: '更改未保存。草稿仍保留在此，请再次点击“完成”。',
+    templateBadName: '请输入 1 到 64 个字符的名称。',
+    templateDuplicate: '该名称已被使用，请另选一个。',
+    templateStorageError: '无法在此设备上保存模板。',
     tones: { bell: '铃声', chime: '钟鸣', pulse: '脉冲', glass: '玻璃', marimba: '马林巴', sonar: '声呐', harp: '竖琴', beacon: '信标', celesta: '钢片琴', ripple: '涟漪', silent: '静音' },
   },
   es: {
@@ -107,6 +119,9 @@ export const CHART_ALERT_TEXT: Dictionary<ChartAlertText> = {
     reset: 'Restablecer',
     done: 'Listo',
     notSaved: 'Los cambios no se guardaron. Su borrador sigue aquí; pulse «Listo» de nuevo.',
+    templateBadName: 'Escriba un nombre de 1 a 64 caracteres.',
+    templateDuplicate: 'Ese nombre ya está en uso. Elija otro.',
+    templateStorageError: 'No se pudo guardar la plantilla en este dispositivo.',
     tones: { bell: 'Campana', chime: 'Carillón', pulse: 'Pulso', glass: 'Cristal', marimba: 'Marimba', sonar: 'Sonar', harp: 'Arpa', beacon: 'Baliza', celesta: 'Celesta', ripple: 'Onda', silent: 'Silencio' },
   },
   ar: {
@@ -128,6 +143,9 @@ export const CHART_ALERT_TEXT: Dictionary<ChartAlertText> = {
     reset: 'إعادة تعيين',
     done: 'تم',
     notSaved: 'لم تُحفظ التغييرات. مسودتك ما زالت هنا؛ اضغط «تم» مرة أخرى.',
+    templateBadName: 'أدخل اسمًا من 1 إلى 64 حرفًا.',
+    templateDuplicate: 'هذا الاسم مستخدم بالفعل. اختر اسمًا آخر.',
+    templateStorageError: 'تعذر حفظ القالب على هذا الجهاز.',
     tones: { bell: 'جرس', chime: 'رنين', pulse: 'نبض', glass: 'زجاج', marimba: 'ماريمبا', sonar: 'سونار', harp: 'قيثارة', beacon: 'منارة', celesta: 'سيليستا', ripple: 'تموج', silent: 'صامت' },
   },
   fa: {
@@ -149,6 +167,9 @@ export const CHART_ALERT_TEXT: Dictionary<ChartAlertText> = {
     reset: 'بازنشانی',
     done: 'انجام شد',
     notSaved: 'تغییرات ذخیره نشد. پیش‌نویس شما هنوز اینجاست؛ دوباره «انجام شد» را بزنید.',
+    templateBadName: 'نامی با ۱ تا ۶۴ نویسه وارد کنید.',
+    templateDuplicate: 'این نام قبلاً استفاده شده است. نام دیگری انتخاب کنید.',
+    templateStorageError: 'الگو روی این دستگاه ذخیره نشد.',
     tones: { bell: 'زنگ', chime: 'ناقوس', pulse: 'تپش', glass: 'شیشه', marimba: 'ماریمبا', sonar: 'سونار', harp: 'چنگ', beacon: 'فانوس', celesta: 'سلستا', ripple: 'موج', silent: 'بی‌صدا' },
   },
   hi: {
@@ -170,6 +191,9 @@ export const CHART_ALERT_TEXT: Dictionary<ChartAlertText> = {
     reset: 'रीसेट करें',
     done: 'हो गया',
     notSaved: 'बदलाव सहेजे नहीं गए। आपका ड्राफ़्ट अब भी यहीं है; फिर से “हो गया” दबाएँ।',
+    templateBadName: '1 से 64 वर्णों का नाम दर्ज करें।',
+    templateDuplicate: 'यह नाम पहले से उपयोग में है। कोई दूसरा चुनें।',
+    templateStorageError: 'इस डिवाइस पर टेम्पलेट सहेजा नहीं जा सका।',
     tones: { bell: 'घंटी', chime: 'झंकार', pulse: 'पल्स', glass: 'काँच', marimba: 'मारिम्बा', sonar: 'सोनार', harp: 'वीणा', beacon: 'बीकन', celesta: 'सेलेस्टा', ripple: 'लहर', silent: 'मौन' },
   },
   pt: {
@@ -191,6 +215,9 @@ export const CHART_ALERT_TEXT: Dictionary<ChartAlertText> = {
     reset: 'Redefinir',
     done: 'Concluído',
     notSaved: 'As alterações não foram salvas. Seu rascunho continua aqui; tente “Concluído” de novo.',
+    templateBadName: 'Digite um nome de 1 a 64 caracteres.',
+    templateDuplicate: 'Esse nome já está em uso. Escolha outro.',
+    templateStorageError: 'Não foi possível salvar o modelo neste dispositivo.',
     tones: { bell: 'Sino', chime: 'Carrilhão', pulse: 'Pulso', glass: 'Vidro', marimba: 'Marimba', sonar: 'Sonar', harp: 'Harpa', beacon: 'Farol', celesta: 'Celesta', ripple: 'Ondulação', silent: 'Silencioso' },
   },
 }
