@@ -2,7 +2,7 @@
 // along its axis or with the arrow keys, a hover crosshair, and one editor at a time (the alert
 // toolbar or the alert settings dialog). Every change goes to the alert store as a patch; a
 // refusal shows its text and changes nothing.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type PointerEvent as ReactPointerEvent, type ReactNode, type SyntheticEvent } from 'react'
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react'
 import { alertSoundPatch, previewAlertTone, type ChartAlertPatch, type ChartAlertRule, type ChartAlertsHandle } from '../../alerts/index'
 import type { AlertDrag, ChartEngine, ProjectedMarker } from '../../chart-engine/index'
 import { Icon, cx } from '../../frame/kit'
@@ -14,12 +14,12 @@ import { AlertSoundTemplateMenu } from './AlertSoundTemplateMenu'
 import { ChartAlertSettingsDialog } from './ChartAlertSettingsDialog'
 import { ChartAlertToolbar } from './ChartAlertToolbar'
 import { CHART_ALERT_TEXT } from './chartAlertText'
+import { keepFromChart } from './shield'
 import { dragMoved, editBound, hoverHolds, nudgeSteps } from './markerModel'
 import type { SoundTemplatesSlot } from './soundTemplateSlot'
 import './chartAlerts.css'
 
-const stop = (e: SyntheticEvent) => e.stopPropagation()
-const shield = { onWheel: stop, onContextMenu: (e: SyntheticEvent) => (e.preventDefault(), e.stopPropagation()), onMouseDown: stop }
+const shield = { onWheel: keepFromChart.onWheel, onContextMenu: keepFromChart.onContextMenu, onMouseDown: keepFromChart.onMouseDown }
 
 export interface ChartAlertMarkersProps {
   readonly engine: ChartEngine

@@ -1,6 +1,6 @@
 // The alert settings dialog: name, tone, volume and play count of one alert, edited as a draft
 // and saved once, as a patch of what differs from the rule as the dialog opened.
-import { useEffect, useId, useRef, useState, type FocusEvent, type KeyboardEvent, type SyntheticEvent } from 'react'
+import { useEffect, useId, useRef, useState, type FocusEvent, type KeyboardEvent } from 'react'
 import { ALERT_TONES, previewAlertTone, type AlertTone, type ChartAlertPatch, type ChartAlertRule } from '../../alerts/index'
 import { CrossIcon, Icon, cx } from '../../frame/kit'
 import { useLocale } from '../../i18n/context'
@@ -8,9 +8,9 @@ import { AnchoredPopover, DRAG_ATTR, SettingRow, ShellSelect, inTree, type Size 
 import { draftNameValid, draftOf, draftPatch, draftSound, draftWithSound, resetDraft, type AlertDraft } from './alertDraft'
 import type { ChartAlertText } from './chartAlertText'
 import { dialogAnchor } from './markerModel'
+import { keepFromChart, stopEvent } from './shield'
 import type { SoundTemplatesSlot } from './soundTemplateSlot'
 
-const stop = (e: SyntheticEvent) => e.stopPropagation()
 const PREVIEW_KEYS = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'PageUp', 'PageDown', 'Home', 'End'])
 const composing = (e: KeyboardEvent) => e.nativeEvent.isComposing || e.keyCode === 229
 
@@ -122,16 +122,8 @@ export function ChartAlertSettingsDialog({ text: t, rule, point, soundTemplates,
       ref={setLayer}
       className="kvw-alert-dialog-layer"
       dir={locale.dir}
-      onPointerDown={stop}
-      onPointerMove={stop}
-      onPointerUp={stop}
-      onMouseDown={stop}
-      onWheel={stop}
-      onDoubleClick={stop}
-      onContextMenu={(e) => {
-        e.preventDefault()
-        e.stopPropagation()
-      }}
+      onPointerDown={stopEvent}
+      {...keepFromChart}
     >
       {layer ? (
         <AnchoredPopover

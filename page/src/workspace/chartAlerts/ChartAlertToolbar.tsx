@@ -1,7 +1,7 @@
 // The alert toolbar: a floating bar that shares its saved place with the drawing toolbar, keeps
 // clear of its marker until the user moves it, and holds the sound template menu, tone, play
 // count, delete and the settings gear.
-import { useEffect, useId, useRef, useState, type KeyboardEvent, type ReactNode, type SyntheticEvent } from 'react'
+import { useEffect, useId, useRef, useState, type KeyboardEvent, type ReactNode } from 'react'
 import { ALERT_TONES, type AlertTone, type ChartAlertRule, type ChartAlertSound } from '../../alerts/index'
 import type { ProjectedMarker } from '../../chart-engine/index'
 import { Icon, cx } from '../../frame/kit'
@@ -9,10 +9,9 @@ import { useLocale } from '../../i18n/context'
 import { AnchoredPopover, MenuItem, anchorBelow, chartShellOf, cssSafeId, dragHandleProps, floatPositionStore, inTree, isRtl, useFloatingBar, type Anchor } from '../kit'
 import type { ChartAlertText } from './chartAlertText'
 import { soundOf } from './alertDraft'
+import { keepFromChart, stopEvent } from './shield'
 import { clearOfMarker } from './markerModel'
 import type { SoundTemplatesSlot } from './soundTemplateSlot'
-
-const stop = (e: SyntheticEvent) => e.stopPropagation()
 
 export interface ChartAlertToolbarProps {
   readonly text: ChartAlertText
@@ -149,17 +148,9 @@ export function ChartAlertToolbar(props: ChartAlertToolbarProps) {
         bar.onPointerDown(e)
         e.stopPropagation()
       }}
-      onPointerUp={stop}
-      onPointerMove={stop}
-      onWheel={stop}
       onKeyDown={onKeyDown}
-      onKeyUp={stop}
-      onMouseDown={stop}
-      onDoubleClick={stop}
-      onContextMenu={(e) => {
-        e.preventDefault()
-        e.stopPropagation()
-      }}
+      onKeyUp={stopEvent}
+      {...keepFromChart}
     >
       <button type="button" className="kvw-alert-tb-button kvw-alert-tb-grip" aria-label={t.moveToolbar} title={t.moveToolbar} {...dragHandleProps}>
         <Icon className="kvw-alert-tb-icon">
