@@ -198,7 +198,7 @@ function fakeEngine(key: string) {
     projectAlertMarkers: (list: ChartAlertRule[]) => list.map(project),
     projectAlertMarker: (r: ChartAlertRule) => project(r),
     alertCoordinateText: (m: { target: number }) => m.target.toFixed(5),
-    alertDragAt: () => null,
+    alertDragAt: (_kind: string, pixel: number) => (pixel > 0 ? { pixel, target: Number((1.2 - pixel / 10000).toFixed(5)) } : null),
     nudgeAlertTarget: () => null,
     paintAlertCrosshair: (_c: unknown, kind: string, at: { pixel: number }, x: number, y: number) => calls.push(`paint ${kind} ${at.pixel} ${x},${y}`),
     clearAlertCrosshair: () => calls.push('clear'),
@@ -266,7 +266,7 @@ describe('the alert toolbar', () => {
     mountMarkers([rule()])
     fireEvent.click(screen.getByLabelText(/^Alert: Price/))
     const elsewhere = screen.getByText('Elsewhere')
-    elsewhere.focus()
+    act(() => elsewhere.focus())
     fireEvent.pointerDown(elsewhere)
     expect(screen.queryByRole('toolbar')).toBeNull()
     expect(document.activeElement).toBe(elsewhere)
@@ -437,5 +437,68 @@ describe('applying a sound template from the toolbar', () => {
     fireEvent.click(screen.getByLabelText('Template'))
     fireEvent.click(screen.getByTitle('Quiet'))
     expect(update).toHaveBeenCalledWith('r1', { sound: 'glass', alertName: '' }, r)
+  })
+})
+
+describe('dragging a marker', () => {
+  const raf: FrameRequestCallback[] = []
+  const frames = () => act(() => raf.splice(0).forEach((f) => f(0)))
+  afterEach(() => {
+    vi.unstubAllGlobals()
+    raf.length = 0
+    delete (HTMLElement.prototype as { setPointerCapture?: unknown }).setPointerCapture
+  })
+  const start = () => {
+    vi.stubGlobal('requestAnimationFrame', (f: FrameRequestCallback) => raf.push(f))
+    vi.stubGlobal('cancelAnimationFrame', () => {})
+    ;(HTMLElement.prototype as { setPointerCapture?: unknown }).setPointerCapture = () => {}
+  }
+  const press = { pointerId: 1, button: 0, pointerType: 'mouse' }
+
+  it('a 2 px wiggle is a click: the toolbar opens and nothing is written', () => {
+    start()
+    const { update } = mountMarkers([rule()])
+    const marker = screen.getByLabelText(/^Alert: Price/)
+    fireEvent.pointerDown(marker, { ...press, clientX: 400, clientY: 120 })
+    fireEvent.pointerMove(marker, { ...press, buttons: 1, clientX: 400, clientY: 122 })
+    frames()
+    fireEvent.pointerUp(marker, { ...press, clientX: 400, clientY: 122 })
+    fireEvent.click(marker)
+    expect(update).not.toHaveBeenCalled()
+    expect(screen.getByRole('toolbar', { name: 'Alert controls' })).toBeTruthy()
+  })
+
+  it('a drag paints its crosshair per frame, opens the toolbar and writes the snapped target on release', () => {
+    start()
+    const r = rule()
+    const { update, calls } = mountMarkers([r])
+    const marker = screen.getByLabelText(/^Alert: Price/)
+    fireEvent.pointerDown(marker, { ...press, clientX: 403, clientY: 121 })
+    fireEvent.pointerMove(marker, { ...press, buttons: 1, clientX: 405, clientY: 131 })
+    fireEvent.pointerMove(marker, { ...press, buttons: 1, clientX: 406, clientY: 141 })
+    expect(screen.getByRole('toolbar', { name: 'Alert controls' })).toBeTruthy()
+    frames()
+    // The press was 1 px below the marker's centre: the pixel keeps that offset out.
+    expect(calls.filter((c) => c.startsWith('paint'))).toEqual(['paint price 140 406,141'])
+    fireEvent.pointerMove(marker, { ...press, buttons: 1, clientX: 406, clientY: 151 })
+    fireEvent.pointerUp(marker, { ...press, clientX: 406, clientY: 151 })
+    // The last sample is taken on release.
+    expect(update).toHaveBeenCalledWith('r1', { target: 1.185 }, r)
+    expect(calls.at(-1)).toBe('clear')
+    // The click that ends a drag does not toggle the toolbar.
+    fireEvent.click(marker)
+    expect(screen.getByRole('toolbar', { name: 'Alert controls' })).toBeTruthy()
+  })
+
+  it('Escape ends a drag without a change', () => {
+    start()
+    const { update } = mountMarkers([rule()])
+    const marker = screen.getByLabelText(/^Alert: Price/)
+    fireEvent.pointerDown(marker, { ...press, clientX: 400, clientY: 120 })
+    fireEvent.pointerMove(marker, { ...press, buttons: 1, clientX: 400, clientY: 160 })
+    frames()
+    fireEvent.keyDown(window, { key: 'Escape' })
+    fireEvent.pointerUp(marker, { ...press, clientX: 400, clientY: 160 })
+    expect(update).not.toHaveBeenCalled()
   })
 })
