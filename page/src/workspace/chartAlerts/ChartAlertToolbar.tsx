@@ -42,7 +42,7 @@ export function ToneIcon({ silent }: { silent: boolean }) {
 
 export function ChartAlertToolbar(props: ChartAlertToolbarProps) {
   const { text: t, rule, marker, container, refused, soundTemplates, onTone, onRepeats, onSound, onDelete, onSettings, onClose } = props
-  const { dir } = useLocale()
+  const { dir, integer } = useLocale()
   const tree = 'kvwa' + cssSafeId(useId())
   const markerPoint = useRef({ x: marker.x, y: marker.y })
   markerPoint.current = { x: marker.x, y: marker.y }
@@ -161,9 +161,9 @@ export function ChartAlertToolbar(props: ChartAlertToolbarProps) {
       {menuButton('tone', t.tone + ': ' + toneName, <ToneIcon silent={rule.sound === 'silent'} />)}
       {menuButton(
         'count',
-        t.playCount + ': ' + rule.repeats,
+        t.playCount + ': ' + integer(rule.repeats),
         <span className="kvw-alert-tb-count" dir="ltr">
-          ×{rule.repeats}
+          ×{integer(rule.repeats)}
         </span>,
       )}
       <button type="button" className="kvw-alert-tb-button is-danger" aria-label={t.deleteAlert} title={t.deleteAlert} onClick={onDelete}>
@@ -199,7 +199,7 @@ export function ChartAlertToolbar(props: ChartAlertToolbarProps) {
             : [1, 2, 3, 4, 5].map((n) => (
                 <MenuItem
                   key={n}
-                  label={String(n)}
+                  label={integer(n)}
                   radio
                   checked={n === rule.repeats}
                   onSelect={() => {
