@@ -198,7 +198,7 @@ function DrawingToolbar({ ctx, target, layer }: { ctx: WorkspaceSlotContext; tar
               {textTool ? (
                 <>
                   <MenuSeparator />
-                  <MenuItem label={t.editText} onSelect={choose(() => settingsOpen('text'))} />
+                  <MenuItem label={t.editText} onSelect={choose(() => settingsOpen('text', menu.owner))} />
                 </>
               ) : null}
             </>
