@@ -33,6 +33,25 @@ function saveThrough(storage: PageStorage, name: string) {
   return { notify, onCurrent, store }
 }
 
+describe('applying a chart template', () => {
+  it('names what is not available here after the applied notice', () => {
+    const lib = saveChartTemplate(EMPTY_LIBRARY, 'Old', { chartType: 'gone', indicators: [{ id: 'rsi' }, { id: 'retired' }] })
+    const storage = memoryStorage({ [TEMPLATES_KEY]: libraryText(lib) })
+    const engine = new ChartEngine()
+    engine.setData(context(), hourly(30), null)
+    const notify = vi.fn()
+    render(
+      <div className="kvw-shell">
+        <ChartTemplateMenu engine={engine} current={null} onCurrent={() => {}} notify={notify} store={createTemplateLibraryStore(storage, false)} />
+      </div>,
+    )
+    fireEvent.click(screen.getByRole('button', { name: 'Template' }))
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Old' }))
+    expect(notify).toHaveBeenCalledWith('Applied template "Old" · Not available here: retired, gone')
+    expect(engine.getSnapshot().indicators.map((i) => i.id)).toEqual(['rsi'])
+  })
+})
+
 describe('saving a chart template', () => {
   it('says "Saved template" only for a save the library kept and stored', () => {
     const storage = memoryStorage()
