@@ -48,10 +48,20 @@ export function lazyParts<T>(importer: () => Promise<T>): LazyParts<T> {
   return { load, use }
 }
 
-/** Runs `start` once the first screen has painted (two frames on) and the page is idle. */
+/**
+ * Runs `start` once the first screen has painted and the page is idle: in the task after the next
+ * frame, or a second on where frames are held back (a window not shown yet).
+ */
 export function afterFirstPaint(start: () => void): void {
+  let started = false
+  const once = () => {
+    if (started) return
+    started = true
+    start()
+  }
   const idle = (globalThis as { requestIdleCallback?: (cb: () => void, o?: { timeout: number }) => number }).requestIdleCallback
-  const later = () => (idle ? idle(start, { timeout: 500 }) : setTimeout(start, 0))
-  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => requestAnimationFrame(later))
-  else later()
+  const later = () => (idle ? idle(once, { timeout: 500 }) : once())
+  setTimeout(once, 1000)
+  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(later, 0))
+  else setTimeout(later, 0)
 }
