@@ -4,16 +4,25 @@
 // fresh browser context round after round in turn. Prints, per folder, the median and p95 of the
 // first contentful paint (from navigation start), of the end of the first script's evaluation
 // and of the load event, and the script bytes fetched before the first paint; with two folders,
-// the second's over the first's as the ratio.
+// the last one's first paint over the first one's as the ratio. A bare page (one line of text on
+// the page's dark background) runs beside them as the browser's own floor in the same run.
 // Run: node bench/page-first-paint.mjs [DIST ...]   (after `npm ci` and `npx vite build` in page/;
 // BENCH_ROUNDS=15 changes the rounds)
-import { resolve } from 'node:path'
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { launchChromium, stats } from './page-bench.mjs'
 
 const here = resolve(fileURLToPath(new URL('.', import.meta.url)))
 const { serveFolder } = await import(resolve(here, '../page/tests/browser/serve.mjs'))
-const folders = process.argv.slice(2).length ? process.argv.slice(2) : [resolve(here, '../page/dist')]
+const given = process.argv.slice(2).length ? process.argv.slice(2) : [resolve(here, '../page/dist')]
+const bare = mkdtempSync(join(tmpdir(), 'kv-bare-page-'))
+writeFileSync(
+  join(bare, 'index.html'),
+  '<!doctype html><html><body style="margin:0;background:#0b0d13;color:#e6e8ee;font-family:sans-serif"><p>Kestrelvane</p></body></html>',
+)
+const folders = [...given, bare]
 const rounds = Number(process.env.BENCH_ROUNDS ?? 15)
 
 const servers = await Promise.all(folders.map((f) => serveFolder(f)))
@@ -56,12 +65,14 @@ await Promise.all(servers.map((s) => s.close()))
 const fmt = (x) => x.toFixed(1).padStart(8)
 console.log(`page navigation to first paint, headless Chromium 1440x900, ${rounds} rounds; times in ms`)
 console.log('folder'.padEnd(44) + ' first paint median   p95 | DOMContentLoaded median | load median | script KB before paint')
+const label = (i) => (folders[i] === bare ? '(bare page)' : folders[i].slice(-44))
 const medians = runs.map((list, i) => {
   const fcp = stats(list.map((m) => m.fcp))
   const dcl = stats(list.map((m) => m.scriptEnd))
   const load = stats(list.map((m) => m.load))
   const kb = list[0].firstScriptBytes / 1024
-  console.log(folders[i].slice(-44).padEnd(44) + fmt(fcp.median) + '       ' + fmt(fcp.p95) + ' | ' + fmt(dcl.median) + '                | ' + fmt(load.median) + '    | ' + kb.toFixed(0).padStart(6))
+  console.log(label(i).padEnd(44) + fmt(fcp.median) + '       ' + fmt(fcp.p95) + ' | ' + fmt(dcl.median) + '                | ' + fmt(load.median) + '    | ' + kb.toFixed(0).padStart(6))
   return fcp.median
 })
-if (medians.length > 1) console.log(`first paint ratio (last over first): ${(medians[medians.length - 1] / medians[0]).toFixed(2)}`)
+if (given.length > 1) console.log(`first paint ratio (last folder over first): ${(medians[given.length - 1] / medians[0]).toFixed(2)}`)
+rmSync(bare, { recursive: true, force: true })
