@@ -1,12 +1,12 @@
 // The chart and drawing template library: its stored form and the checks every entry passes on
 // the way in and out, the list operations and one store per window.
 import { useSyncExternalStore } from 'react'
-import { DEFAULT_CHART_SETTINGS, isChartColor, sanitizeChartSettings, sanitizeChartState, type ChartSettings, type StoredDrawing } from '../../chart-engine/index'
+import { DEFAULT_CHART_SETTINGS, isChartColor, sanitizeChartSettings, sanitizeChartState, sanitizeFreeValue, type ChartSettings, type FreeValueRules, type StoredDrawing } from '../../chart-engine/index'
 import { isRecord } from '../../frame/check'
 import { onStorageChange, pageStorage, readStored, writeText, type PageStorage } from '../../frame/storage'
 import { createStore } from '../../frame/store'
 import { sanitizeRiskSettings, type RiskSettings } from '../../trading/risk'
-import { renameNamed, sameTemplateName, templateName, type Named } from './namedList'
+import { readNamedEntries, renameNamed, sameTemplateName, templateName, type Named } from './namedList'
 
 export const TEMPLATES_KEY = 'kestrelvane.trading.templates'
 export const MAX_CHART_TEMPLATES = 50
@@ -37,31 +37,14 @@ function table<T>(): Record<string, T> {
   return Object.create(null) as Record<string, T>
 }
 
+const TEMPLATE_RULES: FreeValueRules = { depth: MAX_DEPTH, list: MAX_LIST, keys: MAX_ENTRIES, text: MAX_TEXT, dropKey: TEMPLATE_DROPPED_KEY }
+
 /**
  * A free-form template value with everything left out that is not plain data within the limits;
  * undefined when the value itself fails.
  */
 export function sanitizeTemplateValue(value: unknown, depth = 0): unknown {
-  if (value === null || typeof value === 'boolean') return value
-  if (typeof value === 'number') return Number.isFinite(value) ? value : undefined
-  if (typeof value === 'string') return value.length <= MAX_TEXT ? value : undefined
-  if (depth >= MAX_DEPTH) return undefined
-  if (Array.isArray(value)) {
-    const out: unknown[] = []
-    for (const item of value.slice(0, MAX_LIST)) {
-      const v = sanitizeTemplateValue(item, depth + 1)
-      if (v !== undefined) out.push(v)
-    }
-    return out
-  }
-  if (!isRecord(value)) return undefined
-  const out = table<unknown>()
-  for (const key of Object.keys(value).slice(0, MAX_ENTRIES)) {
-    if (key === '__proto__' || TEMPLATE_DROPPED_KEY.test(key)) continue
-    const v = sanitizeTemplateValue(value[key], depth + 1)
-    if (v !== undefined) out[key] = v
-  }
-  return out
+  return sanitizeFreeValue(value, TEMPLATE_RULES, depth)
 }
 
 /** A cleaned property object, or null when nothing is left. */
@@ -218,20 +201,6 @@ export interface TemplateLibrary {
 
 export const EMPTY_LIBRARY: TemplateLibrary = Object.freeze({ chart: Object.freeze([]), drawing: Object.freeze(table<readonly DrawingTemplate[]>()) })
 
-/** Named entries of a stored list, looked at up to `limit`, each checked on its own; repeated names in any case dropped. */
-function readEntries<T extends Named>(list: unknown, limit: number, read: (name: string, entry: Record<string, unknown>) => T | null): T[] {
-  if (!Array.isArray(list)) return []
-  const out: T[] = []
-  for (const entry of list.slice(0, limit)) {
-    if (!isRecord(entry)) continue
-    const name = templateName(entry.name)
-    if (name === null || out.some((t) => sameTemplateName(t.name, name))) continue
-    const item = read(name, entry)
-    if (item) out.push(item)
-  }
-  return out
-}
-
 /** The stored library read back: unreadable text is an empty library, bad entries are dropped one by one. */
 export function readTemplateLibrary(text: string | null): TemplateLibrary {
   if (text === null) return EMPTY_LIBRARY
@@ -242,12 +211,12 @@ export function readTemplateLibrary(text: string | null): TemplateLibrary {
     return EMPTY_LIBRARY
   }
   if (!isRecord(doc)) return EMPTY_LIBRARY
-  const chart = readEntries<ChartTemplate>(doc.chart, MAX_CHART_TEMPLATES, (name, e) => (isRecord(e.data) ? { name, data: cleanChartTemplateData(e.data) } : null))
+  const chart = readNamedEntries<ChartTemplate>(doc.chart, MAX_CHART_TEMPLATES, (name, e) => (isRecord(e.data) ? { name, data: cleanChartTemplateData(e.data) } : null))
   const drawing = table<readonly DrawingTemplate[]>()
   if (isRecord(doc.drawing)) {
     for (const tool of Object.keys(doc.drawing).slice(0, MAX_DRAWING_TOOLS)) {
       if (!ID.test(tool)) continue
-      const list = readEntries<DrawingTemplate>(doc.drawing[tool], MAX_TOOL_TEMPLATES, (name, e) => {
+      const list = readNamedEntries<DrawingTemplate>(doc.drawing[tool], MAX_TOOL_TEMPLATES, (name, e) => {
         const props = sanitizeTemplateValue(e.props)
         return isRecord(props) ? { name, props } : null
       })
