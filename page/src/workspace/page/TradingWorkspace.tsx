@@ -36,6 +36,7 @@ import {
   slotReading,
   usePanesWidth,
   workspaceReducer,
+  paneSync,
   workspaceSync,
   type LayoutId,
   type PaneSyncKey,
@@ -643,6 +644,8 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
                       setTfMenuOpen(false)
                     }}
                     onDrawingSettings={slots.overlays ? (_paneId, id) => openPanel({ kind: 'drawing', id }) : undefined}
+                    sync={paneSync(state, p)}
+                    onSync={(id, key, on) => act({ type: 'set-pane-sync', id, key, on })}
                     onIndicatorSettings={slots.overlays ? (_paneId, uid) => openPanel({ kind: 'indicator', uid }) : undefined}
                     onChartElement={onChartElement}
                     header={slots.paneHeader}
