@@ -589,12 +589,18 @@ export function installRail(env: RailEnv, ids: RailIds, text: RailText): void {
   const drawDrawer = () => {
     drawerFrame = null
     if (!glassSpan || !QZ.glass) return
-    const toggle = doc.querySelector('[data-kv4="railToggle"]')
+    const toggle = doc.querySelector<HTMLElement>('[data-kv4="railToggle"]')
+    const gap = cssNumber('--shell-row-gap', 8)
+    // The halo is centred on the toggle where the toggle is laid out: the toolbar's height is
+    // whatever its contents make it, so the assumed one would put the halo off the button.
+    const tb = toggle?.getBoundingClientRect()
+    const rb = rail.getBoundingClientRect()
+    const lift = tb && tb.height > 0 && rb.height > 0 ? rb.top - (tb.top + tb.height / 2) : null
     const outline = QZ.glass.railDrawerPath({
       w: rail.offsetWidth,
       h: rail.offsetHeight,
-      gap: cssNumber('--shell-row-gap', 8),
-      toolbarH: cssNumber('--shell-toolbar-h', 48),
+      gap,
+      toolbarH: lift !== null && lift > gap ? 2 * (lift - gap) : cssNumber('--shell-toolbar-h', 48),
       toggleW: toggle ? toggle.offsetWidth : 32,
       top: rail.offsetTop,
     })

@@ -656,7 +656,8 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
               <StepButton action={text.page.redo} step={redoLabel} join={text.page.withStep} d="M15 14l5-5-5-5M20 9H10a6 6 0 000 12h3" onClick={() => activeEngine.redo()} />
               {slots.bottomBar?.(ctx)}
               <span className="kvw-bottom-gap" />
-              <WorkspaceClock text={text} />
+              {/* Sample mode has no broker and so no broker or offset to read: no clock rather than "--:--:--". */}
+              {live ? <WorkspaceClock text={text} /> : null}
             </div>
           </div>
           <ContextDrawer
