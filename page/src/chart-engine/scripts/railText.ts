@@ -1,7 +1,17 @@
-// The tool rail's own texts. Tool and group titles are names and stay as the catalogue writes
-// them; what the rail says around them is here, in every language.
+// The tool rail's own texts: what the rail says around the tools, in every language. The names
+// of the tools, groups and sections come from the page (`RailNames`), keyed by the catalogue.
 import type { Dictionary, LanguageCode } from '../../i18n/languages'
 import { makeLocale, plural } from '../../i18n/locale'
+
+/** Names in the page's language: tools and groups by catalogue id, sections by their catalogue title. */
+export interface RailNames {
+  /** By tool id ("LineToolTrendLine"). */
+  readonly tools: Readonly<Record<string, string>>
+  /** By group id ("linetool-group-trend-line"). */
+  readonly groups: Readonly<Record<string, string>>
+  /** By the section's catalogue title ("Lines"). */
+  readonly sections: Readonly<Record<string, string>>
+}
 
 type Named = (title: string) => string
 type Count = (n: number) => string
