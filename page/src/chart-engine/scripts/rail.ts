@@ -436,7 +436,8 @@ export function installRail(env: RailEnv, ids: RailIds, text: RailText, names: R
   const optionSlots = new Map<string, Slot>()
   for (const entry of bottom.filter((e) => e.kind === 'tool')) {
     const name = optionTitle[entry.id] ?? entry.title
-    const slot = makeSlot('tool', entry.key ? name + ' (' + entry.key + ')' : name, entry.icon, { entry })
+    const key = entry.id === 'measure' ? text.measureKey : entry.key
+    const slot = makeSlot('tool', key ? name + ' (' + key + ')' : name, entry.icon, { entry })
     slot.main.addEventListener('click', () => {
       if (!isActive(slot)) chart.setTool(entry.id)
     })

@@ -30,6 +30,8 @@ export interface RailText {
   emoji: string
   pickerTabs: { Emojis: string; Stickers: string; Icons: string }
   measure: string
+  /** The measure tool's shortcut. */
+  measureKey: string
   zoom: string
   magnet: string
   weakMagnet: string
@@ -66,6 +68,7 @@ export const RAIL_TEXT: Dictionary<RailText> = {
     emoji: 'Emoji',
     pickerTabs: { Emojis: 'Emojis', Stickers: 'Stickers', Icons: 'Icons' },
     measure: 'Measure',
+    measureKey: 'Shift + Click',
     zoom: 'Zoom in',
     magnet: 'Magnet',
     weakMagnet: 'Weak magnet',
@@ -98,6 +101,7 @@ export const RAIL_TEXT: Dictionary<RailText> = {
     emoji: 'Эмодзи',
     pickerTabs: { Emojis: 'Эмодзи', Stickers: 'Стикеры', Icons: 'Значки' },
     measure: 'Измерить',
+    measureKey: 'Shift + щелчок',
     zoom: 'Увеличить',
     magnet: 'Магнит',
     weakMagnet: 'Слабый магнит',
@@ -139,6 +143,7 @@ export const RAIL_TEXT: Dictionary<RailText> = {
     emoji: '表情',
     pickerTabs: { Emojis: '表情', Stickers: '贴纸', Icons: '图标' },
     measure: '测量',
+    measureKey: 'Shift + 单击',
     zoom: '放大',
     magnet: '磁铁',
     weakMagnet: '弱磁铁',
@@ -171,6 +176,7 @@ export const RAIL_TEXT: Dictionary<RailText> = {
     emoji: 'Emoji',
     pickerTabs: { Emojis: 'Emojis', Stickers: 'Pegatinas', Icons: 'Iconos' },
     measure: 'Medir',
+    measureKey: 'Mayús + clic',
     zoom: 'Acercar',
     magnet: 'Imán',
     weakMagnet: 'Imán débil',
@@ -211,6 +217,7 @@ export const RAIL_TEXT: Dictionary<RailText> = {
     emoji: 'رمز تعبيري',
     pickerTabs: { Emojis: 'رموز تعبيرية', Stickers: 'ملصقات', Icons: 'أيقونات' },
     measure: 'قياس',
+    measureKey: 'Shift + نقرة',
     zoom: 'تكبير',
     magnet: 'المغناطيس',
     weakMagnet: 'مغناطيس ضعيف',
@@ -243,6 +250,7 @@ export const RAIL_TEXT: Dictionary<RailText> = {
     emoji: 'ایموجی',
     pickerTabs: { Emojis: 'ایموجی‌ها', Stickers: 'برچسب‌ها', Icons: 'نمادها' },
     measure: 'اندازه‌گیری',
+    measureKey: 'Shift + کلیک',
     zoom: 'بزرگ‌نمایی',
     magnet: 'آهنربا',
     weakMagnet: 'آهنربای ضعیف',
@@ -275,6 +283,7 @@ export const RAIL_TEXT: Dictionary<RailText> = {
     emoji: 'इमोजी',
     pickerTabs: { Emojis: 'इमोजी', Stickers: 'स्टिकर', Icons: 'आइकन' },
     measure: 'मापें',
+    measureKey: 'Shift + क्लिक',
     zoom: 'ज़ूम इन',
     magnet: 'मैग्नेट',
     weakMagnet: 'कमज़ोर मैग्नेट',
@@ -307,6 +316,7 @@ export const RAIL_TEXT: Dictionary<RailText> = {
     emoji: 'Emoji',
     pickerTabs: { Emojis: 'Emojis', Stickers: 'Figurinhas', Icons: 'Ícones' },
     measure: 'Medir',
+    measureKey: 'Shift + clique',
     zoom: 'Ampliar',
     magnet: 'Ímã',
     weakMagnet: 'Ímã fraco',
