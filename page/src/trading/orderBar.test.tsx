@@ -50,14 +50,15 @@ describe('result list rules', () => {
     ['six finished: the oldest goes', ['f', 'f', 'f', 'f', 'f'], 'f', 'n5 n4 n3 n2 n1'],
     ['five sending and one finished: only the finished one can go', ['s', 's', 's', 's', 's'], 'f', 'n4 n3 n2 n1 n0'],
     ['six sending: all stay', ['s', 's', 's', 's', 's'], 's', 'n5 n4 n3 n2 n1 n0'],
-    // An unknown outcome is the only trace of an order that may have executed: the cap passes it by.
-    ['an unknown oldest of six finished: the next oldest goes', ['u', 'f', 'f', 'f', 'f'], 'f', 'n5 n4 n3 n2 n0'],
-    ['five unknown and one finished: only the finished one can go', ['u', 'u', 'u', 'u', 'u'], 'f', 'n4 n3 n2 n1 n0'],
+    // An unknown outcome is the only trace of an order that may have executed: it stays, uncounted.
+    ['an unknown oldest and five finished: all stay', ['u', 'f', 'f', 'f', 'f'], 'f', 'n5 n4 n3 n2 n1 n0'],
+    ['an unknown oldest and six finished: the oldest finished goes', ['u', 'f', 'f', 'f', 'f', 'f'], 'f', 'n6 n5 n4 n3 n2 n0'],
+    ['five unknown and one finished: all stay', ['u', 'u', 'u', 'u', 'u'], 'f', 'n5 n4 n3 n2 n1 n0'],
     ['six unknown: all stay', ['u', 'u', 'u', 'u', 'u'], 'u', 'n5 n4 n3 n2 n1 n0'],
-  ] as const)('%s', (_, older, newest, expected) => {
+  ] as const)('%s', (_, older: readonly (keyof typeof KINDS)[], newest: keyof typeof KINDS, expected) => {
     let list: readonly OrderEntry[] = []
     for (const [i, k] of older.entries()) list = applyResult(list, entry('n' + i, KINDS[k]))
-    list = applyResult(list, entry('n5', KINDS[newest]))
+    list = applyResult(list, entry('n' + older.length, KINDS[newest]))
     expect(ids(list)).toBe(expected)
   })
 

@@ -18,12 +18,13 @@ export const staysUntilDismissed = (e: OrderEntry) => e.status.kind === 'done' &
 
 /**
  * A report replaces its request's entry or goes first; then the oldest finished entries beyond
- * five go, never one still sending or one that waits to be dismissed.
+ * five go, never one still sending. Entries that wait to be dismissed stay and are not counted,
+ * so that however many there are, the next result still shows.
  */
 export function applyResult(list: readonly OrderEntry[], entry: OrderEntry): readonly OrderEntry[] {
   const at = list.findIndex((e) => e.requestId === entry.requestId)
   const next = at >= 0 ? list.map((e, i) => (i === at ? entry : e)) : [entry, ...list]
-  let over = next.length - MAX_RESULTS
+  let over = next.filter((e) => !staysUntilDismissed(e)).length - MAX_RESULTS
   if (over <= 0) return next
   const kept: OrderEntry[] = []
   for (let i = next.length - 1; i >= 0; i--) {

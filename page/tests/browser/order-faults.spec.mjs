@@ -48,7 +48,8 @@ const script = (kind) => (kind === 'market' ? 'open_position_connector.py' : 'pe
 /**
  * The faults, each with its weight, its controls for the order's script and what it lets the
  * order end in. `lies`: the script reports "not sent" for an order it did send (only the
- * terminal's state can tell). `restart`: the terminal is gone afterwards.
+ * terminal's state can tell). `restart`: the terminal is started again, or its fault cleared,
+ * before its state is read.
  */
 const FAULTS = [
   { name: 'none', weight: 4, control: () => ({}) },
@@ -60,6 +61,8 @@ const FAULTS = [
   { name: 'order_send fails', weight: 2, control: () => ({ terminal: { fail: { order_send: [-10005, 'IPC timeout'] } } }) },
   { name: 'terminal crashes on order_send', weight: 1, control: () => ({ terminal: { crashOn: 'order_send' } }), restart: true },
   { name: 'reply past the deadline', weight: SLOW ? 1 : 0, control: () => ({ terminal: { delayMs: { order_send: 22000 } } }) },
+  { name: 'terminal hangs', weight: SLOW ? 1 : 0, control: () => ({ terminal: { hang: true } }), restart: true },
+  { name: 'terminal disconnected', weight: 1, control: () => ({ terminal: { disconnected: true } }), restart: true },
   { name: 'malformed reply', weight: 2, control: (k) => ({ faults: [{ script: script(k), action: 'malformed' }] }) },
   { name: 'oversized reply', weight: 1, control: (k) => ({ faults: [{ script: script(k), action: 'oversized', bytes: 70000 }] }) },
   { name: 'large reply within the limit', weight: 1, control: (k) => ({ faults: [{ script: script(k), action: 'oversized', bytes: 30000 }] }) },
@@ -298,14 +301,15 @@ async function runOrders(context, base, seed, count) {
         log.push(`${i}: ${kind} under "${fault.name}": the chart menu offered no pending order`)
         continue
       }
-      const entry = list.locator('li:not([data-test-seen])').first()
+      let entry = null
       try {
-        await entry.waitFor({ timeout: 10000 })
+        entry = await list.locator('li:not([data-test-seen])').first().elementHandle({ timeout: 10000 })
       } catch {
         fail(`order ${i} (${kind}, "${fault.name}") shows no result entry`)
       }
       const outcome = await waitFor(async () => {
-        const o = await entry.getAttribute('data-outcome')
+        const [connected, o] = await entry.evaluate((li) => [li.isConnected, li.dataset.outcome])
+        if (!connected) fail(`the entry of order ${i} (${kind}, "${fault.name}") went before it could be read, at ${o}`)
         return o && o !== 'sending' ? o : null
       }, SETTLE_MS)
       const orderCalls = host.calls.slice(callsBefore).filter((c) => ORDER_COMMANDS.includes(c.cmd))
