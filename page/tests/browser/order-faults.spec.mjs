@@ -5,7 +5,8 @@
 // (the terminal's script log and the commands); what the outcome says agrees with what the
 // terminal did; an unknown entry stays until dismissed; the account the page reads and shows
 // next agrees with the terminal's own state. A failure names its seed; KV_ORDER_FAULTS_SEED
-// replays one, KV_ORDER_FAULTS=N sends another count of orders, KV_LONG=1 sends 500.
+// replays one, KV_ORDER_FAULTS=N sends another count of orders, KV_LONG=1 sends 500 in four
+// parts of 125 (seeds 5020, 6020, 7020, 8020) that the runner's jobs run side by side.
 import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
 import { join } from 'node:path'
@@ -377,7 +378,7 @@ async function runOrders(context, base, seed, count) {
     }
     if (process.env.KV_ORDER_FAULTS_LOG) console.log('  ' + log.join('\n  '))
     await page.screenshot({ path: join(shots, `en-seed-${seed}.png`) })
-    assert.deepEqual(problems.filter((p) => !/Failed to load resource/.test(p)), [])
+    assert.deepEqual(problems, [])
   } catch (e) {
     if (String(e.message).startsWith('order faults, seed')) throw e
     throw new Error(`order faults, seed ${seed}: ${e.stack ?? e}\n  ${log.join('\n  ')}`)
