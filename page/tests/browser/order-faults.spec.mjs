@@ -10,7 +10,7 @@
 import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { defineTests, shotDir } from './harness.mjs'
+import { defineTests, random, shotDir } from './harness.mjs'
 import { SIM, startHost } from './live.mjs'
 
 const LONG = process.env.KV_LONG === '1'
@@ -31,18 +31,6 @@ const TRADE_SCRIPTS = ['open_position_connector.py', 'pending_order_connector.py
 const ORDER_COMMANDS = ['open_mt5_position', 'place_mt5_pending']
 // The host gives a trade script 20 s; the market script looks for its deal up to 15 s.
 const SETTLE_MS = 45000
-
-/** A small seeded generator (mulberry32). */
-function random(seed) {
-  let a = seed >>> 0
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0
-    let t = a
-    t = Math.imul(t ^ (t >>> 15), t | 1)
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61)
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296
-  }
-}
 
 const script = (kind) => (kind === 'market' ? 'open_position_connector.py' : 'pending_order_connector.py')
 
