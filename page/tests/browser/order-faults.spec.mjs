@@ -223,21 +223,30 @@ async function pendingFromMenu(page, kind) {
     const y = box.y + box.height * (above ? 0.35 : 0.85) + attempt * 4
     await page.mouse.click(box.x + box.width * (0.2 + (attempt % 3) * 0.05), y, { button: 'right' })
     const menu = page.getByRole('menu', { name: 'Chart menu' })
+    const row = menu.getByRole('menuitem', { name: new RegExp('^' + label + ', L: ' + VOLUME.replace('.', '\\.') + ', ') })
     try {
-      await menu.waitFor({ timeout: 2000 })
+      await menu.waitFor({ timeout: 5000 })
     } catch {
-      await page.keyboard.press('Escape')
+      // Something over the chart took the click: Escape only closes what opened (it would close the Trade view).
+      await closeMenus(page)
       continue
     }
-    const row = menu.getByRole('menuitem', { name: new RegExp('^' + label + ', L: ' + VOLUME.replace('.', '\\.') + ', ') })
     if ((await row.count()) === 1) {
       await row.click()
       return true
     }
-    await page.keyboard.press('Escape')
+    await closeMenus(page)
     await sleep(300)
   }
   return false
+}
+
+/** Closes an open menu with Escape; nothing when none is open. */
+async function closeMenus(page) {
+  const menus = page.getByRole('menu')
+  if ((await menus.count()) === 0) return
+  await page.keyboard.press('Escape')
+  await menus.first().waitFor({ state: 'detached', timeout: 5000 })
 }
 
 /** Closes the positions and cancels the orders the run made, with no fault set, so the margin lasts. */
