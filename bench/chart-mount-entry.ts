@@ -23,7 +23,11 @@ function box(): HTMLDivElement {
 export interface Mount {
   mountMs: number
   firstRenderMs: number
+  /** The backing-store size of each canvas after the first frame, as "WxH". */
+  canvases: string
 }
+
+const sizes = (b: HTMLElement) => [...b.querySelectorAll('canvas')].map((c) => `${c.width}x${c.height}`).join(' ')
 
 async function ours(data: readonly CandleInput[]): Promise<Mount> {
   const b = box()
@@ -39,9 +43,10 @@ async function ours(data: readonly CandleInput[]): Promise<Mount> {
   const mountMs = performance.now() - started
   // This frame callback runs after the one the engine asked for, so after its paint.
   const firstRenderMs = (await frame()) - started
+  const canvases = sizes(b)
   engine.dispose()
   b.remove()
-  return { mountMs, firstRenderMs }
+  return { mountMs, firstRenderMs, canvases }
 }
 
 async function kline(data: { timestamp: number; open: number; high: number; low: number; close: number; volume: number }[]): Promise<Mount> {
@@ -54,9 +59,10 @@ async function kline(data: { timestamp: number; open: number; high: number; low:
   chart.setDataLoader({ getBars: ({ callback }) => callback(data, false) })
   const mountMs = performance.now() - started
   const firstRenderMs = (await frame()) - started
+  const canvases = sizes(b)
   dispose(b)
   b.remove()
-  return { mountMs, firstRenderMs }
+  return { mountMs, firstRenderMs, canvases }
 }
 
 async function run(count: number, rounds: number) {

@@ -7,6 +7,10 @@
 //   mount: constructing the chart, attaching it and setting the bars (synchronous work), and
 //   first render: from the start of the mount to the end of the first painted frame,
 // with our figure over theirs as the ratio.
+// At device pixel ratio 2 the browser runs at that scale factor itself rather than emulating it:
+// under emulation this Chromium reports the canvas's device-pixel box in CSS pixels, and
+// klinecharts, which sizes its canvases from it, then paints a quarter of the pixels ours does.
+// The backing-store sizes of both are printed so the two are seen to paint the same area.
 // Run: node bench/chart-mount.mjs   (after `npm ci` in page/; BENCH_BARS=10000,200000 and
 // BENCH_ROUNDS=9 change the sizes and the rounds)
 
@@ -26,13 +30,15 @@ console.log(`chart mount, 1440x900, median of ${rounds - 1} warm rounds; times i
 console.log('ours (bars): engine bars {t,o,h,l,c,v}; ours (host): host candles {t,o,h,l,c,tickVolume,realVolume}')
 console.log('dpr  bars     input         mount: ours  klinecharts  ratio  | first render: ours  klinecharts  ratio')
 for (const dpr of [1, 2]) {
-  const browser = await launchChromium()
+  // Unemulated, the page is the window less the headless browser's own 87 pixels of frame.
+  const browser = await launchChromium(dpr === 1 ? [] : [`--force-device-scale-factor=${dpr}`, '--window-size=1440,987'])
   for (const count of counts) {
-    const page = await browser.newPage({ viewport: { width: 1440, height: 900 }, deviceScaleFactor: dpr })
+    const page = await browser.newPage({ viewport: dpr === 1 ? { width: 1440, height: 900 } : null })
     await page.goto(server.url)
     const r = await page.evaluate(([n, k]) => window.runMountBench(n, k), [count, rounds])
-    await page.close()
     const pick = (list, key) => median(list.slice(1).map((m) => m[key]))
+    const seen = await page.evaluate(() => [window.devicePixelRatio, innerWidth, innerHeight].join(' '))
+    if (seen !== `${dpr} 1440 900`) throw new Error(`the page runs at ${seen} (ratio, width, height), not ${dpr} 1440 900`)
     const km = pick(r.kline, 'mountMs')
     const kf = pick(r.kline, 'firstRenderMs')
     for (const form of ['bars', 'host']) {
@@ -42,6 +48,8 @@ for (const dpr of [1, 2]) {
         `${String(dpr).padEnd(4)} ${String(count).padEnd(8)} ${('ours (' + form + ')').padEnd(12)} ${fmt(om)}    ${fmt(km)}  ${(om / km).toFixed(2).padStart(5)}  |       ${fmt(of)}    ${fmt(kf)}  ${(of / kf).toFixed(2).padStart(5)}`,
       )
     }
+    console.log(`     canvases: ours ${r.bars.at(-1).canvases}; klinecharts ${r.kline.at(-1).canvases}`)
+    await page.close()
   }
   await browser.close()
 }
