@@ -5,6 +5,7 @@ import { dispose, init } from 'klinecharts'
 import { ChartEngine } from '../page/src/chart-engine/engine/ChartEngine'
 import { chartContext } from '../page/src/chart-engine/feeds'
 import type { CandleInput } from '../page/src/chart-engine/engine/types'
+import { readCandle } from '../page/src/market/replies'
 import { minuteBars } from './bench-data'
 
 // The time when a frame callback runs: one asked for after a library's own runs after that one's
@@ -67,14 +68,19 @@ async function kline(data: { timestamp: number; open: number; high: number; low:
 
 async function run(count: number, rounds: number) {
   document.body.style.margin = '0'
-  const host = minuteBars(count).map((d) => ({ ...d, realVolume: 0 }))
+  const plain = minuteBars(count).map((d) => ({ ...d, realVolume: 0 }))
+  // The candles as the readers of host answers make them: what the data store hands the engine.
+  const host = plain.map(
+    (d) => readCandle({ timestamp: d.t, symbol: 'X', open: d.o, high: d.h, low: d.l, close: d.c, tickVolume: d.tickVolume, realVolume: 0 }, 'X')!,
+  )
   // The same candles as engine bars, which the engine takes as they are.
-  const bars = host.map((d) => ({ t: d.t, o: d.o, h: d.h, l: d.l, c: d.c, v: d.tickVolume }))
-  const theirs = host.map((d) => ({ timestamp: d.t, open: d.o, high: d.h, low: d.l, close: d.c, volume: d.tickVolume }))
-  const results: { bars: Mount[]; host: Mount[]; kline: Mount[] } = { bars: [], host: [], kline: [] }
+  const bars = plain.map((d) => ({ t: d.t, o: d.o, h: d.h, l: d.l, c: d.c, v: d.tickVolume }))
+  const theirs = plain.map((d) => ({ timestamp: d.t, open: d.o, high: d.h, low: d.l, close: d.c, volume: d.tickVolume }))
+  const results: { bars: Mount[]; host: Mount[]; plain: Mount[]; kline: Mount[] } = { bars: [], host: [], plain: [], kline: [] }
   const steps: [Mount[], () => Promise<Mount>][] = [
     [results.bars, () => ours(bars)],
     [results.host, () => ours(host)],
+    [results.plain, () => ours(plain)],
     [results.kline, () => kline(theirs)],
   ]
   for (let r = 0; r < rounds; r++) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env node
 // Chart mount benchmark: in headless Chromium at 1440x900, device pixel ratio 1 and 2, our engine
 // and the klinecharts canvas library each mounted on a fresh canvas and given the same bars, in
-// turn round after round; ours once given engine bars (taken as they are) and once host candles
-// (each copied into a bar). Prints, per library, the median of the warm rounds (the first round
+// turn round after round; ours given engine bars (taken as they are), host candles as the readers
+// of host answers make them (taken as they are, their prices checked when read) and plain objects
+// of the host candles' fields (each copied into a bar). Prints, per library, the median of the warm rounds (the first round
 // of each page left out) of
 //   mount: constructing the chart, attaching it and setting the bars (synchronous work), and
 //   first render: from the start of the mount to the end of the first painted frame,
@@ -27,7 +28,8 @@ const counts = (process.env.BENCH_BARS ?? '200000').split(',').map(Number)
 const rounds = Number(process.env.BENCH_ROUNDS ?? 9)
 
 console.log(`chart mount, 1440x900, median of ${rounds - 1} warm rounds; times in ms`)
-console.log('ours (bars): engine bars {t,o,h,l,c,v}; ours (host): host candles {t,o,h,l,c,tickVolume,realVolume}')
+console.log('ours (bars): engine bars {t,o,h,l,c,v}; ours (host): host candles as read from host answers;')
+console.log('ours (plain): plain objects {t,o,h,l,c,tickVolume,realVolume}')
 console.log('dpr  bars     input         mount: ours  klinecharts  ratio  | first render: ours  klinecharts  ratio')
 for (const dpr of [1, 2]) {
   // Unemulated, the page is the window less the headless browser's own 87 pixels of frame.
@@ -41,7 +43,7 @@ for (const dpr of [1, 2]) {
     if (seen !== `${dpr} 1440 900`) throw new Error(`the page runs at ${seen} (ratio, width, height), not ${dpr} 1440 900`)
     const km = pick(r.kline, 'mountMs')
     const kf = pick(r.kline, 'firstRenderMs')
-    for (const form of ['bars', 'host']) {
+    for (const form of ['bars', 'host', 'plain']) {
       const om = pick(r[form], 'mountMs')
       const of = pick(r[form], 'firstRenderMs')
       console.log(

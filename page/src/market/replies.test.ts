@@ -1,5 +1,7 @@
 import { errorCodeOf } from '../account'
 import { HOUR, SimMarket, T0, cacheDocument, cacheKeyFor, candleSeries, hostCandle, liveSession, symbolRecord } from './fixtures'
+import { CheckedCandle } from '../chart-engine/engine/checkedCandle'
+import { normalizeBars } from '../chart-engine/engine/bars'
 import { checkChartReply, checkSymbolsReply, checkTickReply, parseCacheReply } from './replies'
 
 const session = liveSession()
@@ -37,6 +39,19 @@ describe('chart page replies', () => {
     expect(page.tick).toEqual({ bid: 1.2345, ask: 1.2347, timeMsc: T0 + 2 * HOUR })
     expect([page.digits, page.readAt, page.readDurationMs]).toEqual([5, T0, 1.5])
     expect(page.nativeTiming).toEqual({ queueMs: 0.1, connectorMs: 2, mt5ReadMs: 1.5, natvMs: 0.4 })
+  })
+
+  it('reads candles the chart engine takes as its bars without a copy, the tick volume as their volume', async () => {
+    const page = checkChartReply(await latest(), session, { ...request, before: null })
+    const noVolume = parseCacheReply({ status: 'hit', cache: cacheDocument(cacheKeyFor('EURUSD', 'H1'), candleSeries(3), 1) }, cacheKeyFor('EURUSD', 'H1'))!
+    for (const list of [page.candles, noVolume.candles]) {
+      expect(list.every((c) => c instanceof CheckedCandle)).toBe(true)
+      const bars = normalizeBars(list)
+      expect(bars).toHaveLength(list.length)
+      bars.forEach((b, k) => expect(b).toBe(list[k]))
+    }
+    expect(normalizeBars(page.candles).map((b) => b.v)).toEqual(page.candles.map((c) => c.tickVolume))
+    expect(normalizeBars(noVolume.candles).map((b) => b.v)).toEqual([NaN, NaN, NaN])
   })
 
   const cases: Array<[string, (r: Json) => unknown, string]> = [

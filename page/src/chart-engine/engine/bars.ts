@@ -1,23 +1,64 @@
 // Bars: turning host candles into engine bars, and the mapping between fractional bar indexes
 // and times.
 
+import { CheckedCandle } from './checkedCandle'
 import type { CandleInput, ChartContext, EngineBar } from './types'
 
 const MINUTE = 60_000
 
 /**
  * Keeps finite, consistent candles whose time rises; drops the rest without reordering. A candle
- * that already is an engine bar (its `v` a number that is its volume by the rule below) becomes a
- * bar as it is; only the others are copied.
+ * that already is an engine bar (its `v` a number that is its volume by the rule below, or a
+ * `CheckedCandle`) becomes a bar as it is; only the others are copied.
  */
 export function normalizeBars(candles: readonly CandleInput[] | null | undefined): EngineBar[] {
   return candles ? appendBars([], candles, 0) : []
 }
 
-/** Appends the bars of candles[start..] to `out`, whose last bar the first of them must follow. */
+/**
+ * The bars of `out` followed by those of candles[start..], whose first must follow out's last.
+ * `out` itself is extended and returned, unless it is empty: then a new list comes back.
+ */
 export function appendBars(out: EngineBar[], candles: readonly CandleInput[], start: number): EngineBar[] {
+  const end = candles.length
+  let lastT = out.length > 0 ? out[out.length - 1]!.t : -Infinity
+  // The leading run of candles that pass every check and already are bars needs no copy of its
+  // own: a chart's candles are usually all of it, taken in one slice of the list.
+  let k = start
+  for (; k < end; k++) {
+    const c = candles[k]
+    if (c instanceof CheckedCandle) {
+      // Checked when read: only its place in the list is left to see.
+      const t = c.t
+      if (!(t > lastT)) break
+      lastT = t
+      continue
+    }
+    if (!c) break
+    const t = c.t
+    const o = c.o
+    const h = c.h
+    const l = c.l
+    const cl = c.c
+    const v = c.v
+    if (typeof t !== 'number' || typeof o !== 'number' || typeof h !== 'number' || typeof l !== 'number') break
+    if (typeof cl !== 'number' || t - t !== 0 || o - o !== 0 || h - h !== 0 || l - l !== 0 || cl - cl !== 0) break
+    if (h < o || h < cl || l > o || l > cl || !(t > lastT) || typeof v !== 'number') break
+    if (v - v !== 0) {
+      // An unknown volume stays unknown only while no tick volume is known.
+      const tick = c.tickVolume
+      if (v === v || (typeof tick === 'number' && tick - tick === 0)) break
+    }
+    lastT = t
+  }
+  if (out.length === 0) out = (k === end && start === 0 ? candles.slice() : candles.slice(start, k)) as EngineBar[]
+  else for (let j = start; j < k; j++) out.push(candles[j] as EngineBar)
+  return k === end ? out : appendChecked(out, candles, k, lastT)
+}
+
+/** The general case of `appendBars`: candle by candle, copying those that are no bars yet. */
+function appendChecked(out: EngineBar[], candles: readonly CandleInput[], start: number, lastT: number): EngineBar[] {
   let n = out.length
-  let lastT = n > 0 ? out[n - 1]!.t : -Infinity
   // Room for every candle at once, cut to what was kept at the end.
   out.length = n + Math.max(0, candles.length - start)
   for (let k = start; k < candles.length; k++) {
