@@ -30,17 +30,44 @@ export interface Mount {
 
 const sizes = (b: HTMLElement) => [...b.querySelectorAll('canvas')].map((c) => `${c.width}x${c.height}`).join(' ')
 
+/** FNV-1a of a canvas's pixels. */
+function pixelHash(canvas: HTMLCanvasElement): string {
+  const px = new Uint32Array(canvas.getContext('2d')!.getImageData(0, 0, canvas.width, canvas.height).data.buffer)
+  let h = 2166136261
+  for (let i = 0; i < px.length; i++) h = Math.imul(h ^ px[i]!, 16777619)
+  return (h >>> 0).toString(16)
+}
+
+/** What our chart paints of the bars, with the volume shown too: the hash of its first frame. */
+async function oursPainted(data: readonly CandleInput[]): Promise<string> {
+  const b = box()
+  const canvas = document.createElement('canvas')
+  canvas.style.cssText = 'position:absolute;left:0;top:0'
+  b.appendChild(canvas)
+  const engine = new ChartEngine()
+  engine.attach(canvas, b)
+  engine.setData(context(), data, { bid: data[data.length - 1]!.c, ask: null })
+  engine.addIndicator('volume')
+  await frame()
+  await frame()
+  const hash = pixelHash(canvas)
+  engine.dispose()
+  b.remove()
+  return hash
+}
+
+const context = () => chartContext({ key: 'bench|X|1m', symbol: 'X', interval: '1m', stepMs: 60_000, digits: 5 })
+
 async function ours(data: readonly CandleInput[]): Promise<Mount> {
   const b = box()
   const canvas = document.createElement('canvas')
   canvas.style.cssText = 'position:absolute;left:0;top:0'
   b.appendChild(canvas)
-  const context = chartContext({ key: 'bench|X|1m', symbol: 'X', interval: '1m', stepMs: 60_000, digits: 5 })
   await frame()
   const started = performance.now()
   const engine = new ChartEngine()
   engine.attach(canvas, b)
-  engine.setData(context, data, { bid: data[data.length - 1]!.c, ask: null })
+  engine.setData(context(), data, { bid: data[data.length - 1]!.c, ask: null })
   const mountMs = performance.now() - started
   // This frame callback runs after the one the engine asked for, so after its paint.
   const firstRenderMs = (await frame()) - started
@@ -90,7 +117,9 @@ async function run(count: number, rounds: number) {
       list.push(await step())
     }
   }
-  return results
+  // The three forms of the same candles must paint the same pixels.
+  const pixels = { bars: await oursPainted(bars), host: await oursPainted(host), plain: await oursPainted(plain) }
+  return { ...results, pixels }
 }
 
 ;(window as unknown as { runMountBench: typeof run }).runMountBench = run

@@ -51,6 +51,8 @@ for (const dpr of [1, 2]) {
       )
     }
     console.log(`     canvases: ours ${r.bars.at(-1).canvases}; klinecharts ${r.kline.at(-1).canvases}`)
+    const hashes = Object.entries(r.pixels).map(([form, h]) => `${form} ${h}`).join(', ')
+    console.log(`     first frame with volume, pixel hash: ${hashes} (${new Set(Object.values(r.pixels)).size === 1 ? 'the same' : 'DIFFERENT'})`)
     await page.close()
   }
   await browser.close()
