@@ -49,7 +49,11 @@ export function symbolFigures(source: Readonly<Record<string, unknown>> | null):
   return out
 }
 
-/** A candle as the page keeps it: open time in ms and prices; volumes null where unknown. */
+/**
+ * A candle as the page keeps it: open time in ms and prices; volumes null where unknown. The
+ * readers of host answers make them as the chart engine's `CheckedCandle`s, which it takes as its
+ * bars without a copy.
+ */
 export interface PageCandle {
   readonly t: number
   readonly o: number
