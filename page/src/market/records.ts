@@ -51,8 +51,8 @@ export function symbolFigures(source: Readonly<Record<string, unknown>> | null):
 
 /**
  * A candle as the page keeps it: open time in ms and prices; volumes null where unknown. The
- * readers of host answers make them as the chart engine's `CheckedCandle`s, which it takes as its
- * bars without a copy.
+ * readers of host answers make them with the chart engine's `barCandle`, which adds the volume
+ * as the engine reads it, so the engine takes them as its bars without a copy.
  */
 export interface PageCandle {
   readonly t: number

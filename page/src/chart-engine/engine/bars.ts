@@ -1,15 +1,14 @@
 // Bars: turning host candles into engine bars, and the mapping between fractional bar indexes
 // and times.
 
-import { CheckedCandle } from './checkedCandle'
 import type { CandleInput, ChartContext, EngineBar } from './types'
 
 const MINUTE = 60_000
 
 /**
  * Keeps finite, consistent candles whose time rises; drops the rest without reordering. A candle
- * that already is an engine bar (its `v` a number that is its volume by the rule below, or a
- * `CheckedCandle`) becomes a bar as it is; only the others are copied.
+ * that already is an engine bar (its `v` a number that is its volume by the rule below) becomes a
+ * bar as it is; only the others are copied.
  */
 export function normalizeBars(candles: readonly CandleInput[] | null | undefined): EngineBar[] {
   return candles ? appendBars([], candles, 0) : []
@@ -27,13 +26,6 @@ export function appendBars(out: EngineBar[], candles: readonly CandleInput[], st
   let k = start
   for (; k < end; k++) {
     const c = candles[k]
-    if (c instanceof CheckedCandle) {
-      // Checked when read: only its place in the list is left to see.
-      const t = c.t
-      if (!(t > lastT)) break
-      lastT = t
-      continue
-    }
     if (!c) break
     const t = c.t
     const o = c.o
