@@ -1,6 +1,8 @@
 // A candle as the readers of host answers make it, which the engine then takes as its bar. Kept
 // apart from the engine so those readers can make them without loading it.
 
+import type { CandleInput } from './types'
+
 /**
  * A plain record of the host's candle that carries its tick volume a second time as `v`, the bar
  * volume, so the engine takes it as a bar without a copy (one of unknown volume, `v` null, is
@@ -23,12 +25,7 @@ export function barCandle(
   return { t, o, h, l, c, tickVolume, realVolume, v: tickVolume }
 }
 
-export interface BarCandle {
-  readonly t: number
-  readonly o: number
-  readonly h: number
-  readonly l: number
-  readonly c: number
+export interface BarCandle extends Pick<CandleInput, 't' | 'o' | 'h' | 'l' | 'c'> {
   readonly tickVolume: number | null
   readonly realVolume: number | null
   /** The tick volume again, as the engine reads a bar's volume. */
