@@ -10,13 +10,15 @@ export default defineConfig({
     emptyOutDir: true,
     // Keep fonts and images as files: the host serves every file from its own table.
     assetsInlineLimit: 0,
+    // One style sheet, loaded before the first paint (its rule order: src/app/styleOrder.ts); the
+    // trading tab's parts load as a script chunk of their own (src/app/lazyTrading.ts).
     cssCodeSplit: false,
     modulePreload: { polyfill: false },
     rollupOptions: {
-      output: {
-        // One script bundle and one style sheet.
-        inlineDynamicImports: true,
-      },
+      // The page's own modules only declare and export (src/sideEffects.test.ts keeps it so): one
+      // whose exports nothing uses is left out, so a public module's re-exports do not pull the
+      // chart engine into the first script. The entry and the style sheets run for their effects.
+      treeshake: { moduleSideEffects: (id, external) => external || !/\/page\/src\/.*\.tsx?$/.test(id) || /\/src\/(main\.tsx|app\/styleOrder\.ts|app\/laterStyles\.ts)$/.test(id) },
     },
   },
   test: {

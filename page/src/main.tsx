@@ -3,8 +3,10 @@ import { createRoot } from 'react-dom/client'
 import './index.css'
 import './app/app.css'
 import './settings/settings.css'
+import './app/styleOrder'
 import { AppRoot, pageEnvironment } from './app/AppRoot'
 import { pageSettingsStore } from './settings/settingsStore'
+import { preloadParts } from './app/chunks'
 
 const root = document.getElementById('root')
 if (root) {
@@ -13,4 +15,5 @@ if (root) {
       <AppRoot env={pageEnvironment()} settings={pageSettingsStore()} />
     </StrictMode>,
   )
+  preloadParts()
 }

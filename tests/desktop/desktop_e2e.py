@@ -431,6 +431,27 @@ def test_page_comes_from_the_embedded_assets(d, app, home):
     assert got["type"] == "text/html; charset=utf-8", got
     rules = d.js("return Array.from(document.styleSheets).reduce((n, s) => n + s.cssRules.length, 0)")
     assert rules > 0, "the style sheet did not load"
+    # The script chunks the page loads after its first paint (the trading tab's parts, the other
+    # pages, the chunks they share) come from the embedded origin as scripts, and run.
+    chunks = d.s("POST", "/execute/async", {"script": """
+        const done = arguments[0];
+        const wanted = ['tradingParts', 'pageParts'];
+        const check = () => {
+            const names = [...document.querySelectorAll('link[rel=modulepreload]')].map((l) => l.href);
+            if (!wanted.every((w) => names.some((n) => n.includes('/assets/' + w + '-')))) return setTimeout(check, 50);
+            Promise.all(names.map((n) => Promise.all([fetch(n), import(n)]).then(([r]) => [n, r.status, r.headers.get('content-type')])))
+                .then((rows) => done(rows), (e) => done(String(e)));
+        };
+        check();""", "args": []})
+    assert isinstance(chunks, list) and len(chunks) >= 2, chunks
+    assert all(n.startswith("kv://app/assets/") and status == 200 and kind == "text/javascript; charset=utf-8"
+               for n, status, kind in chunks), chunks
+    # A trading tab mounts its workspace from the loaded chunk; back on the Dashboard after.
+    d.js("[...document.querySelectorAll('.kvd-nav-list button')].find((b) => b.textContent.trim() === 'Trading').click()")
+    wait_until(lambda: d.js("return !!document.querySelector('.kvd-trading-view:not([hidden]) .kvw-exit')"),
+               what="the trading workspace")
+    d.js("document.querySelector('.kvd-trading-view:not([hidden]) .kvw-exit').click()")
+    wait_until(lambda: d.js("return !document.querySelector('.kvd-dashboard-view').hidden"), what="the Dashboard")
     # An outside script is refused by the content-security policy.
     blocked = d.s("POST", "/execute/async", {"script": """
         const done = arguments[0]; const s = document.createElement('script');

@@ -7,6 +7,10 @@ import { installFakeShell, type FakeShell } from '../frame/fakeShell'
 import { memoryStorage, type PageStorage } from '../frame/storage'
 import { createSettingsStore } from '../settings/settingsStore'
 import { AppRoot } from './AppRoot'
+import { pageParts } from './chunks'
+
+// The sidebar's pages load as a chunk of their own; these tests start with it loaded.
+beforeAll(() => pageParts.load())
 
 let fake: FakeShell | null = null
 afterEach(() => {

@@ -8,6 +8,11 @@ import type { TabState, TransferTab } from '../tabs/tabModel'
 import { AppRoot, EXIT_HINT_KEY, type FrameEnvironment } from './AppRoot'
 import { installFakeShell, type FakeHandler, type FakeShell } from '../frame/fakeShell'
 import { memoryStorage, type PageStorage } from '../frame/storage'
+import { pageParts, tradingParts } from './chunks'
+
+// The trading tab's parts and the sidebar's pages load as chunks of their own; these tests start
+// with them loaded.
+beforeAll(() => Promise.all([tradingParts.load(), pageParts.load()]))
 
 let fake: FakeShell | null = null
 afterEach(() => {

@@ -3,7 +3,6 @@
 import { useCallback, useEffect, useId, useMemo, useReducer, useState, useSyncExternalStore, type AnimationEvent } from 'react'
 import { LocaleContext } from '../i18n/context'
 import { makeLocale } from '../i18n/locale'
-import { SettingsPage } from '../settings/SettingsPage'
 import type { SettingsSection } from '../settings/settings'
 import { useSettingsState, type SettingsStore } from '../settings/settingsStore'
 import { TabStrip, dashboardPanelId, tabButtonId, tabPanelId, tabsLeftOf } from '../tabs/TabStrip'
@@ -21,20 +20,24 @@ import { Sidebar } from './Sidebar'
 import { pageStorage, readText, writeText, type PageStorage } from '../frame/storage'
 import { createStore, useStore } from '../frame/store'
 import { TitleBar } from './TitleBar'
-import { AccountScreen, SampleAccountScreen, chartTarget, useLiveAccounts, useTerminalProcessWatcher } from '../account'
+import { chartTarget, useLiveAccounts, useTerminalProcessWatcher } from '../account'
 import { brokerOffsetStore, chartDataStore } from '../market'
 import { LiveAccountBar } from '../dashboard/LiveAccountBar'
 import { DashboardPage } from '../dashboard/DashboardPage'
 import { SampleDashboard } from '../dashboard/SampleDashboard'
-import { AlertsPage, playAlertSound, unlockAudio, useAlertGenerator, useAlertStore, useChartAlerts } from '../alerts/index'
-import { DEFAULT_JOURNAL_RANGE, HISTORY_REFRESH_MS, JournalPage, SampleJournalPage, journalRangeReducer, useTradeHistory } from '../journal'
-import { DockToggles, PortfolioPage, SamplePortfolioPage, WorkspaceDock, useRecordPositionLevels, type DockInputs } from '../portfolio'
+import { playAlertSound, unlockAudio, useAlertGenerator, useAlertStore, useChartAlerts } from '../alerts/index'
+import { DEFAULT_JOURNAL_RANGE, HISTORY_REFRESH_MS, journalRangeReducer, useTradeHistory } from '../journal'
+import { useRecordPositionLevels, type DockInputs } from '../portfolio'
 import { UpdateNotice } from '../updates/UpdateNotice'
 import { useUpdates } from '../updates/useUpdates'
 import { pruneWorkspaces } from '../workspace/persistence'
-import { PANEL_SLOTS, chartMenuSlots, joinSlots, TradingWorkspace } from '../workspace'
-import { mountToolRail } from '../chart-engine'
-import { chartTradingSlots, loadedHistory, orderEntrySlots, useHoldButtons, useRiskSettings } from '../trading'
+import { joinSlots } from '../workspace/page/slots'
+import { loadedHistory } from '../trading/loadedHistory'
+import { useHoldButtons } from '../trading/hold'
+import { useRiskSettings } from '../trading/risk'
+// The trading tab's workspace, engine, order entry and dock, and the sidebar's other pages, come
+// in chunks of their own.
+import { pageParts, tradingParts } from './chunks'
 
 /** What a window's page knows about where it runs; read once when the page loads. */
 export interface FrameEnvironment {
@@ -151,14 +154,15 @@ export function AppRoot({ env, settings }: AppRootProps) {
     () => ({ mode: live ? ('live' as const) : ('sample' as const), state: accounts.state, account: chartTarget(accounts.state), onPlatformAlert: alerts.addOne }),
     [live, accounts.state, alerts.addOne],
   )
-  const orderSlots = useMemo(() => orderEntrySlots(orderSource), [orderSource])
+  const parts = tradingParts.use(tabs.tabs.some((t) => t.page === 'trading'))
+  const orderSlots = useMemo(() => parts?.orderEntrySlots(orderSource), [parts, orderSource])
   // Each pane's trade lines, label buttons and closed-trade markers.
   const { requestRefresh } = accounts
   const reloadHistory = tradeHistory.reload
   const chartHistory = loadedHistory(tradeHistory.state, orderSource.account)
   const tradeSlots = useMemo(
     () =>
-      chartTradingSlots({
+      parts?.chartTradingSlots({
         source: orderSource,
         actions: live ? accounts : null,
         statuses: live ? accounts : null,
@@ -168,7 +172,7 @@ export function AppRoot({ env, settings }: AppRootProps) {
           requestRefresh()
         },
       }),
-    [orderSource, live, accounts, chartHistory, reloadHistory, requestRefresh],
+    [parts, orderSource, live, accounts, chartHistory, reloadHistory, requestRefresh],
   )
   const soundUnlocked = live && draft.priceAlertNotices && draft.priceAlertSound && draft.alertVolume > 0
   useEffect(() => (soundUnlocked ? unlockAudio(document) : undefined), [soundUnlocked])
@@ -263,14 +267,15 @@ export function AppRoot({ env, settings }: AppRootProps) {
   // The tool rail of the active chart pane, in the page's language (a new language mounts it again).
   const workspaceSlots = useMemo(
     () =>
+      parts &&
       joinSlots(
-        { mountRail: (engine, host, options) => mountToolRail(engine, host, { ...options, language: draft.language }) },
-        orderSlots,
-        PANEL_SLOTS,
-        tradeSlots,
-        chartMenuSlots,
+        { mountRail: (engine, host, options) => parts.mountToolRail(engine, host, { ...options, language: draft.language }) },
+        orderSlots ?? {},
+        parts.PANEL_SLOTS,
+        tradeSlots ?? {},
+        parts.chartMenuSlots,
       ),
-    [draft.language, orderSlots, tradeSlots],
+    [parts, draft.language, orderSlots, tradeSlots],
   )
   const look = frameLook(draft, sidebar.collapsed, systemDark)
   const active = activeTab(tabs)
@@ -279,11 +284,31 @@ export function AppRoot({ env, settings }: AppRootProps) {
     if (e.target === e.currentTarget) setSlide(null)
   }
 
+  // The sidebar's other pages come in a chunk of their own; until it has loaded (it is fetched
+  // right after the first paint) the main area below the account bar stays empty.
+  const pages = pageParts.use(page !== 'dashboard')
   const renderPage = () => {
+    // The live Dashboard gets the hook's closePosition here once the accounts hook offers it.
+    if (page === 'dashboard') {
+      return live ? (
+        <DashboardPage titleId={titleId} live={accounts} history={tradeHistory.state} alerts={activeAlerts} onNavigate={navigateFromLink} />
+      ) : (
+        <SampleDashboard
+          key={sampleAccountId}
+          titleId={titleId}
+          snapshot={sampleSnapshotOf(sampleAccountId)}
+          alerts={activeAlerts}
+          compared={comparedAccounts}
+          onCompared={setComparedAccounts}
+          onNavigate={navigateFromLink}
+        />
+      )
+    }
+    if (!pages) return null
     switch (page) {
       case 'settings':
         return (
-          <SettingsPage
+          <pages.SettingsPage
             updates={updates}
             titleId={titleId}
             state={settingsState}
@@ -294,30 +319,15 @@ export function AppRoot({ env, settings }: AppRootProps) {
             onDiscard={settings.discard}
           />
         )
-      // The live Dashboard gets the hook's closePosition here once the accounts hook offers it.
-      case 'dashboard':
-        return live ? (
-          <DashboardPage titleId={titleId} live={accounts} history={tradeHistory.state} alerts={activeAlerts} onNavigate={navigateFromLink} />
-        ) : (
-          <SampleDashboard
-            key={sampleAccountId}
-            titleId={titleId}
-            snapshot={sampleSnapshotOf(sampleAccountId)}
-            alerts={activeAlerts}
-            compared={comparedAccounts}
-            onCompared={setComparedAccounts}
-            onNavigate={navigateFromLink}
-          />
-        )
       case 'account':
         return live ? (
-          <AccountScreen titleId={titleId} live={accounts} />
+          <pages.AccountScreen titleId={titleId} live={accounts} />
         ) : (
-          <SampleAccountScreen titleId={titleId} accountId={sampleAccountId} onAccount={setSampleAccountId} />
+          <pages.SampleAccountScreen titleId={titleId} accountId={sampleAccountId} onAccount={setSampleAccountId} />
         )
       case 'journal-analytics':
         return live ? (
-          <JournalPage
+          <pages.JournalPage
             titleId={titleId}
             live={accounts}
             history={tradeHistory}
@@ -328,7 +338,7 @@ export function AppRoot({ env, settings }: AppRootProps) {
             onNavigate={navigateFromLink}
           />
         ) : (
-          <SampleJournalPage
+          <pages.SampleJournalPage
             key={sampleAccountId}
             titleId={titleId}
             snapshot={sampleSnapshotOf(sampleAccountId)}
@@ -341,15 +351,15 @@ export function AppRoot({ env, settings }: AppRootProps) {
         )
       case 'portfolio':
         return live ? (
-          <PortfolioPage titleId={titleId} live={accounts} onNavigate={navigateFromLink} onClosePosition={accounts.closePosition} />
+          <pages.PortfolioPage titleId={titleId} live={accounts} onNavigate={navigateFromLink} onClosePosition={accounts.closePosition} />
         ) : (
-          <SamplePortfolioPage key={sampleAccountId} titleId={titleId} snapshot={sampleSnapshotOf(sampleAccountId)} onNavigate={navigateFromLink} />
+          <pages.SamplePortfolioPage key={sampleAccountId} titleId={titleId} snapshot={sampleSnapshotOf(sampleAccountId)} onNavigate={navigateFromLink} />
         )
       // AlertsPage in both modes, remounted per active account.
       case 'alerts': {
         const alertAccount = live ? accounts.state.activeKey : null
         return (
-          <AlertsPage
+          <pages.AlertsPage
             key={alertAccount ?? 'offline'}
             titleId={titleId}
             alerts={activeAlerts}
@@ -413,8 +423,9 @@ export function AppRoot({ env, settings }: AppRootProps) {
                   className={cx('kvd-view', 'kvd-trading-view', slide?.direction === 'from-right' && slide.key === t.key && 'is-slide-from-right')}
                   onAnimationEnd={endSlide}
                 >
-                  {/* Each trading tab's TradingWorkspace mounts here and stays mounted while hidden. */}
-                  <TradingWorkspace
+                  {/* Each trading tab's TradingWorkspace mounts here (once its chunk has loaded) and stays mounted while hidden. */}
+                  {parts && workspaceSlots && (
+                  <parts.TradingWorkspace
                     titleId={titleId + '-trading-' + t.key}
                     mode={live ? 'live' : 'sample'}
                     symbol={t.symbol}
@@ -429,7 +440,7 @@ export function AppRoot({ env, settings }: AppRootProps) {
                     chartAlerts={chartAlerts}
                     slots={joinSlots(workspaceSlots, {
                       dock: (ctx) => (
-                        <WorkspaceDock
+                        <parts.WorkspaceDock
                           id={'kvd-dock-' + t.key}
                           inputs={dockInputs}
                           hold={dockHold}
@@ -438,9 +449,10 @@ export function AppRoot({ env, settings }: AppRootProps) {
                           blocked={ctx.popover !== null || ctx.panel !== null || ctx.contextMenu !== null}
                         />
                       ),
-                      bottomBar: () => <DockToggles workspaceId={t.id} controls={'kvd-dock-' + t.key} />,
+                      bottomBar: () => <parts.DockToggles workspaceId={t.id} controls={'kvd-dock-' + t.key} />,
                     })}
                   />
+                  )}
                 </div>
               ))}
           </div>

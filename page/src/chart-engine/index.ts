@@ -23,11 +23,13 @@ export {
   emptyImportReport,
   sanitizeChartState,
   sanitizeDrawing,
+  sanitizeFreeValue,
   sanitizeIndicator,
   sanitizeProps,
   type ChartRail,
   type ChartState,
   type ChartStateView,
+  type FreeValueRules,
   type ImportReport,
   type SavedIndicator,
 } from './engine/chartState'

@@ -414,11 +414,7 @@ function useEngineContextKey(engine: ChartEngine): string | null {
   return keyNow
 }
 
-/** The history while it is loaded for the ready account it belongs to, else null. */
-export function loadedHistory(state: HistoryLoadState, account: OrderSource['account']): TradeHistory | null {
-  if (account.kind !== 'ready' || (state.status !== 'ready' && state.status !== 'refreshing')) return null
-  return state.key === account.key && state.epoch === account.epoch ? state.history : null
-}
+export { loadedHistory } from './loadedHistory'
 
 /** The closed trade a marker click opened, with the pane's engine it was clicked on. */
 const openedMarkers = createStore<{ engine: ChartEngine; marker: ChartClosedTrade; history: TradeHistory } | null>(() => null)

@@ -29,11 +29,22 @@ export default defineTests((test) => {
     assert.equal(await page.evaluate(() => document.documentElement.lang), 'en')
     assert.equal(await page.evaluate(() => document.querySelector('link[rel="icon"]')?.getAttribute('href')), '/brand/kv-logo.png')
     const files = filesUnder(dist).filter((f) => !f.startsWith('/audio/'))
-    assert.equal(files.length, 5, files.join(', '))
     assert.ok(files.includes('/index.html') && files.includes('/brand/kv-logo.png'), files.join(', '))
-    for (const ext of ['.js', '.css', '.woff2']) {
+    for (const ext of ['.css', '.woff2']) {
       assert.equal(files.filter((f) => f.startsWith('/assets/') && f.endsWith(ext)).length, 1, ext)
     }
+    const scripts = files.filter((f) => f.endsWith('.js'))
+    assert.equal(files.length, 4 + scripts.length, files.join(', '))
+    assert.ok(scripts.every((f) => f.startsWith('/assets/')), scripts.join(', '))
+    // The entry script, then the trading tab's parts and the sidebar's other pages (with the chunks
+    // they share), which the page fetches after its first paint: all of them, from
+    // its own origin.
+    const chunk = (name) => scripts.filter((f) => f.startsWith('/assets/' + name + '-'))
+    for (const name of ['index', 'tradingParts', 'pageParts']) assert.equal(chunk(name).length, 1, name + ': ' + scripts.join(', '))
+    await page.waitForFunction(
+      (want) => want.every((f) => performance.getEntriesByType('resource').some((r) => new URL(r.name).pathname === f)),
+      scripts,
+    )
     const logo = page.locator('.kvd-brand-logo')
     await logo.waitFor()
     await page.waitForFunction(() => document.querySelector('.kvd-brand-logo')?.complete)

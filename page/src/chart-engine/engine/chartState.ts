@@ -84,28 +84,47 @@ function table<T>(): Record<string, T> {
   return Object.create(null) as Record<string, T>
 }
 
-/** A free-form value with everything dropped that is not plain data within the limits. */
-export function sanitizeProps(value: unknown, depth = 0): unknown {
+/** The limits of a free-form value: depth, list and object sizes, text length and the keys dropped. */
+export interface FreeValueRules {
+  readonly depth: number
+  readonly list: number
+  readonly keys: number
+  readonly text: number
+  readonly dropKey: RegExp
+}
+
+const PROPS_RULES: FreeValueRules = { depth: MAX_DEPTH, list: MAX_LIST, keys: MAX_KEYS, text: MAX_TEXT, dropKey: SENSITIVE_KEY_PATTERN }
+
+/**
+ * A free-form value with everything left out that is not plain data within the rules (objects
+ * come back without a prototype); undefined when the value itself fails.
+ */
+export function sanitizeFreeValue(value: unknown, rules: FreeValueRules, depth = 0): unknown {
   if (value === null || typeof value === 'boolean') return value
   if (typeof value === 'number') return Number.isFinite(value) ? value : undefined
-  if (typeof value === 'string') return value.length <= MAX_TEXT ? value : undefined
-  if (depth >= MAX_DEPTH) return undefined
+  if (typeof value === 'string') return value.length <= rules.text ? value : undefined
+  if (depth >= rules.depth) return undefined
   if (Array.isArray(value)) {
     const out: unknown[] = []
-    for (const item of value.slice(0, MAX_LIST)) {
-      const v = sanitizeProps(item, depth + 1)
+    for (const item of value.slice(0, rules.list)) {
+      const v = sanitizeFreeValue(item, rules, depth + 1)
       if (v !== undefined) out.push(v)
     }
     return out
   }
   if (!isObject(value)) return undefined
   const out = table<unknown>()
-  for (const key of Object.keys(value).slice(0, MAX_KEYS)) {
-    if (SENSITIVE_KEY_PATTERN.test(key)) continue
-    const v = sanitizeProps(value[key], depth + 1)
+  for (const key of Object.keys(value).slice(0, rules.keys)) {
+    if (key === '__proto__' || rules.dropKey.test(key)) continue
+    const v = sanitizeFreeValue(value[key], rules, depth + 1)
     if (v !== undefined) out[key] = v
   }
   return out
+}
+
+/** A free-form value with everything dropped that is not plain data within the limits. */
+export function sanitizeProps(value: unknown, depth = 0): unknown {
+  return sanitizeFreeValue(value, PROPS_RULES, depth)
 }
 
 function propsObject(value: unknown): Record<string, unknown> {

@@ -10,6 +10,8 @@ import { AnchoredPopover, MenuItem, MenuSeparator, anchorBelow, chartShellOf, dr
 import type { WorkspaceSlotContext } from '../page/slots'
 import { isTextTool, useShell } from './ChartContextMenu'
 import { CHART_MENU_TEXT } from './chartMenuText'
+import { notePanelOpener } from '../panels/panelSlots'
+import { DrawingTemplateMenu } from '../templates/DrawingTemplateMenu'
 import { markCopied } from './paneRegistry'
 import { FONT_SIZES, WIDTHS, levelsPatch, toolbarControls, toolbarTarget, withCurrent, type ToolbarTarget } from './toolbarModel'
 
@@ -89,7 +91,8 @@ function DrawingToolbar({ ctx, target, layer }: { ctx: WorkspaceSlotContext; tar
     </button>
   )
   const colorName = c.mainColor ? (c.mainColor.key === 'levels' || c.mainColor.key === 'linecolor' ? t.lineColor : c.mainColor.key === 'arrowcolor' ? t.arrowColor : c.mainColor.key === 'notecolor' ? t.noteColor : t.flagColor) : ''
-  const settingsOpen = (tab?: string) => {
+  const settingsOpen = (tab?: string, from?: HTMLElement) => {
+    notePanelOpener(from ?? null)
     if (target.kind === 'drawing') ctx.openPanel(tab ? { kind: 'drawing', id: target.id, tab } : { kind: 'drawing', id: target.id })
     else ctx.openPanel({ kind: 'toolDefaults', tool: target.type })
   }
@@ -112,6 +115,7 @@ function DrawingToolbar({ ctx, target, layer }: { ctx: WorkspaceSlotContext; tar
           <DtIcon d="M9 6h.01M15 6h.01M9 12h.01M15 12h.01M9 18h.01M15 18h.01" />
         </button>
         <span className="kvw-dt-sep" aria-hidden="true" />
+        <DrawingTemplateMenu engine={engine} target={target} variant="mini" locked={locked} notify={ctx.notify} />
         {c.mainColor ? (
           <ColorButton
             label={colorName}
@@ -144,7 +148,7 @@ function DrawingToolbar({ ctx, target, layer }: { ctx: WorkspaceSlotContext; tar
         {c.style !== null ? menuButton('style', t.lineStyle, <LineFace width={2} style={c.style} />, locked) : null}
         {c.fontSize !== null ? menuButton('font', t.fontSize, <span className="kvw-dt-text" dir="ltr">{c.fontSize}</span>, locked) : null}
         <span className="kvw-dt-sep" aria-hidden="true" />
-        <button type="button" className="kvw-dt-button" aria-label={label} title={label} onClick={() => settingsOpen()}>
+        <button type="button" className="kvw-dt-button" aria-label={label} title={label} onClick={(e) => settingsOpen(undefined, e.currentTarget)}>
           <DtIcon d="M12 15a3 3 0 100-6 3 3 0 000 6zM4 12h2M18 12h2M12 4v2M12 18v2M6.3 6.3l1.4 1.4M16.3 16.3l1.4 1.4M6.3 17.7l1.4-1.4M16.3 7.7l1.4-1.4" />
         </button>
         {target.kind === 'drawing' ? (
@@ -194,7 +198,7 @@ function DrawingToolbar({ ctx, target, layer }: { ctx: WorkspaceSlotContext; tar
               {textTool ? (
                 <>
                   <MenuSeparator />
-                  <MenuItem label={t.editText} onSelect={choose(() => settingsOpen('text'))} />
+                  <MenuItem label={t.editText} onSelect={choose(() => settingsOpen('text', menu.owner))} />
                 </>
               ) : null}
             </>

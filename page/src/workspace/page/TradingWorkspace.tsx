@@ -423,6 +423,14 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
   const symbolsEmpty = !symbolList || symbolList.length === 0
 
   const favoriteTimeframes = useMemo(() => [...favoriteTfs], [favoriteTfs])
+  const loadTab = useCallback(
+    (next: WorkspaceLayoutState, charts: Readonly<Record<string, ChartState>>) => {
+      closePopovers()
+      pendingCharts.current = { ...charts }
+      dispatch({ type: 'load', state: next })
+    },
+    [closePopovers],
+  )
   const description = activeDescription(activeData, activeSymbol)
   const tfNameActive = timeframeName(text, locale, activeTf)
   const ctx: WorkspaceSlotContext = {
@@ -442,6 +450,8 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
     notify,
     chartAlerts: props.chartAlerts ?? null,
     favoriteTimeframes,
+    engineOf,
+    loadTab,
   }
 
   const railClosed = state.railClosed === true

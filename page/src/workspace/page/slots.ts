@@ -3,7 +3,7 @@
 // and the dock with its bottom-bar toggles. Each is optional; without it nothing is shown for it.
 import { createElement, Fragment, type ReactNode } from 'react'
 import type { ChartAlertsHandle } from '../../alerts/index'
-import type { ChartEngine, ChartFeed, EngineSnapshot } from '../../chart-engine/index'
+import type { ChartEngine, ChartFeed, ChartState, EngineSnapshot } from '../../chart-engine/index'
 import type { WorkspaceLayoutState } from '../model'
 import type { PaneContextMenu, PaneSlotContext } from '../pane/ChartPane'
 import type { WorkspaceText } from '../text/workspaceText'
@@ -58,6 +58,10 @@ export interface WorkspaceSlotContext {
   readonly chartAlerts: ChartAlertsHandle | null
   /** The workspace's favourite interval ids. */
   readonly favoriteTimeframes: readonly string[]
+  /** Each pane's engine, for capturing the whole tab. */
+  readonly engineOf: (paneId: string) => ChartEngine
+  /** Puts a new state in place of the tab's, the given charts loaded into the new panes' engines. */
+  readonly loadTab: (state: WorkspaceLayoutState, charts: Readonly<Record<string, ChartState>>) => void
 }
 
 export interface WorkspaceSlots {

@@ -14,6 +14,9 @@ import { IndicatorSettingsDialog } from './IndicatorSettingsDialog'
 import { DrawingSettingsDialog } from './DrawingSettingsDialog'
 import { ChartSettingsDialog } from './ChartSettingsDialog'
 import { DRAWING_TABS, type DrawingTab } from './drawingModel'
+import { ChartTemplateLine, ChartTemplateMenu } from '../templates/ChartTemplateMenu'
+import { DrawingTemplateMenu } from '../templates/DrawingTemplateMenu'
+import { TabTemplateMenu } from '../templates/TabTemplateMenu'
 import './panels.css'
 
 const PANEL_BUTTON = 'data-kvw-panel-button'
@@ -74,6 +77,8 @@ function PanelOverlays({ ctx }: { ctx: WorkspaceSlotContext }) {
   const [shell, setShell] = useState<HTMLElement | null>(null)
   useLayoutEffect(() => setShell(chartShellOf(marker.current)), [])
   const { engine, snapshot, panel, popover, openPanel, openPopover } = ctx
+  // The tab's current chart template.
+  const [template, setTemplate] = useState<string | null>(null)
 
   // A dialog whose indicator went away closes.
   const gone =
@@ -124,6 +129,9 @@ function PanelOverlays({ ctx }: { ctx: WorkspaceSlotContext }) {
           owner={shell.querySelector<HTMLElement>(`[${PANEL_BUTTON}="chartSettings"]`)}
           host={shell}
           onClose={() => openPanel(null)}
+          templateLine={<ChartTemplateLine current={template} />}
+          templateMenu={<ChartTemplateMenu engine={engine} current={template} onCurrent={setTemplate} notify={ctx.notify} />}
+          onReset={() => setTemplate(null)}
         />
       ) : null}
       {shell && !gone && (panel?.kind === 'drawing' || panel?.kind === 'toolDefaults') ? (
@@ -138,6 +146,15 @@ function PanelOverlays({ ctx }: { ctx: WorkspaceSlotContext }) {
           host={shell}
           favorites={ctx.favoriteTimeframes}
           onClose={() => openPanel(null)}
+          templates={
+            <DrawingTemplateMenu
+              engine={engine}
+              target={panel.kind === 'drawing' ? { kind: 'drawing', id: panel.id, type: drawingType ?? '' } : { kind: 'tool', type: panel.tool }}
+              variant="footer"
+              locked={panel.kind === 'drawing' && (engine.drawingInfo(panel.id)?.locked === true || snapshot?.locked === true)}
+              notify={ctx.notify}
+            />
+          }
         />
       ) : null}
     </>
@@ -168,7 +185,12 @@ function PaneLegend({ pane }: { pane: PaneSlotContext }) {
 /** The slots the panels fill. */
 export const PANEL_SLOTS: Pick<WorkspaceSlots, 'toolbarTools' | 'toolbarEnd' | 'overlays' | 'paneOverlay'> = {
   toolbarTools: (ctx) => <IndicatorsButton ctx={ctx} />,
-  toolbarEnd: (ctx) => <ChartSettingsButton ctx={ctx} />,
+  toolbarEnd: (ctx) => (
+    <>
+      <TabTemplateMenu ctx={ctx} />
+      <ChartSettingsButton ctx={ctx} />
+    </>
+  ),
   overlays: (ctx) => <PanelOverlays ctx={ctx} />,
   paneOverlay: (pane) => <PaneLegend pane={pane} />,
 }

@@ -35,9 +35,14 @@ export function readNamedList<T extends Named>(text: string | null, limit: numbe
   } catch {
     return []
   }
-  if (!isRecord(doc) || !Array.isArray(doc.templates)) return []
+  return isRecord(doc) ? readNamedEntries(doc.templates, limit, read) : []
+}
+
+/** The entries of a stored list, the first `limit` looked at, each checked on its own. */
+export function readNamedEntries<T extends Named>(list: unknown, limit: number, read: (name: string, entry: Record<string, unknown>) => T | null): T[] {
+  if (!Array.isArray(list)) return []
   const out: T[] = []
-  for (const entry of doc.templates.slice(0, limit)) {
+  for (const entry of list.slice(0, limit)) {
     if (!isRecord(entry)) continue
     const name = templateName(entry.name)
     if (name === null || out.some((t) => sameTemplateName(t.name, name))) continue
