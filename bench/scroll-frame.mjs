@@ -204,7 +204,7 @@ async function inWebView(extraEnv = {}) {
       (${SCROLL})(${frames}).then((r) => (window.__kvScroll = r), (e) => (window.__kvScroll = { error: String(e && e.message) + ' (the page reads: ' + document.body.innerText.slice(0, 300) + ')' }))`
     await call('POST', session + '/execute/sync', { script: start, args: [] })
     const r = await until(() => call('POST', session + '/execute/sync', { script: 'return window.__kvScroll', args: [] }), 'the scroll', 180).catch(async (e) => {
-      const stage = await call('POST', session + '/execute/sync', { script: 'return window.__kvStage', args: [] })
+      const stage = await call('POST', session + '/execute/sync', { script: 'return window.__kvStage', args: [] }).catch((f) => f.message)
       return { error: `${e.message} (at: ${stage})` }
     })
     if (r.error) {
@@ -225,8 +225,9 @@ const chromium = await inChromium()
 if (chromium.error) throw new Error('Chromium: ' + chromium.error)
 // The web view as it starts by default, then with WebKit's DMA-BUF renderer off: under Xvfb's
 // software GL the default one may deliver no animation frames at all.
-const webview = await inWebView()
-const shm = await inWebView({ WEBKIT_DISABLE_DMABUF_RENDERER: '1' })
+const failed = (e) => ({ error: String(e.message).slice(0, 200) })
+const webview = await inWebView().catch(failed)
+const shm = await inWebView({ WEBKIT_DISABLE_DMABUF_RENDERER: '1' }).catch(failed)
 console.log(`scroll frame: ${frames} frames of the trading tab's live chart (simulated terminal, EURUSD 1 hour), one horizontal wheel event a frame; times in ms`)
 console.log('                                         page      canvas     bars   frame median   frame p95   paint median')
 const rows = [
