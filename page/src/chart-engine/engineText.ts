@@ -1,6 +1,6 @@
 // The engine's texts that reach the user: the short notices (flash keys) and the names of undo
 // steps. The engine names its steps in English; `undoLabelText` turns such a name into the
-// language's own, keeping the drawing's or indicator's title as it is.
+// language's own, with the drawing's or indicator's title as the caller names it.
 import type { Dictionary } from '../i18n/languages'
 import type { FlashKey } from './engine/types'
 
@@ -376,12 +376,15 @@ const NAMED: readonly (readonly [string, NamedKey])[] = (Object.keys(ENGINE_TEXT
   .map((k) => [(ENGINE_TEXT.en.undo[k] as Named)(''), k] as const)
   .sort((a, b) => b[0].length - a[0].length)
 
-/** An undo step's name (as the engine's snapshot gives it) in the language of `t`. */
-export function undoLabelText(t: EngineText, label: string): string {
+/**
+ * An undo step's name (as the engine's snapshot gives it) in the language of `t`; `name` turns
+ * the drawing's or indicator's title in it into the one to show.
+ */
+export function undoLabelText(t: EngineText, label: string, name: (title: string) => string = (title) => title): string {
   const fixed = FIXED.get(label)
   if (fixed) return t.undo[fixed]
   for (const [prefix, key] of NAMED) {
-    if (label.startsWith(prefix) && label.length > prefix.length) return t.undo[key](label.slice(prefix.length))
+    if (label.startsWith(prefix) && label.length > prefix.length) return t.undo[key](name(label.slice(prefix.length)))
   }
   return label
 }

@@ -67,3 +67,5 @@ export {
 export { HOLD_MS, type ContextPendingOffer, type PreviewView } from './engine/trades'
 export { MAGNET_MAX_CHECKS, MAGNET_RADIUS_PX, snapStopToValidVolume, type MagnetStats, type SnapResult } from './engine/magnet'
 export type { AlertDrag, ProjectedMarker } from './engine/alertMarkers'
+export { GROUPS as TOOL_GROUPS, TOOLS } from './tools/catalogue'
+export type { RailNames } from './scripts/railText'

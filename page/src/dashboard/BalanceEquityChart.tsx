@@ -46,7 +46,7 @@ export function BalanceEquityChart({ activeId, compared, onCompared }: BalanceEq
 
   const controls = (
     <div className="kvd-chart-controls">
-      <SegmentedControl value={range} options={RANGES.map((r) => ({ value: r, label: r }))} onChange={setRange} label={t.chart.rangeLabel} />
+      <SegmentedControl value={range} options={RANGES.map((r) => ({ value: r, label: t.chart.rangeShort[r] }))} onChange={setRange} label={t.chart.rangeLabel} />
       <SegmentedControl
         value={mode}
         options={[

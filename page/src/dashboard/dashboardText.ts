@@ -34,6 +34,7 @@ const en = {
   chart: {
     title: 'Balance and equity',
     rangeLabel: 'Range',
+    rangeShort: { '1D': '1D', '1W': '1W', '1M': '1M' },
     rangeName: { '1D': 'the last day', '1W': 'the last week', '1M': 'the last month' },
     modeLabel: 'View',
     mode: { one: 'One account', compare: 'Compare' },
@@ -90,6 +91,7 @@ export const DASHBOARD_TEXT: Dictionary<DashboardText> = {
     chart: {
       title: 'Баланс и средства',
       rangeLabel: 'Период',
+      rangeShort: { '1D': '1Д', '1W': '1Н', '1M': '1М' },
       rangeName: { '1D': 'последний день', '1W': 'последнюю неделю', '1M': 'последний месяц' },
       modeLabel: 'Вид',
       mode: { one: 'Один счёт', compare: 'Сравнение' },
@@ -140,6 +142,7 @@ export const DASHBOARD_TEXT: Dictionary<DashboardText> = {
     chart: {
       title: '余额与净值',
       rangeLabel: '范围',
+      rangeShort: { '1D': '1天', '1W': '1周', '1M': '1月' },
       rangeName: { '1D': '最近一天', '1W': '最近一周', '1M': '最近一个月' },
       modeLabel: '视图',
       mode: { one: '单个账户', compare: '比较' },
@@ -189,6 +192,7 @@ export const DASHBOARD_TEXT: Dictionary<DashboardText> = {
     chart: {
       title: 'Saldo y capital',
       rangeLabel: 'Intervalo',
+      rangeShort: { '1D': '1D', '1W': '1S', '1M': '1M' },
       rangeName: { '1D': 'el último día', '1W': 'la última semana', '1M': 'el último mes' },
       modeLabel: 'Vista',
       mode: { one: 'Una cuenta', compare: 'Comparar' },
@@ -246,6 +250,7 @@ export const DASHBOARD_TEXT: Dictionary<DashboardText> = {
     chart: {
       title: 'الرصيد وحقوق الملكية',
       rangeLabel: 'المدى',
+      rangeShort: { '1D': 'يوم', '1W': 'أسبوع', '1M': 'شهر' },
       rangeName: { '1D': 'آخر يوم', '1W': 'آخر أسبوع', '1M': 'آخر شهر' },
       modeLabel: 'العرض',
       mode: { one: 'حساب واحد', compare: 'مقارنة' },
@@ -296,6 +301,7 @@ export const DASHBOARD_TEXT: Dictionary<DashboardText> = {
     chart: {
       title: 'موجودی و اکوئیتی',
       rangeLabel: 'بازه',
+      rangeShort: { '1D': '۱ر', '1W': '۱هـ', '1M': '۱م' },
       rangeName: { '1D': 'روز گذشته', '1W': 'هفتهٔ گذشته', '1M': 'ماه گذشته' },
       modeLabel: 'نما',
       mode: { one: 'یک حساب', compare: 'مقایسه' },
@@ -346,6 +352,7 @@ export const DASHBOARD_TEXT: Dictionary<DashboardText> = {
     chart: {
       title: 'बैलेंस और इक्विटी',
       rangeLabel: 'अवधि',
+      rangeShort: { '1D': '1दि', '1W': '1स', '1M': '1मा' },
       rangeName: { '1D': 'पिछला दिन', '1W': 'पिछला सप्ताह', '1M': 'पिछला महीना' },
       modeLabel: 'दृश्य',
       mode: { one: 'एक खाता', compare: 'तुलना' },
@@ -396,6 +403,7 @@ export const DASHBOARD_TEXT: Dictionary<DashboardText> = {
     chart: {
       title: 'Saldo e patrimônio',
       rangeLabel: 'Período',
+      rangeShort: { '1D': '1D', '1W': '1S', '1M': '1M' },
       rangeName: { '1D': 'o último dia', '1W': 'a última semana', '1M': 'o último mês' },
       modeLabel: 'Visualização',
       mode: { one: 'Uma conta', compare: 'Comparar' },

@@ -375,7 +375,7 @@ export const TradeRow = memo(function TradeRow({ trade, number, reward, currency
         </span>
         <span className="kvd-j-cell" data-col="duration">
           <SrOnly>{t.col.duration} </SrOnly>
-          {trade.durationMs === null ? unknown : formatDuration(trade.durationMs)}
+          {trade.durationMs === null ? unknown : formatDuration(trade.durationMs, t.duration, loc)}
         </span>
         <span className="kvd-j-cell kvd-j-two" data-col="entryExit">
           <SrOnly>{t.col.entryExit} </SrOnly>

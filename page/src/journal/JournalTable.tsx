@@ -3,7 +3,7 @@
 // rows are the caller's.
 import { Children, useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode, type RefObject } from 'react'
 import { useDictionary, useLocale } from '../i18n/context'
-import { ColumnGrip, ResetScaleButton, useTableColumns } from '../portfolio'
+import { ColumnGrip, ResetScaleButton, defaultTableWidth, useTableColumns } from '../portfolio'
 import { JOURNAL_TEXT } from './journalText'
 
 export const JOURNAL_COLUMNS = ['trade', 'symbol', 'side', 'volume', 'price', 'duration', 'entryExit', 'rr', 'profit', 'details'] as const
@@ -90,7 +90,7 @@ export function JournalTable({ children }: { children: ReactNode }) {
         <ResetScaleButton onReset={columns.reset} />
       </div>
       <div className="kvd-j-table-wrap">
-        <div className="kvd-j-trade-list" data-col-table="" style={{ '--kvd-j-cols': columnTracks(columns.widths) } as CSSProperties}>
+        <div className="kvd-j-trade-list" data-col-table="" style={{ '--kvd-j-cols': columnTracks(columns.widths), minWidth: defaultTableWidth('journal') } as CSSProperties}>
           <div className="kvd-j-table-head">
             {JOURNAL_COLUMNS.map((c, i) => {
               const [label, shown] = heads[c]

@@ -211,7 +211,7 @@ const SampleRow = memo(function SampleRow({ trade, number, currency, selected, o
         </span>
         <span className="kvd-j-cell" data-col="duration">
           <SrOnly>{t.col.duration} </SrOnly>
-          {formatDuration(trade.durationMs)}
+          {formatDuration(trade.durationMs, t.duration, loc)}
         </span>
         <span className="kvd-j-cell kvd-j-two" data-col="entryExit">
           <SrOnly>{t.col.entryExit} </SrOnly>

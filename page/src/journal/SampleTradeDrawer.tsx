@@ -41,7 +41,7 @@ export function SampleTradeDrawer({ trade, number, currency, onClose }: { trade:
           {RESULT_MARK[trade.status]}
         </span>
         <bdi className={toneClass(toneOf(trade.profit))}>{loc.signedMoney(trade.profit, currency)}</bdi>
-        <span className="kvd-j-sub">{t.status[trade.status] + ' · ' + formatDuration(trade.durationMs)}</span>
+        <span className="kvd-j-sub">{t.status[trade.status] + ' · ' + formatDuration(trade.durationMs, t.duration, loc)}</span>
         <StatusChip status={trade.status} />
       </div>
       <dl className="kvd-j-details-list">

@@ -7,6 +7,7 @@ const DAY = 86_400_000
 const MIN = 60_000
 
 describe('formatDuration', () => {
+  const en = JOURNAL_TEXT.en.duration
   it.each([
     [0, '0m'],
     [29_000, '0m'],
@@ -15,7 +16,27 @@ describe('formatDuration', () => {
     [2 * DAY + 59 * MIN, '2d 0h'],
     [-5 * MIN, '0m'],
   ])('%d ms reads %s', (ms, text) => {
-    expect(formatDuration(ms)).toBe(text)
+    expect(formatDuration(ms, en, makeLocale('en'))).toBe(text)
+  })
+
+  it.each([
+    ['ru', 5 * 60 * MIN, '5 ч 0 мин'],
+    ['zh', 5 * 60 * MIN + 40 * MIN, '5小时 40分'],
+    ['es', 40 * MIN, '40 min'],
+    // Right-to-left languages keep each count as an isolated left-to-right run.
+    ['ar', 5 * 60 * MIN, '\u20665\u2069 س \u20660\u2069 د'],
+    ['fa', 26 * 60 * MIN, '\u20661\u2069 روز \u20662\u2069 ساعت'],
+    ['hi', 5 * 60 * MIN, '5 घं 0 मि'],
+    ['pt', 1234 * DAY, '1.234 d 0 h'],
+  ] as const)('in %s, %d ms reads %s', (code, ms, text) => {
+    expect(formatDuration(ms, JOURNAL_TEXT[code].duration, makeLocale(code))).toBe(text)
+  })
+
+  it('carries no Latin unit letter outside English, Spanish and Portuguese', () => {
+    for (const code of ['ru', 'zh', 'ar', 'fa', 'hi'] as const) {
+      expect(formatDuration(2 * DAY + 3 * 60 * MIN, JOURNAL_TEXT[code].duration, makeLocale(code))).not.toMatch(/[a-z]/i)
+      expect(formatDuration(3 * 60 * MIN + 7 * MIN, JOURNAL_TEXT[code].duration, makeLocale(code))).not.toMatch(/[a-z]/i)
+    }
   })
 })
 

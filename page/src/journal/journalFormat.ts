@@ -14,15 +14,23 @@ export const DAY_LABEL: Intl.DateTimeFormatOptions = { month: 'short', day: 'num
 /** Range and coverage texts: year, short month and day. */
 export const RANGE_DATE: Intl.DateTimeFormatOptions = { year: 'numeric', month: 'short', day: 'numeric' }
 
-/** "1d 1h", "1h 0m" or "0m", from the duration rounded to whole minutes. */
-export function formatDuration(ms: number): string {
+/** The units of a duration, "{n}" standing for the count. */
+export interface DurationUnits {
+  readonly day: string
+  readonly hour: string
+  readonly minute: string
+}
+
+/** "1d 1h", "1h 0m" or "0m" (in the language's units and digits), from the duration rounded to whole minutes. */
+export function formatDuration(ms: number, units: DurationUnits, loc: Pick<Locale, 'integer'>): string {
   const minutes = Math.max(0, Math.round(ms / MINUTE_MS))
   const d = Math.floor(minutes / 1440)
   const h = Math.floor((minutes % 1440) / 60)
   const m = minutes % 60
-  if (d > 0) return d + 'd ' + h + 'h'
-  if (h > 0) return h + 'h ' + m + 'm'
-  return m + 'm'
+  const put = (unit: string, n: number) => unit.replace('{n}', loc.integer(n))
+  if (d > 0) return put(units.day, d) + ' ' + put(units.hour, h)
+  if (h > 0) return put(units.hour, h) + ' ' + put(units.minute, m)
+  return put(units.minute, m)
 }
 
 export type PeriodKind = 'day' | 'week' | 'month'

@@ -56,6 +56,8 @@ const en = {
   },
   status: { Win: 'Win', Loss: 'Loss', Breakeven: 'Breakeven' },
   trade: (n: string | null) => (n === null ? 'Trade' : 'Trade #' + n),
+  /** A trade's length; {n} is the count in the locale's digits. */
+  duration: { day: '{n}d', hour: '{n}h', minute: '{n}m' },
   drawer: {
     aria: 'Trade details',
     close: 'Close trade details',
@@ -231,6 +233,7 @@ export const JOURNAL_TEXT: Dictionary<JournalText> = {
     },
     status: { Win: 'Прибыль', Loss: 'Убыток', Breakeven: 'Безубыток' },
     trade: (n) => (n === null ? 'Сделка' : 'Сделка №' + n),
+    duration: { day: '{n} д', hour: '{n} ч', minute: '{n} мин' },
     drawer: {
       aria: 'Подробности сделки',
       close: 'Закрыть подробности сделки',
@@ -407,6 +410,7 @@ export const JOURNAL_TEXT: Dictionary<JournalText> = {
     },
     status: { Win: '盈利', Loss: '亏损', Breakeven: '保本' },
     trade: (n) => (n === null ? '交易' : '交易 #' + n),
+    duration: { day: '{n}天', hour: '{n}小时', minute: '{n}分' },
     drawer: {
       aria: '交易详情',
       close: '关闭交易详情',
@@ -570,6 +574,7 @@ export const JOURNAL_TEXT: Dictionary<JournalText> = {
     },
     status: { Win: 'Ganadora', Loss: 'Perdedora', Breakeven: 'Sin resultado' },
     trade: (n) => (n === null ? 'Operación' : 'Operación n.º ' + n),
+    duration: { day: '{n} d', hour: '{n} h', minute: '{n} min' },
     drawer: {
       aria: 'Detalles de la operación',
       close: 'Cerrar los detalles de la operación',
@@ -745,6 +750,7 @@ export const JOURNAL_TEXT: Dictionary<JournalText> = {
     },
     status: { Win: 'رابحة', Loss: 'خاسرة', Breakeven: 'تعادل' },
     trade: (n) => (n === null ? 'صفقة' : 'الصفقة رقم ' + n),
+    duration: { day: '{n} ي', hour: '{n} س', minute: '{n} د' },
     drawer: {
       aria: 'تفاصيل الصفقة',
       close: 'إغلاق تفاصيل الصفقة',
@@ -915,6 +921,7 @@ export const JOURNAL_TEXT: Dictionary<JournalText> = {
     },
     status: { Win: 'سود', Loss: 'زیان', Breakeven: 'سر به سر' },
     trade: (n) => (n === null ? 'معامله' : 'معاملهٔ شمارهٔ ' + n),
+    duration: { day: '{n} روز', hour: '{n} ساعت', minute: '{n} دقیقه' },
     drawer: {
       aria: 'جزئیات معامله',
       close: 'بستن جزئیات معامله',
@@ -1078,6 +1085,7 @@ export const JOURNAL_TEXT: Dictionary<JournalText> = {
     },
     status: { Win: 'लाभ', Loss: 'हानि', Breakeven: 'बराबर' },
     trade: (n) => (n === null ? 'ट्रेड' : 'ट्रेड #' + n),
+    duration: { day: '{n} दि', hour: '{n} घं', minute: '{n} मि' },
     drawer: {
       aria: 'ट्रेड विवरण',
       close: 'ट्रेड विवरण बंद करें',
@@ -1242,6 +1250,7 @@ export const JOURNAL_TEXT: Dictionary<JournalText> = {
     },
     status: { Win: 'Ganho', Loss: 'Perda', Breakeven: 'Empate' },
     trade: (n) => (n === null ? 'Operação' : 'Operação nº ' + n),
+    duration: { day: '{n} d', hour: '{n} h', minute: '{n} min' },
     drawer: {
       aria: 'Detalhes da operação',
       close: 'Fechar os detalhes da operação',

@@ -4,7 +4,7 @@ import { COMMON_TEXT } from '../i18n/commonText'
 import { useDictionary, useLocale } from '../i18n/context'
 import { EM_DASH } from '../i18n/locale'
 import { ArrowDownIcon, ArrowUpIcon, CrossIcon, SrOnly, cx, toneClass, toneOf } from '../frame/kit'
-import { useTableColumns } from './columnWidths'
+import { defaultTableWidth, useTableColumns } from './columnWidths'
 import { ColumnShares, GripHead, ResetScaleButton } from './ColumnGrip'
 import { rrLive, type PositionRow } from './positions'
 import { PORTFOLIO_TEXT } from './portfolioText'
@@ -41,7 +41,7 @@ export function OpenPositionsTable({ rows, currency, caption, onClosePosition, c
         <ResetScaleButton onReset={columns.reset} />
       </div>
       <div className="kvd-table-wrap kvd-positions" role="region" aria-labelledby={captionId}>
-        <table className="kvd-table is-fixed">
+        <table className="kvd-table is-fixed" style={{ minWidth: defaultTableWidth('openTrades') }}>
           <caption id={captionId} className="kvd-sr">
             {caption}
           </caption>

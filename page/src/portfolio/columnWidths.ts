@@ -11,8 +11,11 @@ export const MAX_COLUMN_WIDTH = 480
 /** The width of a column the tables do not name. */
 export const FALLBACK_COLUMN_WIDTH = 96
 
+// The defaults are what each column's longest value needs in the eight languages ("↑ Продажа",
+// "20 de out., 11:32", "70 000,00"); a table that is never laid out narrower than their sum
+// (`defaultTableWidth`) and scrolls instead shows every value whole.
 export const COLUMN_TABLES = {
-  positions: { ticket: 92, time: 150, symbol: 96, side: 64, volume: 72, open: 96, current: 96, sl: 88, tp: 88, profit: 132 },
+  positions: { ticket: 92, time: 150, symbol: 96, side: 112, volume: 72, open: 96, current: 96, sl: 88, tp: 88, profit: 132 },
   orders: { ticket: 92, time: 150, symbol: 96, type: 100, volume: 72, price: 96, current: 96, sl: 88, tp: 88, status: 88, profit: 96 },
   history: {
     trade: 76,
@@ -30,8 +33,8 @@ export const COLUMN_TABLES = {
     profit: 132,
     journal: 54,
   },
-  openTrades: { ticket: 92, opened: 150, symbol: 96, side: 64, volume: 72, openPrice: 96, stopLoss: 88, takeProfit: 88, rrLive: 76, floatingPl: 132 },
-  journal: { trade: 64, symbol: 156, side: 92, volume: 76, price: 112, duration: 92, entryExit: 144, rr: 96, profit: 110, details: 128 },
+  openTrades: { ticket: 92, opened: 152, symbol: 96, side: 112, volume: 76, openPrice: 106, stopLoss: 106, takeProfit: 106, rrLive: 76, floatingPl: 132 },
+  journal: { trade: 56, symbol: 132, side: 116, volume: 72, price: 124, duration: 106, entryExit: 142, rr: 84, profit: 106, details: 128 },
 } as const
 
 export type ColumnTable = keyof typeof COLUMN_TABLES
@@ -64,6 +67,11 @@ export function normalizeColumnWidths(value: unknown): Record<string, number> {
 export function defaultColumnWidth(table: ColumnTable, column: string): number {
   const defaults = COLUMN_TABLES[table] as Readonly<Record<string, number>>
   return Object.prototype.hasOwnProperty.call(defaults, column) ? defaults[column]! : FALLBACK_COLUMN_WIDTH
+}
+
+/** The sum of a table's default widths: the least width at which each column shows its longest value. */
+export function defaultTableWidth(table: ColumnTable): number {
+  return Object.values(COLUMN_TABLES[table] as Readonly<Record<string, number>>).reduce((sum, w) => sum + w, 0)
 }
 
 export function columnWidthOf(widths: ColumnWidths, table: ColumnTable, column: string): number {

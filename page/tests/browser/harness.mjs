@@ -29,15 +29,20 @@ export function shotDir(name) {
 }
 
 /**
- * Collects what a page reports as wrong: page errors, console errors, failed requests, HTTP
- * errors and Content-Security-Policy violations. Tests assert the list is empty.
+ * Collects what a page reports as wrong: page errors, console errors, failed requests (not those a
+ * navigation aborts), HTTP errors and Content-Security-Policy violations. Tests assert the list is
+ * empty.
  */
 export function watchProblems(page, problems = []) {
   page.on('pageerror', (e) => problems.push('page error: ' + e.message))
   page.on('console', (m) => {
     if (m.type() === 'error') problems.push('console: ' + m.text())
   })
-  page.on('requestfailed', (r) => problems.push('request failed: ' + r.url()))
+  page.on('requestfailed', (r) => {
+    // A load cut short by the test's own next navigation (a chunk still arriving) is not a fault.
+    if (r.failure()?.errorText === 'net::ERR_ABORTED') return
+    problems.push('request failed: ' + r.url() + ' (' + (r.failure()?.errorText ?? '') + ')')
+  })
   page.on('response', (r) => {
     if (r.status() >= 400) problems.push(`HTTP ${r.status()}: ${r.url()}`)
   })

@@ -70,7 +70,15 @@ export default defineTests((test) => {
         const [h, m, s] = shown.split(':').map(Number)
         const diff = Math.abs((h * 3600 + m * 60 + s) - (brokerNow.getUTCHours() * 3600 + brokerNow.getUTCMinutes() * 60 + brokerNow.getUTCSeconds()))
         assert.ok(diff <= 3 || diff >= 86_397, `clock ${shown} against broker ${brokerNow.toISOString()}`)
-        assert.equal(await page.locator('.kvw-clock').getAttribute('aria-label'), 'Broker/Server time · Click to switch')
+        const clock = page.locator('.kvw-clock')
+        assert.equal(await clock.getAttribute('aria-label'), 'Broker/Server time · Click to switch')
+        // A click switches to local time and is stored; a second one switches back.
+        await clock.click()
+        assert.equal(await clock.getAttribute('aria-pressed'), 'true')
+        assert.equal(await clock.getAttribute('aria-label'), 'Local system time · Click to switch')
+        assert.equal(await page.evaluate(() => localStorage.getItem('kestrelvane.time-display.v1')), 'local')
+        await clock.click()
+        assert.equal(await clock.getAttribute('aria-pressed'), 'false')
         await nextFrames(page, 4)
         await page.screenshot({ path: join(shots, 'en-first-symbol.png') })
 

@@ -131,15 +131,8 @@ export default defineTests((test) => {
     await menu.waitFor({ state: 'detached' })
     assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'All timeframes')
 
-    // The clock: no broker offset in sample mode; a click switches to local time and is stored.
-    const clock = page.locator('.kvw-clock')
-    assert.equal(await clock.locator('.kvw-clock-time').textContent(), '--:--:--')
-    assert.equal(await clock.getAttribute('aria-label'), 'Broker/Server time · Click to switch')
-    await clock.click()
-    assert.equal(await clock.getAttribute('aria-pressed'), 'true')
-    assert.equal(await clock.getAttribute('aria-label'), 'Local time (unavailable) · Click to switch')
-    assert.equal(await clock.getAttribute('data-unavailable'), 'true')
-    assert.equal(await page.evaluate(() => localStorage.getItem('kestrelvane.time-display.v1')), 'local')
+    // No clock in sample mode: there is no broker whose time or offset it could show.
+    assert.equal(await page.locator('.kvw-clock').count(), 0)
 
     // The compare button only says it is coming.
     await page.getByRole('button', { name: 'Compare symbol' }).dispatchEvent('click')

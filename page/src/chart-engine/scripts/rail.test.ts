@@ -267,6 +267,34 @@ describe('mounting the rail', () => {
     for (const k of ['chart', 'closeFlyout', 'floating', 'glass']) expect(h.engine.qz[k]).toBeUndefined()
   })
 
+  it('names tools, groups and sections as the page gives them, and by the catalogue where it gives none', () => {
+    const h = createHarness()
+    h.engine.setData(context(), hourly(50), null)
+    const m = paneMarkup()
+    const names = {
+      tools: { LineToolTrendLine: 'Линия тренда', LineToolRay: 'Луч', LineToolBrush: 'Кисть' },
+      groups: { 'linetool-group-trend-line': 'Линии тренда' },
+      sections: { Lines: 'Линии' },
+    }
+    mountToolRail(h.engine, m.pane, { idPrefix: 'kv4w-names', language: 'ru', names })
+    const face = m.pane.querySelector<HTMLButtonElement>('[aria-label="Линия тренда (Alt + T)"]')!
+    expect(face.title).toBe('Линия тренда (Alt + T)')
+    expect(m.pane.querySelector('[aria-label="Кисть"]')).not.toBeNull()
+    // A group the page does not name keeps the catalogue's title.
+    expect([...m.pane.querySelectorAll('.kv4-arrow')].slice(0, 2).map((b) => b.getAttribute('aria-label'))).toEqual([
+      'Показать: Линии тренда',
+      'Показать: Gann and Fibonacci tools',
+    ])
+    face.click()
+    face.click()
+    const flyout = m.pane.querySelector<HTMLElement>('.flyout')!
+    expect(flyout.getAttribute('aria-label')).toBe('Линии тренда')
+    expect([...flyout.querySelectorAll('.fl-title')].map((t) => t.textContent)).toEqual(['Линии', 'Channels', 'Pitchforks'])
+    const rows = [...flyout.querySelectorAll('.fl-row')]
+    expect(rows.slice(0, 3).map((r) => r.querySelector('.fl-label')?.textContent)).toEqual(['Линия тренда', 'Луч', 'Info line'])
+    expect(rows[1]!.querySelector('.fl-star')!.getAttribute('aria-label')).toMatch(/Луч$/)
+  })
+
   it('arms a group by a tap and opens its menu when tapped again; the crosshair disarms', () => {
     const { h, byLabel, pane } = mounted()
     byLabel('Trend line (Alt + T)').click()

@@ -5,7 +5,7 @@
 // tells the engine through the chart facade.
 
 import type { RailEnv } from './railEnv'
-import type { RailText } from './railText'
+import type { RailNames, RailText } from './railText'
 import type { QZNamespace } from './types'
 import type { HideMode } from '../engine/types'
 import type { RailEntry, ToolGroup, ToolRecord } from '../tools/catalogue'
@@ -64,7 +64,7 @@ function qzOf(env: RailEnv): QZNamespace {
   return env.window.QZ
 }
 
-export function installRail(env: RailEnv, ids: RailIds, text: RailText): void {
+export function installRail(env: RailEnv, ids: RailIds, text: RailText, names: RailNames | null = null): void {
   const QZ = qzOf(env)
   const doc = env.document
   const storage = env.localStorage
@@ -90,7 +90,13 @@ export function installRail(env: RailEnv, ids: RailIds, text: RailText): void {
   let open: Slot | null = null
   const groupOfTool = new Map<string, ToolGroup>()
   for (const g of groups) for (const s of g.sections) for (const t of s.tools) groupOfTool.set(t.id, g)
-  const toolLabel = (t: ToolRecord) => (t.key ? t.title + ' (' + t.key + ')' : t.title)
+  // Tool, group and section names in the page's language; the catalogue's own for one without.
+  const named = (table: Readonly<Record<string, string>> | undefined, key: string, fallback: string) =>
+    table && Object.prototype.hasOwnProperty.call(table, key) ? table[key]! : fallback
+  const toolName = (t: ToolRecord) => named(names?.tools, t.id, t.title)
+  const groupName = (g: ToolGroup) => named(names?.groups, g.id, g.title)
+  const sectionName = (title: string) => named(names?.sections, title, title)
+  const toolLabel = (t: ToolRecord) => (t.key ? toolName(t) + ' (' + t.key + ')' : toolName(t))
   const firstTool = (g: ToolGroup): ToolRecord | null => g.sections[0]?.tools[0] ?? null
   /** The group's face: its last used tool when that tool is one of its own, else its first. */
   const faceTool = (g: ToolGroup): ToolRecord | null => {
@@ -274,7 +280,7 @@ export function installRail(env: RailEnv, ids: RailIds, text: RailText): void {
       const on = favorites.includes(t.id)
       star.setAttribute('aria-pressed', String(on))
       star.classList.toggle('is-on', on)
-      setLabel(star, (on ? text.removeFavorite : text.addFavorite)(t.title))
+      setLabel(star, (on ? text.removeFavorite : text.addFavorite)(toolName(t)))
     }
     paint()
     star.addEventListener('click', (e) => {
@@ -287,14 +293,14 @@ export function installRail(env: RailEnv, ids: RailIds, text: RailText): void {
     return star
   }
   const groupMenu = (g: ToolGroup) => () => {
-    flyout.setAttribute('aria-label', g.title)
+    flyout.setAttribute('aria-label', groupName(g))
     for (const section of g.sections) {
-      flyout.append(title(section.title))
+      flyout.append(title(sectionName(section.title)))
       for (const t of section.tools) {
         const row = doc.createElement('div')
         row.className = 'fl-row'
         const it = item(
-          t.title,
+          toolName(t),
           t.icon,
           () => {
             remember(g, t.id)
@@ -312,7 +318,7 @@ export function installRail(env: RailEnv, ids: RailIds, text: RailText): void {
     refreshChecks()
   }
   const pickerMenu = (g: ToolGroup) => () => {
-    flyout.setAttribute('aria-label', g.title)
+    flyout.setAttribute('aria-label', groupName(g))
     const tabs = doc.createElement('div')
     tabs.className = 'picker-tabs'
     tabs.setAttribute('role', 'tablist')
@@ -404,9 +410,10 @@ export function installRail(env: RailEnv, ids: RailIds, text: RailText): void {
   const cursor = makeSlot('cursor', text.crosshair, 'crosshair', {})
   cursor.main.addEventListener('click', () => chart.setTool(null))
   for (const g of groups) {
-    const face = g.picker ? null : (faceTool(g)?.icon ?? null)
-    const label = g.picker ? text.emoji : toolLabel(faceTool(g) ?? { id: '', title: g.title, icon: '', pts: 0, key: '' })
-    const slot = makeSlot('group', label, face, { group: g, menu: g.picker ? pickerMenu(g) : groupMenu(g), arrowLabel: text.show(g.title) })
+    const first = faceTool(g)
+    const face = g.picker ? null : (first?.icon ?? null)
+    const label = g.picker ? text.emoji : first ? toolLabel(first) : groupName(g)
+    const slot = makeSlot('group', label, face, { group: g, menu: g.picker ? pickerMenu(g) : groupMenu(g), arrowLabel: text.show(groupName(g)) })
     if (g.picker) setFace(slot.main, null, lastEmoji)
     slot.main.addEventListener('click', () => {
       // Tapping the armed group again opens or closes its menu; it never disarms.
@@ -429,7 +436,8 @@ export function installRail(env: RailEnv, ids: RailIds, text: RailText): void {
   const optionSlots = new Map<string, Slot>()
   for (const entry of bottom.filter((e) => e.kind === 'tool')) {
     const name = optionTitle[entry.id] ?? entry.title
-    const slot = makeSlot('tool', entry.key ? name + ' (' + entry.key + ')' : name, entry.icon, { entry })
+    const key = entry.id === 'measure' ? text.measureKey : entry.key
+    const slot = makeSlot('tool', key ? name + ' (' + key + ')' : name, entry.icon, { entry })
     slot.main.addEventListener('click', () => {
       if (!isActive(slot)) chart.setTool(entry.id)
     })
@@ -590,11 +598,17 @@ export function installRail(env: RailEnv, ids: RailIds, text: RailText): void {
     drawerFrame = null
     if (!glassSpan || !QZ.glass) return
     const toggle = doc.querySelector('[data-kv4="railToggle"]')
+    const gap = cssNumber('--shell-row-gap', 8)
+    // The halo is centred on the toggle where the toggle is laid out: the toolbar's height is
+    // whatever its contents make it, so the assumed one would put the halo off the button.
+    const tb = toggle?.getBoundingClientRect()
+    const rb = rail.getBoundingClientRect()
+    const lift = tb && tb.height > 0 && rb.height > 0 ? rb.top - (tb.top + tb.height / 2) : null
     const outline = QZ.glass.railDrawerPath({
       w: rail.offsetWidth,
       h: rail.offsetHeight,
-      gap: cssNumber('--shell-row-gap', 8),
-      toolbarH: cssNumber('--shell-toolbar-h', 48),
+      gap,
+      toolbarH: lift !== null && lift > gap ? 2 * (lift - gap) : cssNumber('--shell-toolbar-h', 48),
       toggleW: toggle ? toggle.offsetWidth : 32,
       top: rail.offsetTop,
     })

@@ -12,7 +12,7 @@ import { installGlass } from './glass'
 import { installRail, type RailChart, type RailIds } from './rail'
 import { recordedRailEnv, type RailEnv } from './railEnv'
 import { createRailStorage, readFavoriteSeed } from './railStorage'
-import { RAIL_TEXT, type RailText } from './railText'
+import { RAIL_TEXT, type RailNames, type RailText } from './railText'
 import './rail.css'
 
 export const MARKUP_MISSING = 'shell4 rail: the page markup is missing'
@@ -23,6 +23,7 @@ export interface RailScriptInput {
   readonly env: RailEnv
   readonly ids: PrefixedIds
   readonly text: RailText
+  readonly names: RailNames | null
 }
 
 export type RailScript = (input: RailScriptInput) => void
@@ -42,7 +43,7 @@ export interface PrefixedIds {
 export const RAIL_SCRIPTS: readonly RailScriptRecord[] = Object.freeze([
   Object.freeze({ name: 'glass.js', install: ({ env, ids }: RailScriptInput) => installGlass(env, ids.lens) }),
   Object.freeze({ name: 'floating.js', install: ({ env, text }: RailScriptInput) => installFloating(env, text.dock) }),
-  Object.freeze({ name: 'rail.js', install: ({ env, ids, text }: RailScriptInput) => installRail(env, ids.rail, text) }),
+  Object.freeze({ name: 'rail.js', install: ({ env, ids, text, names }: RailScriptInput) => installRail(env, ids.rail, text, names) }),
 ])
 
 /** The ids of a prefix: a letter followed by letters, digits, "_" or "-". */
@@ -86,6 +87,8 @@ export interface RailMountOptions {
   readonly idPrefix: string
   /** The language of the rail's own texts; English by default. */
   readonly language?: LanguageCode
+  /** The tool, group and section names in the page's language; the catalogue's titles without. */
+  readonly names?: RailNames
 }
 
 export interface MountedToolRail {
@@ -171,7 +174,7 @@ export function mountToolRail(engine: ChartEngine, pane: HTMLElement, options: R
     QZ.chart = createRailChartFacade(engine, options.flash ?? (() => {}), stops)
     for (const record of RAIL_SCRIPTS) {
       try {
-        compileRailScript(record)({ env: recorded.env, ids, text })
+        compileRailScript(record)({ env: recorded.env, ids, text, names: options.names ?? null })
       } catch (error) {
         const message = error instanceof Error ? error.message : String(error)
         throw new Error('shell4 ' + record.name + ': ' + message, { cause: error })

@@ -1,7 +1,17 @@
-// The tool rail's own texts. Tool and group titles are names and stay as the catalogue writes
-// them; what the rail says around them is here, in every language.
+// The tool rail's own texts: what the rail says around the tools, in every language. The names
+// of the tools, groups and sections come from the page (`RailNames`), keyed by the catalogue.
 import type { Dictionary, LanguageCode } from '../../i18n/languages'
 import { makeLocale, plural } from '../../i18n/locale'
+
+/** Names in the page's language: tools and groups by catalogue id, sections by their catalogue title. */
+export interface RailNames {
+  /** By tool id ("LineToolTrendLine"). */
+  readonly tools: Readonly<Record<string, string>>
+  /** By group id ("linetool-group-trend-line"). */
+  readonly groups: Readonly<Record<string, string>>
+  /** By the section's catalogue title ("Lines"). */
+  readonly sections: Readonly<Record<string, string>>
+}
 
 type Named = (title: string) => string
 type Count = (n: number) => string
@@ -20,6 +30,8 @@ export interface RailText {
   emoji: string
   pickerTabs: { Emojis: string; Stickers: string; Icons: string }
   measure: string
+  /** The measure tool's shortcut. */
+  measureKey: string
   zoom: string
   magnet: string
   weakMagnet: string
@@ -56,6 +68,7 @@ export const RAIL_TEXT: Dictionary<RailText> = {
     emoji: 'Emoji',
     pickerTabs: { Emojis: 'Emojis', Stickers: 'Stickers', Icons: 'Icons' },
     measure: 'Measure',
+    measureKey: 'Shift + Click',
     zoom: 'Zoom in',
     magnet: 'Magnet',
     weakMagnet: 'Weak magnet',
@@ -88,6 +101,7 @@ export const RAIL_TEXT: Dictionary<RailText> = {
     emoji: 'Эмодзи',
     pickerTabs: { Emojis: 'Эмодзи', Stickers: 'Стикеры', Icons: 'Значки' },
     measure: 'Измерить',
+    measureKey: 'Shift + щелчок',
     zoom: 'Увеличить',
     magnet: 'Магнит',
     weakMagnet: 'Слабый магнит',
@@ -129,6 +143,7 @@ export const RAIL_TEXT: Dictionary<RailText> = {
     emoji: '表情',
     pickerTabs: { Emojis: '表情', Stickers: '贴纸', Icons: '图标' },
     measure: '测量',
+    measureKey: 'Shift + 单击',
     zoom: '放大',
     magnet: '磁铁',
     weakMagnet: '弱磁铁',
@@ -161,6 +176,7 @@ export const RAIL_TEXT: Dictionary<RailText> = {
     emoji: 'Emoji',
     pickerTabs: { Emojis: 'Emojis', Stickers: 'Pegatinas', Icons: 'Iconos' },
     measure: 'Medir',
+    measureKey: 'Mayús + clic',
     zoom: 'Acercar',
     magnet: 'Imán',
     weakMagnet: 'Imán débil',
@@ -201,6 +217,7 @@ export const RAIL_TEXT: Dictionary<RailText> = {
     emoji: 'رمز تعبيري',
     pickerTabs: { Emojis: 'رموز تعبيرية', Stickers: 'ملصقات', Icons: 'أيقونات' },
     measure: 'قياس',
+    measureKey: 'Shift + نقرة',
     zoom: 'تكبير',
     magnet: 'المغناطيس',
     weakMagnet: 'مغناطيس ضعيف',
@@ -233,6 +250,7 @@ export const RAIL_TEXT: Dictionary<RailText> = {
     emoji: 'ایموجی',
     pickerTabs: { Emojis: 'ایموجی‌ها', Stickers: 'برچسب‌ها', Icons: 'نمادها' },
     measure: 'اندازه‌گیری',
+    measureKey: 'Shift + کلیک',
     zoom: 'بزرگ‌نمایی',
     magnet: 'آهنربا',
     weakMagnet: 'آهنربای ضعیف',
@@ -265,6 +283,7 @@ export const RAIL_TEXT: Dictionary<RailText> = {
     emoji: 'इमोजी',
     pickerTabs: { Emojis: 'इमोजी', Stickers: 'स्टिकर', Icons: 'आइकन' },
     measure: 'मापें',
+    measureKey: 'Shift + क्लिक',
     zoom: 'ज़ूम इन',
     magnet: 'मैग्नेट',
     weakMagnet: 'कमज़ोर मैग्नेट',
@@ -297,6 +316,7 @@ export const RAIL_TEXT: Dictionary<RailText> = {
     emoji: 'Emoji',
     pickerTabs: { Emojis: 'Emojis', Stickers: 'Figurinhas', Icons: 'Ícones' },
     measure: 'Medir',
+    measureKey: 'Shift + clique',
     zoom: 'Ampliar',
     magnet: 'Ímã',
     weakMagnet: 'Ímã fraco',

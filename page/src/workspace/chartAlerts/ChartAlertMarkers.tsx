@@ -1,27 +1,36 @@
 // The active account's alerts on a live chart: a bell marker per visible rule, moved by dragging
-// along its axis or with the arrow keys, and a small toolbar for its tone, play count and removal.
-// Every change goes to the alert store as a patch; a refusal shows its text and changes nothing.
-import { useEffect, useRef, useState, type KeyboardEvent, type PointerEvent as ReactPointerEvent, type SyntheticEvent } from 'react'
-import { ALERT_TONES, previewAlertTone, type AlertTone, type ChartAlertRule, type ChartAlertsHandle } from '../../alerts/index'
-import type { ChartEngine, ProjectedMarker } from '../../chart-engine/index'
+// along its axis or with the arrow keys, a hover crosshair, and one editor at a time (the alert
+// toolbar or the alert settings dialog). Every change goes to the alert store as a patch; a
+// refusal shows its text and changes nothing.
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react'
+import { alertSoundPatch, previewAlertTone, type ChartAlertPatch, type ChartAlertRule, type ChartAlertsHandle } from '../../alerts/index'
+import type { AlertDrag, ChartEngine, ProjectedMarker } from '../../chart-engine/index'
 import { Icon, cx } from '../../frame/kit'
 import { useDictionary } from '../../i18n/context'
 import { brokerOffsetStore } from '../../market/index'
-import { AnchoredPopover, MenuItem, chartShellOf, anchorBelow, type Anchor } from '../kit'
+import { focusQuietly, type Point } from '../kit'
 import { alertTiming, type PaneAlertScope } from '../pane/paneModel'
-import { CHART_ALERT_TEXT, type ChartAlertText } from './chartAlertText'
-import { dragMoved, editBound, nudgeSteps } from './markerModel'
+import { AlertSoundTemplateMenu } from './AlertSoundTemplateMenu'
+import { ChartAlertSettingsDialog } from './ChartAlertSettingsDialog'
+import { ChartAlertToolbar } from './ChartAlertToolbar'
+import { CHART_ALERT_TEXT } from './chartAlertText'
+import { keepFromChart } from './shield'
+import { dragMoved, editBound, hoverHolds, nudgeSteps } from './markerModel'
+import type { SoundTemplatesSlot } from './soundTemplateSlot'
 import './chartAlerts.css'
 
-const stop = (e: SyntheticEvent) => e.stopPropagation()
-const shield = { onWheel: stop, onContextMenu: (e: SyntheticEvent) => (e.preventDefault(), e.stopPropagation()), onDoubleClick: stop, onMouseDown: stop }
+const shield = { onWheel: keepFromChart.onWheel, onContextMenu: keepFromChart.onContextMenu, onMouseDown: keepFromChart.onMouseDown }
 
 export interface ChartAlertMarkersProps {
   readonly engine: ChartEngine
   readonly scope: PaneAlertScope
   readonly rules: readonly ChartAlertRule[]
   readonly alerts: ChartAlertsHandle
+  /** The alert sound template menu of the toolbar and the dialog (default: the page's templates). */
+  readonly soundTemplates?: SoundTemplatesSlot
 }
+
+const pageSoundTemplates: SoundTemplatesSlot = (props) => <AlertSoundTemplateMenu {...props} />
 
 function boundOf(rule: ChartAlertRule, scope: PaneAlertScope): number | null {
   const o = brokerOffsetStore.get()
@@ -40,25 +49,50 @@ interface Drag {
   readonly pointer: number
   readonly start: number
   readonly offset: number
-  moved: boolean
-  preview: ProjectedMarker | null
-  target: number | null
+  readonly moved: boolean
+  readonly preview: ProjectedMarker | null
+  readonly target: number | null
 }
 
-export function ChartAlertMarkers({ engine, scope, rules, alerts }: ChartAlertMarkersProps) {
+/** The open editor: which rule, which kind, and where the dialog hangs. */
+interface Editor {
+  readonly id: string
+  readonly kind: 'toolbar' | 'settings'
+  readonly point: Point
+}
+
+/** A pointer sample waiting for the next animation frame. */
+interface Sample {
+  readonly id: string
+  readonly x: number
+  readonly y: number
+}
+
+const canHover = (e: ReactPointerEvent) => (e.pointerType === 'mouse' || e.pointerType === 'pen') && e.buttons === 0
+
+export function ChartAlertMarkers({ engine, scope, rules, alerts, soundTemplates = pageSoundTemplates }: ChartAlertMarkersProps) {
   const t = useDictionary(CHART_ALERT_TEXT)
   const own = engine.contextKey() === scope.key
   const rulesRef = useRef(rules)
   rulesRef.current = rules
   const [projected, setProjected] = useState<readonly ProjectedMarker[]>([])
+  const projectedRef = useRef(projected)
+  projectedRef.current = projected
   const lastKey = useRef('')
   const [drag, setDrag] = useState<Drag | null>(null)
   const dragRef = useRef<Drag | null>(null)
   dragRef.current = drag
-  const [editing, setEditing] = useState<string | null>(null)
+  const [editor, setEditor] = useState<Editor | null>(null)
+  const editorRef = useRef(editor)
+  editorRef.current = editor
   const suppressClick = useRef(false)
   const [refused, setRefused] = useState(false)
   const layer = useRef<HTMLDivElement | null>(null)
+  const overlay = useRef<HTMLCanvasElement | null>(null)
+  const hovering = useRef<string | null>(null)
+  const sample = useRef<Sample | null>(null)
+  const frame = useRef<number | null>(null)
+  const refocus = useRef<string | null>(null)
 
   // Projected on every frame; rendered only when a marker or its tag moved.
   useEffect(() => {
@@ -76,25 +110,125 @@ export function ChartAlertMarkers({ engine, scope, rules, alerts }: ChartAlertMa
     return off
   }, [engine, scope.key, rules])
 
-  // An editor closes when its rule leaves the list.
-  useEffect(() => {
-    if (editing && !rules.some((r) => r.id === editing)) setEditing(null)
-  }, [rules, editing])
-  useEffect(() => {
-    if (!own) setEditing(null)
-  }, [own])
-
   const ruleOf = (m: ProjectedMarker) => m.marker as ChartAlertRule
+  const local = (e: { clientX: number; clientY: number }): Point => {
+    const box = layer.current?.getBoundingClientRect()
+    return { x: e.clientX - (box?.left ?? 0), y: e.clientY - (box?.top ?? 0) }
+  }
+
+  // The crosshair canvas is sized like the chart's bitmap before each paint.
+  const paintCrosshair = useCallback(
+    (rule: ChartAlertRule, at: AlertDrag, x: number, y: number) => {
+      const canvas = overlay.current
+      const chart = layer.current?.parentElement?.querySelector<HTMLCanvasElement>('canvas:not(.kvw-alert-crosshair)')
+      if (!canvas) return
+      const w = chart?.width || canvas.clientWidth
+      const h = chart?.height || canvas.clientHeight
+      if (canvas.width !== w) canvas.width = w
+      if (canvas.height !== h) canvas.height = h
+      engine.paintAlertCrosshair(canvas, rule.kind, at, x, y)
+    },
+    [engine],
+  )
+  const clearCrosshair = useCallback(() => {
+    hovering.current = null
+    if (frame.current !== null) cancelAnimationFrame(frame.current)
+    frame.current = null
+    sample.current = null
+    engine.clearAlertCrosshair()
+  }, [engine])
+
+  // The crosshair goes with the context, a lost window focus and the layer.
+  useEffect(() => {
+    if (!own) clearCrosshair()
+  }, [own, clearCrosshair])
+  useEffect(() => {
+    window.addEventListener('blur', clearCrosshair)
+    return () => {
+      window.removeEventListener('blur', clearCrosshair)
+      clearCrosshair()
+    }
+  }, [clearCrosshair])
+
+  // Editors close when their rule leaves the list or the context changes; the toolbar also when
+  // its marker is no longer shown.
+  const editRule = editor ? rules.find((r) => r.id === editor.id) : undefined
+  const editMarker = editRule ? projected.find((m) => ruleOf(m).id === editRule.id) : undefined
+  useEffect(() => {
+    if (!editor) return
+    if (!own || !editRule || (editor.kind === 'toolbar' && !editMarker)) close(true)
+  })
+  useEffect(() => setRefused(false), [editor?.id, editor?.kind])
+
+  /** Closes the editor; focus goes back to its marker (or the layer) unless it went elsewhere. */
+  const close = (back: boolean) => {
+    const id = editorRef.current?.id ?? null
+    setEditor(null)
+    refocus.current = back ? id : null
+  }
+  useLayoutEffect(() => {
+    if (editor || refocus.current === null) return
+    const id = refocus.current
+    refocus.current = null
+    const doc = layer.current?.ownerDocument
+    const active = doc?.activeElement
+    // Focus moved on by itself (a click elsewhere) stays where it went.
+    if (active && active !== doc.body && !layer.current?.contains(active) && !active.closest('.kvw-pop')) return
+    const marker = [...(layer.current?.querySelectorAll<HTMLElement>('[data-alert-id]') ?? [])].find((el) => el.dataset.alertId === id)
+    focusQuietly(marker ?? layer.current)
+  })
+
   const label = (r: ChartAlertRule) =>
     t.alert + ': ' + (r.kind === 'price' ? t.price : t.time) + ' · ' + (r.alertName ? r.alertName + ' · ' : '') + r.symbol + ' · ' + engine.alertCoordinateText({ kind: r.kind, target: r.target })
 
-  const write = (rule: ChartAlertRule, patch: Partial<Pick<ChartAlertRule, 'target' | 'sound' | 'repeats'>>): boolean => {
+  /** Writes for the editors and the marker: only in this context and only on the given rule. */
+  const write = (rule: ChartAlertRule, patch: ChartAlertPatch): boolean => {
     if (engine.contextKey() !== scope.key) return false
     return alerts.update(rule.id, patch, rule)
   }
 
+  // Pointer samples are handled once per animation frame.
+  const run = () => {
+    frame.current = null
+    const s = sample.current
+    sample.current = null
+    if (!s) return
+    const d = dragRef.current
+    if (d && d.id === s.id) {
+      dragSample(d, s)
+      return
+    }
+    if (hovering.current !== s.id || dragRef.current || editorRef.current) return
+    const m = projectedRef.current.find((p) => ruleOf(p).id === s.id)
+    if (!m) return
+    const rule = ruleOf(m)
+    paintCrosshair(rule, { pixel: rule.kind === 'price' ? m.y : m.x, target: rule.target }, s.x, s.y)
+  }
+  const queue = (s: Sample) => {
+    sample.current = s
+    if (frame.current === null) frame.current = requestAnimationFrame(run)
+  }
+  const flush = () => {
+    if (frame.current !== null) cancelAnimationFrame(frame.current)
+    run()
+  }
+
+  const dragSample = (d: Drag, s: Sample) => {
+    const rule = rulesRef.current.find((r) => r.id === d.id)
+    const bound = rule ? boundOf(rule, scope) : null
+    if (!rule || bound === null) return
+    const along = rule.kind === 'price' ? s.y : s.x
+    const at = engine.alertDragAt(rule.kind, along - d.offset, bound)
+    const preview = at ? engine.projectAlertMarker({ ...rule, target: at.target } as ChartAlertRule, at.pixel) : d.preview
+    if (at) paintCrosshair(rule, at, s.x, s.y)
+    const next = { ...d, target: at ? at.target : d.target, preview }
+    dragRef.current = next
+    setDrag(next)
+  }
+
   const onDown = (e: ReactPointerEvent<HTMLButtonElement>, m: ProjectedMarker) => {
     e.stopPropagation()
+    clearCrosshair()
     const rule = ruleOf(m)
     if (e.button !== 0 || dragRef.current || boundOf(rule, scope) === null) return
     try {
@@ -102,33 +236,50 @@ export function ChartAlertMarkers({ engine, scope, rules, alerts }: ChartAlertMa
     } catch {
       return
     }
-    const along = rule.kind === 'price' ? e.clientY : e.clientX
-    const box = layer.current?.getBoundingClientRect()
-    const local = rule.kind === 'price' ? e.clientY - (box?.top ?? 0) : e.clientX - (box?.left ?? 0)
+    const p = local(e)
+    const along = rule.kind === 'price' ? p.y : p.x
     const point = rule.kind === 'price' ? m.y : m.x
-    setDrag({ id: rule.id, pointer: e.pointerId, start: along, offset: local - point, moved: false, preview: null, target: null })
+    const next: Drag = { id: rule.id, pointer: e.pointerId, start: along, offset: along - point, moved: false, preview: null, target: null }
+    dragRef.current = next
+    setDrag(next)
   }
-  const onMove = (e: ReactPointerEvent<HTMLButtonElement>) => {
+  const onMove = (e: ReactPointerEvent<HTMLButtonElement>, m: ProjectedMarker) => {
+    const rule = ruleOf(m)
+    const p = local(e)
     const d = dragRef.current
-    if (!d || d.pointer !== e.pointerId) return
-    const rule = rules.find((r) => r.id === d.id)
-    const bound = rule ? boundOf(rule, scope) : null
-    if (!rule || bound === null) return
-    const along = rule.kind === 'price' ? e.clientY : e.clientX
-    if (!d.moved && !dragMoved(along - d.start)) return
-    const box = layer.current?.getBoundingClientRect()
-    const local = rule.kind === 'price' ? e.clientY - (box?.top ?? 0) : e.clientX - (box?.left ?? 0)
-    const at = engine.alertDragAt(rule.kind, local - d.offset, bound)
-    if (!d.moved) setEditing(rule.id)
-    const preview = at ? engine.projectAlertMarker({ ...rule, target: at.target } as ChartAlertRule, at.pixel) : d.preview
-    setDrag({ ...d, moved: true, target: at ? at.target : d.target, preview })
+    if (d) {
+      if (d.pointer !== e.pointerId || d.id !== rule.id) return
+      if (!d.moved) {
+        if (!dragMoved((rule.kind === 'price' ? p.y : p.x) - d.start)) return
+        const moved = { ...d, moved: true }
+        dragRef.current = moved
+        setDrag(moved)
+        // The toolbar opens for a marker once it is dragged.
+        setEditor({ id: rule.id, kind: 'toolbar', point: { x: m.x, y: m.y } })
+      }
+      queue({ id: rule.id, x: p.x, y: p.y })
+      return
+    }
+    if (!canHover(e) || editorRef.current) {
+      if (hovering.current) clearCrosshair()
+      return
+    }
+    if (!hoverHolds({ x: m.x, y: m.y }, p)) {
+      if (hovering.current) clearCrosshair()
+      return
+    }
+    hovering.current = rule.id
+    queue({ id: rule.id, x: p.x, y: p.y })
   }
   const endDrag = (commit: boolean) => {
+    if (commit) flush()
     const d = dragRef.current
+    dragRef.current = null
     setDrag(null)
+    clearCrosshair()
     if (!d) return
     if (d.moved) suppressClick.current = true
-    const rule = rules.find((r) => r.id === d.id)
+    const rule = rulesRef.current.find((r) => r.id === d.id)
     if (commit && d.moved && rule && d.target !== null && d.target !== rule.target) {
       if (!write(rule, { target: d.target })) setRefused(true)
     }
@@ -136,7 +287,11 @@ export function ChartAlertMarkers({ engine, scope, rules, alerts }: ChartAlertMa
   useEffect(() => {
     if (!drag) return
     const onKey = (e: globalThis.KeyboardEvent) => {
-      if (e.key === 'Escape' && !e.isComposing) endDrag(false)
+      if (e.key === 'Escape' && !e.isComposing) {
+        e.preventDefault()
+        e.stopPropagation()
+        endDrag(false)
+      }
     }
     const onBlur = () => endDrag(false)
     window.addEventListener('keydown', onKey, true)
@@ -146,10 +301,17 @@ export function ChartAlertMarkers({ engine, scope, rules, alerts }: ChartAlertMa
       window.removeEventListener('blur', onBlur)
     }
   })
-
-  useEffect(() => setRefused(false), [editing])
+  useEffect(() => () => {
+    if (frame.current !== null) cancelAnimationFrame(frame.current)
+  }, [])
 
   const onKey = (e: KeyboardEvent<HTMLButtonElement>, rule: ChartAlertRule) => {
+    if (e.key === 'Escape' && editorRef.current?.kind === 'toolbar' && !e.nativeEvent.isComposing) {
+      e.preventDefault()
+      e.stopPropagation()
+      close(true)
+      return
+    }
     if (dragRef.current || e.altKey || e.ctrlKey || e.metaKey) return
     const steps = nudgeSteps(rule.kind, e.key)
     if (steps === 0) return
@@ -162,10 +324,52 @@ export function ChartAlertMarkers({ engine, scope, rules, alerts }: ChartAlertMa
   }
 
   if (!own) return null
-  const editRule = editing ? rules.find((r) => r.id === editing) : undefined
-  const editMarker = editRule ? projected.find((m) => ruleOf(m).id === editRule.id) : undefined
+  let editorView: ReactNode = null
+  if (editor && editRule && editor.kind === 'toolbar' && editMarker) {
+    editorView = (
+      <ChartAlertToolbar
+        key={editRule.id}
+        text={t}
+        rule={editRule}
+        marker={editMarker}
+        container={layer.current}
+        refused={refused}
+        soundTemplates={soundTemplates}
+        onTone={(tone) => {
+          previewAlertTone(tone, editRule.volume ?? 100)
+          if (tone !== editRule.sound && !write(editRule, { sound: tone })) setRefused(true)
+        }}
+        onRepeats={(n) => {
+          if (n !== editRule.repeats && !write(editRule, { repeats: n })) setRefused(true)
+        }}
+        onSound={(sound) => {
+          const patch = alertSoundPatch(editRule, sound)
+          if (Object.keys(patch).length > 0 && !write(editRule, patch)) setRefused(true)
+        }}
+        onDelete={() => {
+          if (engine.contextKey() === scope.key && alerts.remove(editRule.id)) close(false)
+          else setRefused(true)
+        }}
+        onSettings={() => setEditor({ id: editRule.id, kind: 'settings', point: { x: editMarker.x, y: editMarker.y } })}
+        onClose={close}
+      />
+    )
+  } else if (editor && editRule && editor.kind === 'settings') {
+    editorView = (
+      <ChartAlertSettingsDialog
+        key={editRule.id}
+        text={t}
+        rule={editRule}
+        point={editor.point}
+        soundTemplates={soundTemplates}
+        onSave={(patch) => write(editRule, patch)}
+        onClose={close}
+      />
+    )
+  }
   return (
-    <div ref={layer} className="kvw-alert-layer" dir="ltr">
+    <div ref={layer} className="kvw-alert-layer" dir="ltr" tabIndex={-1}>
+      <canvas ref={overlay} className="kvw-alert-crosshair" aria-hidden="true" />
       {projected.map((m) => {
         const rule = ruleOf(m)
         const shown = drag?.id === rule.id && drag.preview ? drag.preview : m
@@ -174,24 +378,34 @@ export function ChartAlertMarkers({ engine, scope, rules, alerts }: ChartAlertMa
           <div key={rule.id} className="kvw-alert-marker-wrap">
             <button
               type="button"
-              className={cx('kvw-alert-marker', 'is-' + rule.kind, drag?.id === rule.id && drag.moved && 'is-dragging', editing === rule.id && 'is-open')}
+              className={cx('kvw-alert-marker', 'is-' + rule.kind, drag?.id === rule.id && drag.moved && 'is-dragging', editor?.id === rule.id && 'is-open')}
               style={{ left: shown.x, top: shown.y }}
               aria-label={label(rule)}
               aria-keyshortcuts={rule.kind === 'price' ? 'ArrowUp ArrowDown' : 'ArrowLeft ArrowRight'}
               data-alert-id={rule.id}
               onPointerDown={(e) => onDown(e, m)}
-              onPointerMove={onMove}
-              onPointerUp={() => endDrag(true)}
+              onPointerMove={(e) => onMove(e, m)}
+              onPointerUp={(e) => {
+                if (dragRef.current?.pointer === e.pointerId) endDrag(true)
+              }}
               onPointerCancel={() => endDrag(false)}
+              onPointerLeave={() => {
+                if (!dragRef.current && hovering.current) clearCrosshair()
+              }}
               onLostPointerCapture={() => {
-                if (dragRef.current) endDrag(dragRef.current.moved)
+                if (dragRef.current) endDrag(false)
               }}
               onClick={() => {
                 if (suppressClick.current) {
                   suppressClick.current = false
                   return
                 }
-                setEditing((id) => (id === rule.id ? null : rule.id))
+                setEditor((ed) => (ed?.id === rule.id ? ed : { id: rule.id, kind: 'toolbar', point: { x: m.x, y: m.y } }))
+              }}
+              onDoubleClick={(e) => {
+                e.stopPropagation()
+                clearCrosshair()
+                setEditor({ id: rule.id, kind: 'settings', point: { x: m.x, y: m.y } })
               }}
               onKeyDown={(e) => onKey(e, rule)}
               {...shield}
@@ -206,186 +420,7 @@ export function ChartAlertMarkers({ engine, scope, rules, alerts }: ChartAlertMa
           </div>
         )
       })}
-      {editRule && editMarker ? (
-        <ChartAlertToolbar
-          text={t}
-          rule={editRule}
-          marker={editMarker}
-          refused={refused}
-          onTone={(tone) => {
-            previewAlertTone(tone, editRule.volume ?? 100)
-            if (!write(editRule, { sound: tone })) setRefused(true)
-          }}
-          onRepeats={(n) => {
-            if (!write(editRule, { repeats: n })) setRefused(true)
-          }}
-          onDelete={() => {
-            if (engine.contextKey() === scope.key && alerts.remove(editRule.id)) setEditing(null)
-            else setRefused(true)
-          }}
-          onClose={() => setEditing(null)}
-        />
-      ) : null}
-    </div>
-  )
-}
-
-interface ToolbarProps {
-  readonly text: ChartAlertText
-  readonly rule: ChartAlertRule
-  readonly marker: ProjectedMarker
-  readonly refused: boolean
-  readonly onTone: (tone: AlertTone) => void
-  readonly onRepeats: (n: number) => void
-  readonly onDelete: () => void
-  readonly onClose: () => void
-}
-
-/** The alert's toolbar, 16 px above its marker (below it when there is no room), inside the chart. */
-function ChartAlertToolbar({ text: t, rule, marker, refused, onTone, onRepeats, onDelete, onClose }: ToolbarProps) {
-  const bar = useRef<HTMLDivElement | null>(null)
-  const [menu, setMenu] = useState<{ kind: 'tone' | 'count'; anchor: Anchor; owner: HTMLElement; host: HTMLElement } | null>(null)
-  const [size, setSize] = useState({ w: 0, h: 0, cw: 0 })
-  useEffect(() => {
-    const el = bar.current
-    const chart = el?.closest<HTMLElement>('.kvw-chart')
-    if (el && chart) setSize({ w: el.offsetWidth, h: el.offsetHeight, cw: chart.clientWidth })
-  }, [refused])
-  // Closes on a press outside the bar, its menus and its marker.
-  useEffect(() => {
-    const onDown = (e: PointerEvent) => {
-      const target = e.target as Element | null
-      if (!target || bar.current?.contains(target) || target.closest?.('.kvw-pop') || target.closest?.('[data-alert-id="' + CSS.escape(rule.id) + '"]')) return
-      onClose()
-    }
-    const onKey = (e: globalThis.KeyboardEvent) => {
-      if (e.key === 'Escape' && !menu) onClose()
-    }
-    document.addEventListener('pointerdown', onDown, true)
-    document.addEventListener('keydown', onKey)
-    return () => {
-      document.removeEventListener('pointerdown', onDown, true)
-      document.removeEventListener('keydown', onKey)
-    }
-  }, [rule.id, onClose, menu])
-  const above = marker.y - 16 - size.h
-  const top = above >= 4 ? above : marker.y + 16
-  const left = Math.max(4, Math.min(size.cw - size.w - 4, marker.x - size.w / 2))
-  const open = (kind: 'tone' | 'count', el: HTMLElement) => {
-    if (menu?.kind === kind) {
-      setMenu(null)
-      return
-    }
-    const host = chartShellOf(el)
-    if (host) setMenu({ kind, anchor: anchorBelow(host, el), owner: el, host })
-  }
-  const toneName = t.tones[rule.sound]
-  const onArrows = (e: KeyboardEvent<HTMLDivElement>) => {
-    const buttons = [...(bar.current?.querySelectorAll<HTMLButtonElement>('button:not(:disabled)') ?? [])]
-    const i = buttons.indexOf(document.activeElement as HTMLButtonElement)
-    const next = e.key === 'ArrowRight' ? i + 1 : e.key === 'ArrowLeft' ? i - 1 : e.key === 'Home' ? 0 : e.key === 'End' ? buttons.length - 1 : null
-    if (next === null || i < 0) return
-    e.preventDefault()
-    buttons[(next + buttons.length) % buttons.length]?.focus()
-  }
-  return (
-    <div
-      ref={bar}
-      className="kvw-alert-toolbar"
-      role="toolbar"
-      aria-label={t.controls}
-      style={{ left, top }}
-      onKeyDown={onArrows}
-      onPointerDown={stop}
-      onKeyUp={stop}
-      {...shield}
-    >
-      <button
-        type="button"
-        className="kvw-alert-tb-button"
-        aria-label={t.tone + ': ' + toneName}
-        title={t.tone + ': ' + toneName}
-        aria-haspopup="menu"
-        aria-expanded={menu?.kind === 'tone'}
-        onClick={(e) => open('tone', e.currentTarget)}
-        onKeyDown={(e) => {
-          if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
-            e.preventDefault()
-            open('tone', e.currentTarget)
-          }
-        }}
-      >
-        <Icon className="kvw-alert-tb-icon">
-          <path d={rule.sound === 'silent' ? 'M4 10h4l5-4v12l-5-4H4zM17 9l4 6M21 9l-4 6' : 'M4 10h4l5-4v12l-5-4H4zM16 9a4 4 0 010 6M18.5 6.5a8 8 0 010 11'} />
-        </Icon>
-      </button>
-      <button
-        type="button"
-        className="kvw-alert-tb-button"
-        aria-label={t.playCount + ': ' + rule.repeats}
-        title={t.playCount + ': ' + rule.repeats}
-        aria-haspopup="menu"
-        aria-expanded={menu?.kind === 'count'}
-        onClick={(e) => open('count', e.currentTarget)}
-        onKeyDown={(e) => {
-          if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
-            e.preventDefault()
-            open('count', e.currentTarget)
-          }
-        }}
-      >
-        ×{rule.repeats}
-      </button>
-      <button type="button" className="kvw-alert-tb-button is-danger" aria-label={t.deleteAlert} title={t.deleteAlert} onClick={onDelete}>
-        <Icon className="kvw-alert-tb-icon">
-          <path d="M5 7h14M10 7V5h4v2M7 7l1 12h8l1-12" />
-        </Icon>
-      </button>
-      {refused ? (
-        <span className="kvw-alert-refused" role="alert">
-          {t.refused}
-        </span>
-      ) : null}
-      {menu ? (
-        <AnchoredPopover
-          anchor={menu.anchor}
-          owner={menu.owner}
-          host={menu.host}
-          label={menu.kind === 'tone' ? t.tone : t.playCount}
-          onClose={() => {
-            menu.owner.focus()
-            setMenu(null)
-          }}
-        >
-          {menu.kind === 'tone'
-            ? ALERT_TONES.map((tone) => (
-                <MenuItem
-                  key={tone}
-                  label={t.tones[tone]}
-                  radio
-                  checked={tone === rule.sound}
-                  onSelect={() => {
-                    onTone(tone)
-                    menu.owner.focus()
-                    setMenu(null)
-                  }}
-                />
-              ))
-            : [1, 2, 3, 4, 5].map((n) => (
-                <MenuItem
-                  key={n}
-                  label={String(n)}
-                  radio
-                  checked={n === rule.repeats}
-                  onSelect={() => {
-                    onRepeats(n)
-                    menu.owner.focus()
-                    setMenu(null)
-                  }}
-                />
-              ))}
-        </AnchoredPopover>
-      ) : null}
+      {editorView}
     </div>
   )
 }

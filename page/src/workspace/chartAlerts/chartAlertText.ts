@@ -12,6 +12,18 @@ export interface ChartAlertText {
   playCount: string
   deleteAlert: string
   refused: string
+  alertSettings: string
+  renameAlert: string
+  alertName: string
+  close: string
+  invalidName: string
+  soundVolume: string
+  reset: string
+  done: string
+  notSaved: string
+  templateBadName: string
+  templateDuplicate: string
+  templateStorageError: string
   tones: Record<AlertTone, string>
 }
 
@@ -26,6 +38,18 @@ export const CHART_ALERT_TEXT: Dictionary<ChartAlertText> = {
     playCount: 'Play count',
     deleteAlert: 'Delete alert',
     refused: 'The alert could not be updated. Check the target and try again.',
+    alertSettings: 'Alert settings',
+    renameAlert: 'Rename alert',
+    alertName: 'Alert name',
+    close: 'Close',
+    invalidName: 'Use up to 64 characters without control or direction marks, or leave the name blank.',
+    soundVolume: 'Sound volume',
+    reset: 'Reset',
+    done: 'Done',
+    notSaved: 'Changes were not saved. Your draft is still here; try Done again.',
+    templateBadName: 'Enter a name of 1 to 64 characters.',
+    templateDuplicate: 'That name is already in use. Choose another.',
+    templateStorageError: 'Could not save the template on this device.',
     tones: { bell: 'Bell', chime: 'Chime', pulse: 'Pulse', glass: 'Glass', marimba: 'Marimba', sonar: 'Sonar', harp: 'Harp', beacon: 'Beacon', celesta: 'Celesta', ripple: 'Ripple', silent: 'Silent' },
   },
   ru: {
@@ -38,6 +62,18 @@ export const CHART_ALERT_TEXT: Dictionary<ChartAlertText> = {
     playCount: 'Число повторов',
     deleteAlert: 'Удалить оповещение',
     refused: 'Не удалось изменить оповещение. Проверьте цель и попробуйте ещё раз.',
+    alertSettings: 'Настройки оповещения',
+    renameAlert: 'Переименовать оповещение',
+    alertName: 'Название оповещения',
+    close: 'Закрыть',
+    invalidName: 'Используйте до 64 символов без управляющих знаков и знаков направления или оставьте название пустым.',
+    soundVolume: 'Громкость звука',
+    reset: 'Сбросить',
+    done: 'Готово',
+    notSaved: 'Изменения не сохранены. Черновик остался здесь; нажмите «Готово» ещё раз.',
+    templateBadName: 'Введите название длиной от 1 до 64 символов.',
+    templateDuplicate: 'Это название уже используется. Выберите другое.',
+    templateStorageError: 'Не удалось сохранить шаблон на этом устройстве.',
     tones: { bell: 'Колокол', chime: 'Перезвон', pulse: 'Пульс', glass: 'Стекло', marimba: 'Маримба', sonar: 'Сонар', harp: 'Арфа', beacon: 'Маяк', celesta: 'Челеста', ripple: 'Рябь', silent: 'Без звука' },
   },
   zh: {
@@ -50,6 +86,18 @@ export const CHART_ALERT_TEXT: Dictionary<ChartAlertText> = {
     playCount: '播放次数',
     deleteAlert: '删除提醒',
     refused: '无法更新提醒。请检查目标后重试。',
+    alertSettings: '提醒设置',
+    renameAlert: '重命名提醒',
+    alertName: '提醒名称',
+    close: '关闭',
+    invalidName: '最多使用 64 个字符，不含控制符或方向标记；也可留空。',
+    soundVolume: '音量',
+    reset: '重置',
+    done: '完成',
+    notSaved: '更改未保存。草稿仍保留在此，请再次点击“完成”。',
+    templateBadName: '请输入 1 到 64 个字符的名称。',
+    templateDuplicate: '该名称已被使用，请另选一个。',
+    templateStorageError: '无法在此设备上保存模板。',
     tones: { bell: '铃声', chime: '钟鸣', pulse: '脉冲', glass: '玻璃', marimba: '马林巴', sonar: '声呐', harp: '竖琴', beacon: '信标', celesta: '钢片琴', ripple: '涟漪', silent: '静音' },
   },
   es: {
@@ -62,6 +110,18 @@ export const CHART_ALERT_TEXT: Dictionary<ChartAlertText> = {
     playCount: 'Repeticiones',
     deleteAlert: 'Eliminar alerta',
     refused: 'No se pudo actualizar la alerta. Compruebe el objetivo e inténtelo de nuevo.',
+    alertSettings: 'Ajustes de la alerta',
+    renameAlert: 'Cambiar nombre de la alerta',
+    alertName: 'Nombre de la alerta',
+    close: 'Cerrar',
+    invalidName: 'Use hasta 64 caracteres sin marcas de control ni de dirección, o deje el nombre en blanco.',
+    soundVolume: 'Volumen del sonido',
+    reset: 'Restablecer',
+    done: 'Listo',
+    notSaved: 'Los cambios no se guardaron. Su borrador sigue aquí; pulse «Listo» de nuevo.',
+    templateBadName: 'Escriba un nombre de 1 a 64 caracteres.',
+    templateDuplicate: 'Ese nombre ya está en uso. Elija otro.',
+    templateStorageError: 'No se pudo guardar la plantilla en este dispositivo.',
     tones: { bell: 'Campana', chime: 'Carillón', pulse: 'Pulso', glass: 'Cristal', marimba: 'Marimba', sonar: 'Sonar', harp: 'Arpa', beacon: 'Baliza', celesta: 'Celesta', ripple: 'Onda', silent: 'Silencio' },
   },
   ar: {
@@ -74,6 +134,18 @@ export const CHART_ALERT_TEXT: Dictionary<ChartAlertText> = {
     playCount: 'عدد مرات التشغيل',
     deleteAlert: 'حذف التنبيه',
     refused: 'تعذر تحديث التنبيه. تحقق من الهدف وحاول مرة أخرى.',
+    alertSettings: 'إعدادات التنبيه',
+    renameAlert: 'إعادة تسمية التنبيه',
+    alertName: 'اسم التنبيه',
+    close: 'إغلاق',
+    invalidName: 'استخدم حتى 64 حرفًا دون علامات تحكم أو اتجاه، أو اترك الاسم فارغًا.',
+    soundVolume: 'مستوى الصوت',
+    reset: 'إعادة تعيين',
+    done: 'تم',
+    notSaved: 'لم تُحفظ التغييرات. مسودتك ما زالت هنا؛ اضغط «تم» مرة أخرى.',
+    templateBadName: 'أدخل اسمًا من 1 إلى 64 حرفًا.',
+    templateDuplicate: 'هذا الاسم مستخدم بالفعل. اختر اسمًا آخر.',
+    templateStorageError: 'تعذر حفظ القالب على هذا الجهاز.',
     tones: { bell: 'جرس', chime: 'رنين', pulse: 'نبض', glass: 'زجاج', marimba: 'ماريمبا', sonar: 'سونار', harp: 'قيثارة', beacon: 'منارة', celesta: 'سيليستا', ripple: 'تموج', silent: 'صامت' },
   },
   fa: {
@@ -86,6 +158,18 @@ export const CHART_ALERT_TEXT: Dictionary<ChartAlertText> = {
     playCount: 'تعداد پخش',
     deleteAlert: 'حذف هشدار',
     refused: 'هشدار به‌روزرسانی نشد. هدف را بررسی کنید و دوباره تلاش کنید.',
+    alertSettings: 'تنظیمات هشدار',
+    renameAlert: 'تغییر نام هشدار',
+    alertName: 'نام هشدار',
+    close: 'بستن',
+    invalidName: 'حداکثر ۶۴ نویسه بدون نویسه‌های کنترلی یا نشانه‌های جهت به کار ببرید، یا نام را خالی بگذارید.',
+    soundVolume: 'بلندی صدا',
+    reset: 'بازنشانی',
+    done: 'انجام شد',
+    notSaved: 'تغییرات ذخیره نشد. پیش‌نویس شما هنوز اینجاست؛ دوباره «انجام شد» را بزنید.',
+    templateBadName: 'نامی با ۱ تا ۶۴ نویسه وارد کنید.',
+    templateDuplicate: 'این نام قبلاً استفاده شده است. نام دیگری انتخاب کنید.',
+    templateStorageError: 'الگو روی این دستگاه ذخیره نشد.',
     tones: { bell: 'زنگ', chime: 'ناقوس', pulse: 'تپش', glass: 'شیشه', marimba: 'ماریمبا', sonar: 'سونار', harp: 'چنگ', beacon: 'فانوس', celesta: 'سلستا', ripple: 'موج', silent: 'بی‌صدا' },
   },
   hi: {
@@ -98,6 +182,18 @@ export const CHART_ALERT_TEXT: Dictionary<ChartAlertText> = {
     playCount: 'बजने की संख्या',
     deleteAlert: 'अलर्ट हटाएँ',
     refused: 'अलर्ट अपडेट नहीं हो सका। लक्ष्य जाँचें और फिर से प्रयास करें।',
+    alertSettings: 'अलर्ट सेटिंग्स',
+    renameAlert: 'अलर्ट का नाम बदलें',
+    alertName: 'अलर्ट का नाम',
+    close: 'बंद करें',
+    invalidName: 'नियंत्रण या दिशा चिह्नों के बिना अधिकतम 64 वर्ण इस्तेमाल करें, या नाम खाली छोड़ दें।',
+    soundVolume: 'ध्वनि का वॉल्यूम',
+    reset: 'रीसेट करें',
+    done: 'हो गया',
+    notSaved: 'बदलाव सहेजे नहीं गए। आपका ड्राफ़्ट अब भी यहीं है; फिर से “हो गया” दबाएँ।',
+    templateBadName: '1 से 64 वर्णों का नाम दर्ज करें।',
+    templateDuplicate: 'यह नाम पहले से उपयोग में है। कोई दूसरा चुनें।',
+    templateStorageError: 'इस डिवाइस पर टेम्पलेट सहेजा नहीं जा सका।',
     tones: { bell: 'घंटी', chime: 'झंकार', pulse: 'पल्स', glass: 'काँच', marimba: 'मारिम्बा', sonar: 'सोनार', harp: 'वीणा', beacon: 'बीकन', celesta: 'सेलेस्टा', ripple: 'लहर', silent: 'मौन' },
   },
   pt: {
@@ -110,6 +206,18 @@ export const CHART_ALERT_TEXT: Dictionary<ChartAlertText> = {
     playCount: 'Repetições',
     deleteAlert: 'Excluir alerta',
     refused: 'Não foi possível atualizar o alerta. Verifique o alvo e tente novamente.',
+    alertSettings: 'Configurações do alerta',
+    renameAlert: 'Renomear alerta',
+    alertName: 'Nome do alerta',
+    close: 'Fechar',
+    invalidName: 'Use até 64 caracteres sem marcas de controle ou de direção, ou deixe o nome em branco.',
+    soundVolume: 'Volume do som',
+    reset: 'Redefinir',
+    done: 'Concluído',
+    notSaved: 'As alterações não foram salvas. Seu rascunho continua aqui; tente “Concluído” de novo.',
+    templateBadName: 'Digite um nome de 1 a 64 caracteres.',
+    templateDuplicate: 'Esse nome já está em uso. Escolha outro.',
+    templateStorageError: 'Não foi possível salvar o modelo neste dispositivo.',
     tones: { bell: 'Sino', chime: 'Carrilhão', pulse: 'Pulso', glass: 'Vidro', marimba: 'Marimba', sonar: 'Sonar', harp: 'Harpa', beacon: 'Farol', celesta: 'Celesta', ripple: 'Ondulação', silent: 'Silencioso' },
   },
 }

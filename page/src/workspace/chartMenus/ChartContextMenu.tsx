@@ -8,6 +8,7 @@ import { useDictionary, useLocale } from '../../i18n/context'
 import { AnchoredPopover, MenuItem, MenuSeparator, chartShellOf, innerBox, pointAnchor, type Anchor } from '../kit'
 import type { AlertTarget } from '../pane/paneModel'
 import type { WorkspaceSlotContext } from '../page/slots'
+import { TOOL_NAMES, toolNameOf } from '../text/toolNames'
 import { ownTarget, priceRowEnabled, timeRowDelay, timeRowEnabled, type AlertRowInput } from './alertRows'
 import { CHART_MENU_TEXT, type ChartMenuText } from './chartMenuText'
 import { markCopied, paneCopied, paneScope } from './paneRegistry'
@@ -40,6 +41,7 @@ export function ChartContextMenuSlot({ ctx }: { ctx: WorkspaceSlotContext }) {
 
 function ChartContextMenu({ ctx, shell }: { ctx: WorkspaceSlotContext; shell: HTMLElement }) {
   const t = useDictionary(CHART_MENU_TEXT)
+  const names = useDictionary(TOOL_NAMES)
   const { dir } = useLocale()
   const menu = ctx.contextMenu!
   const { engine, snapshot } = ctx
@@ -57,7 +59,7 @@ function ChartContextMenu({ ctx, shell }: { ctx: WorkspaceSlotContext; shell: HT
   const indicatorUid = info ? null : engine.contextIndicator()
   const indicator = indicatorUid ? (snapshot.indicators.find((i) => i.uid === indicatorUid) ?? null) : null
   if (info) {
-    label = t.drawing(info.title)
+    label = t.drawing(toolNameOf(names, info.type, info.title))
     const locked = info.locked || snapshot.locked
     body = (
       <>

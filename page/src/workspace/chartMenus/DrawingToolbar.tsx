@@ -9,6 +9,7 @@ import { ColorButton } from '../color'
 import { AnchoredPopover, MenuItem, MenuSeparator, anchorBelow, chartShellOf, dragHandleProps, floatPositionStore, linePreview, useFloatingBar, type Anchor, type Point, type Size } from '../kit'
 import type { WorkspaceSlotContext } from '../page/slots'
 import { isTextTool, useShell } from './ChartContextMenu'
+import { TOOL_NAMES, toolNameOf } from '../text/toolNames'
 import { CHART_MENU_TEXT } from './chartMenuText'
 import { notePanelOpener } from '../panels/panelSlots'
 import { DrawingTemplateMenu } from '../templates/DrawingTemplateMenu'
@@ -44,6 +45,7 @@ type MenuKind = 'width' | 'style' | 'font' | 'more'
 
 function DrawingToolbar({ ctx, target, layer }: { ctx: WorkspaceSlotContext; target: ToolbarTarget; layer: HTMLElement }) {
   const t = useDictionary(CHART_MENU_TEXT)
+  const names = useDictionary(TOOL_NAMES)
   const { dir } = useLocale()
   const { engine } = ctx
   const snapshot = ctx.snapshot as EngineSnapshot
@@ -53,7 +55,7 @@ function DrawingToolbar({ ctx, target, layer }: { ctx: WorkspaceSlotContext; tar
   const info = target.kind === 'drawing' ? engine.drawingInfo(target.id) : null
   const props = target.kind === 'drawing' ? (info?.props ?? null) : engine.toolSettings(target.type)
   if (!props || (target.kind === 'drawing' && !info)) return null
-  const title = target.kind === 'drawing' ? info!.title : toolTitle(engine, target.type)
+  const title = toolNameOf(names, target.type, target.kind === 'drawing' ? info!.title : toolTitle(engine, target.type))
   const label = target.kind === 'drawing' ? t.drawing(title) : t.newDrawings(title)
   const locked = target.kind === 'drawing' && (info!.locked || snapshot.locked)
   const textTool = isTextTool(engine, target.type)

@@ -6,7 +6,10 @@ import { useEngineSnapshot, type ChartEngine, type EngineSnapshot, type PaneBox 
 import { Icon, cx } from '../../frame/kit'
 import { motionAllowed } from '../../frame/motion'
 import { useDictionary, useLocale } from '../../i18n/context'
-import { AnchoredPopover, MenuItem, chartShellOf, innerBox, focusQuietly, type Anchor } from '../kit'
+import { AnchoredPopover, MenuItem, MenuSeparator, SubmenuItem, chartShellOf, innerBox, focusQuietly, type Anchor } from '../kit'
+import { SyncToggleItem } from '../menus/LayoutMenu'
+import { SYNC_KEYS, type PaneSyncKey, type SyncValues } from '../model'
+import { WORKSPACE_TEXT } from '../text/workspaceText'
 import { CHART_MENU_TEXT, type ChartMenuText } from './chartMenuText'
 import { dropTarget, ghostOffset, neighbour, settleOffset, SETTLE_MS } from './paneMove'
 
@@ -53,15 +56,18 @@ function Glyph({ d }: { d: string }) {
 export interface PaneControlsProps {
   readonly engine: ChartEngine
   readonly onIndicatorSettings?: (uid: string, element: HTMLElement) => void
+  /** The pane's own sync switches, for the corner menu. */
+  readonly sync?: SyncValues | null
+  readonly onSync?: ((key: PaneSyncKey, on: boolean) => void) | null
 }
 
-export function PaneControls({ engine, onIndicatorSettings }: PaneControlsProps) {
+export function PaneControls({ engine, onIndicatorSettings, sync, onSync }: PaneControlsProps) {
   const t = useDictionary(CHART_MENU_TEXT)
   const snapshot = useEngineSnapshot(engine)
   return (
     <div className="kvw-pane-controls" dir="ltr">
       <AxisViewButtons engine={engine} snapshot={snapshot} text={t} />
-      <ChartCornerMenu engine={engine} snapshot={snapshot} text={t} />
+      <ChartCornerMenu engine={engine} snapshot={snapshot} text={t} sync={sync ?? null} onSync={onSync ?? null} />
       <IndicatorPaneButtons engine={engine} text={t} onSettings={onIndicatorSettings} />
     </div>
   )
@@ -110,8 +116,18 @@ export function AxisViewButtons({ engine, snapshot, text: t }: { engine: ChartEn
   )
 }
 
-export function ChartCornerMenu({ engine, snapshot, text: t }: { engine: ChartEngine; snapshot: EngineSnapshot | null; text: ChartMenuText }) {
+export interface ChartCornerMenuProps {
+  readonly engine: ChartEngine
+  readonly snapshot: EngineSnapshot | null
+  readonly text: ChartMenuText
+  /** The pane's own sync switches; without them the menu holds auto scale only. */
+  readonly sync?: SyncValues | null
+  readonly onSync?: ((key: PaneSyncKey, on: boolean) => void) | null
+}
+
+export function ChartCornerMenu({ engine, snapshot, text: t, sync, onSync }: ChartCornerMenuProps) {
   const { dir } = useLocale()
+  const keys = useDictionary(WORKSPACE_TEXT).layoutMenu.keys
   const box = useFrameValue(engine, () => engine.axisControlsBox(), (v) => v.axisW + '|' + v.axisH)
   const button = useRef<HTMLButtonElement | null>(null)
   const [anchor, setAnchor] = useState<Anchor | null>(null)
@@ -164,6 +180,16 @@ export function ChartCornerMenu({ engine, snapshot, text: t }: { engine: ChartEn
               close(true)
             }}
           />
+          {sync && onSync ? (
+            <>
+              <MenuSeparator />
+              <SubmenuItem label={t.syncThisChart}>
+                {SYNC_KEYS.map((key) => (
+                  <SyncToggleItem key={key} label={keys[key].label} hint={keys[key].hint} on={sync[key]} onToggle={() => onSync(key, !sync[key])} />
+                ))}
+              </SubmenuItem>
+            </>
+          ) : null}
         </AnchoredPopover>
       ) : null}
     </>

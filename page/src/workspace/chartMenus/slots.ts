@@ -24,6 +24,8 @@ export const chartMenuSlots: WorkspaceSlots = {
         engine: pane.engine,
         // The pane hands the request to the workspace's indicator settings.
         onIndicatorSettings: (uid: string) => pane.engine.onIndicatorSettings?.(uid),
+        sync: pane.sync,
+        onSync: pane.onSync,
       }),
     ),
   overlays: (ctx) => createElement(Fragment, null, createElement(ChartContextMenuSlot, { ctx }), createElement(DrawingToolbarSlot, { ctx })),

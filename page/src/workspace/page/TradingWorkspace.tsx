@@ -36,6 +36,7 @@ import {
   slotReading,
   usePanesWidth,
   workspaceReducer,
+  paneSync,
   workspaceSync,
   type LayoutId,
   type PaneSyncKey,
@@ -52,6 +53,7 @@ import { NO_QUOTES, slotQuotes, symbolRows, type SymbolRow } from '../picker/sym
 import { WORKSPACE_TEXT, type WorkspaceText } from '../text/workspaceText'
 import { TimeframeBar } from '../timeframes/TimeframeBar'
 import { TimeframeMenu } from '../timeframes/TimeframeMenu'
+import { TOOL_NAMES, titleNameOf } from '../text/toolNames'
 import { WorkspaceClock } from '../timeframes/WorkspaceClock'
 import { barItems, timeframeName, toggleFavorite } from '../timeframes/timeframeModel'
 import type { SidePanel, TopPopover, WorkspaceSlotContext, WorkspaceSlots } from './slots'
@@ -124,6 +126,7 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
   const live = mode === 'live'
   const locale = useLocale()
   const text = WORKSPACE_TEXT[locale.locale]
+  const toolNames = TOOL_NAMES[locale.locale]
   const suffix = cssSafeId(useId())
   const [storage] = useState(pageStorage)
 
@@ -364,13 +367,13 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
     const host = section.current
     const chart = chartElements.current.get(activePane.id)
     if (!mountRail || !host || !chart) return
-    const mounted = mountRail(activeEngine, host, { chart, flash: notify, idPrefix: 'kv4w-' + suffix })
+    const mounted = mountRail(activeEngine, host, { chart, flash: notify, idPrefix: 'kv4w-' + suffix, names: toolNames })
     rail.current = mounted
     return () => {
       mounted.dispose()
       rail.current = null
     }
-  }, [mountRail, activeEngine, activePane.id, chartVersion, notify, suffix])
+  }, [mountRail, activeEngine, activePane.id, chartVersion, notify, suffix, toolNames])
   useEffect(() => {
     if (!visible) rail.current?.closeFlyout()
   }, [visible])
@@ -464,8 +467,9 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
 
   // The engine names its steps in English; the button titles carry them in the page's language.
   const engineText = ENGINE_TEXT[locale.locale]
-  const undoLabel = activeSnapshot?.undo ? undoLabelText(engineText, activeSnapshot.undo) : null
-  const redoLabel = activeSnapshot?.redo ? undoLabelText(engineText, activeSnapshot.redo) : null
+  const stepName = (title: string) => titleNameOf(toolNames, title)
+  const undoLabel = activeSnapshot?.undo ? undoLabelText(engineText, activeSnapshot.undo, stepName) : null
+  const redoLabel = activeSnapshot?.redo ? undoLabelText(engineText, activeSnapshot.redo, stepName) : null
   const activeCache = live && activeData.view.data?.origin === 'cache'
 
   return (
@@ -643,6 +647,8 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
                       setTfMenuOpen(false)
                     }}
                     onDrawingSettings={slots.overlays ? (_paneId, id) => openPanel({ kind: 'drawing', id }) : undefined}
+                    sync={paneSync(state, p)}
+                    onSync={(id, key, on) => act({ type: 'set-pane-sync', id, key, on })}
                     onIndicatorSettings={slots.overlays ? (_paneId, uid) => openPanel({ kind: 'indicator', uid }) : undefined}
                     onChartElement={onChartElement}
                     header={slots.paneHeader}
@@ -666,7 +672,8 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
               <StepButton action={text.page.redo} step={redoLabel} join={text.page.withStep} d="M15 14l5-5-5-5M20 9H10a6 6 0 000 12h3" onClick={() => activeEngine.redo()} />
               {slots.bottomBar?.(ctx)}
               <span className="kvw-bottom-gap" />
-              <WorkspaceClock text={text} />
+              {/* Sample mode has no broker and so no broker or offset to read: no clock rather than "--:--:--". */}
+              {live ? <WorkspaceClock text={text} /> : null}
             </div>
           </div>
           <ContextDrawer

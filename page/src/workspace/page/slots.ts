@@ -3,7 +3,7 @@
 // and the dock with its bottom-bar toggles. Each is optional; without it nothing is shown for it.
 import { createElement, Fragment, type ReactNode } from 'react'
 import type { ChartAlertsHandle } from '../../alerts/index'
-import type { ChartEngine, ChartFeed, ChartState, EngineSnapshot } from '../../chart-engine/index'
+import type { ChartEngine, ChartFeed, ChartState, EngineSnapshot, RailNames } from '../../chart-engine/index'
 import type { WorkspaceLayoutState } from '../model'
 import type { PaneContextMenu, PaneSlotContext } from '../pane/ChartPane'
 import type { WorkspaceText } from '../text/workspaceText'
@@ -20,6 +20,8 @@ export interface RailOptions {
   /** Shows a short text as the workspace notice. */
   readonly flash: (text: string) => void
   readonly idPrefix: string
+  /** The tool, group and section names in the page's language. */
+  readonly names: RailNames
 }
 
 /** Mounts the rail of `engine` into the workspace element (which holds the rails box). */

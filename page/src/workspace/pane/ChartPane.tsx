@@ -30,7 +30,7 @@ import {
   timeDisplayStore,
   type ChartViewStatus,
 } from '../../market/index'
-import type { WorkspacePane } from '../model'
+import type { PaneSyncKey, SyncValues, WorkspacePane } from '../model'
 import type { WorkspaceText } from '../text/workspaceText'
 import { timeframeName } from '../timeframes/timeframeModel'
 import { ChartCanvasHost } from './ChartCanvasHost'
@@ -62,6 +62,9 @@ export interface PaneSlotContext {
   readonly chartAlerts: ChartAlertsHandle | null
   /** Opens the settings of one of the pane's indicators, where the workspace offers them. */
   readonly openIndicatorSettings: ((uid: string) => void) | null
+  /** The pane's own sync switches (its effective values) and how to flip one, where offered. */
+  readonly sync: SyncValues | null
+  readonly onSync: ((key: PaneSyncKey, on: boolean) => void) | null
 }
 
 export interface PaneContextMenu {
@@ -104,6 +107,10 @@ export interface ChartPaneProps {
   readonly onContextMenu?: (paneId: string, menu: PaneContextMenu) => void
   readonly onDrawingSettings?: (paneId: string, drawingId: number) => void
   readonly onIndicatorSettings?: (paneId: string, uid: string) => void
+  /** The pane's effective sync switches. */
+  readonly sync?: SyncValues
+  /** Flips one of the pane's own sync switches. */
+  readonly onSync?: (paneId: string, key: PaneSyncKey, on: boolean) => void
   /** The pane's chart element, for the tool rail of the active pane. */
   readonly onChartElement?: (paneId: string, element: HTMLElement | null) => void
   /** Beside the instrument card in the header: the order bar. */
@@ -265,6 +272,8 @@ export function ChartPane(props: ChartPaneProps) {
     alertRules: alertScope && props.chartAlerts ? props.chartAlerts.rules.filter((r) => r.symbol === alertScope.data.symbol) : NO_RULES,
     chartAlerts: props.chartAlerts,
     openIndicatorSettings: props.onIndicatorSettings ? (uid) => props.onIndicatorSettings?.(paneId, uid) : null,
+    sync: props.sync ?? null,
+    onSync: props.onSync ? (key, on) => props.onSync?.(paneId, key, on) : null,
   }
 
   return (

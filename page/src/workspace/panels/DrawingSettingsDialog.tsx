@@ -5,6 +5,7 @@ import { parseNumberText, type ChartEngine, type EngineSnapshot } from '../../ch
 import { useDictionary, useLocale } from '../../i18n/context'
 import { AnchoredPopover, PanelHead, PanelTabBody, PanelTabs, SettingRow, ShellSelect, type Anchor } from '../kit'
 import { lastTabStore } from '../persistence/lastTab'
+import { TOOL_NAMES, toolNameOf } from '../text/toolNames'
 import { DRAWING_TEXT, type DrawingText } from './drawingText'
 import { drawingTabs, openingTab, stylePanelKind, type DrawingTab, type Props } from './drawingModel'
 import { PITCHFORK_STYLES, REGRESSION_INPUTS, familyRows, isPitchfork } from './familyPanels'
@@ -52,6 +53,7 @@ export function DrawingSettingsDialog(props: DrawingSettingsDialogProps) {
   const { engine, snapshot, target, anchor, owner, host, onClose, favorites } = props
   const dt = useDictionary(DRAWING_TEXT)
   const pt = useDictionary(TOOL_PANEL_TEXT)
+  const names = useDictionary(TOOL_NAMES)
   const locale = useLocale()
   const ids = 'kvw-ds' + useId().replace(/[^A-Za-z0-9_-]/g, '')
   const read = readTarget(engine, snapshot, target)
@@ -77,7 +79,8 @@ export function DrawingSettingsDialog(props: DrawingSettingsDialogProps) {
   const ctx: RowContext = { props: read.props, text: dt, disabled: read.locked, write }
   const L = dt.labels
   const labels: Record<DrawingTab, string> = { inputs: L.inputs, style: L.style, text: L.text, coords: L.coords, visibility: L.visibility }
-  const title = target.kind === 'drawing' ? dt.drawingTitle(read.title) : dt.toolTitle(read.title)
+  const name = toolNameOf(names, type, read.title)
+  const title = target.kind === 'drawing' ? dt.drawingTitle(name) : dt.toolTitle(name)
   const note = read.locked ? (
     <p className="kvw-panel-warning" role="status">
       {L.locked}
