@@ -1,5 +1,5 @@
 import { buildCacheDocument, candleDigest, mergeCandles } from './candles'
-import { HOUR, T0, cacheKeyFor, candleSeries } from './fixtures'
+import { HOUR, T0, asRead, cacheKeyFor, candleSeries } from './fixtures'
 import { backfillVolumes, linkCachedHistory } from './history'
 import { CACHE_MAX_CANDLES, type PageCandle } from './records'
 import { parseCacheReply } from './replies'
@@ -86,7 +86,7 @@ describe('buildCacheDocument', () => {
         [T0 + HOUR, 1.2, 1.2, 1.2, 1.2, 7, 7],
       ],
     })
-    expect(parseCacheReply({ status: 'hit', cache: JSON.parse(JSON.stringify(doc)) }, key)?.candles).toEqual(candles)
+    expect(parseCacheReply({ status: 'hit', cache: JSON.parse(JSON.stringify(doc)) }, key)?.candles).toEqual(candles.map(asRead))
   })
 
   it('keeps only the newest 200,000 candles', () => {

@@ -48,6 +48,9 @@ export function cacheKeyFor(symbol: string, timeframe: string, session: LiveSess
 }
 
 /** `n` consecutive candles of `step` ms from `start`, prices rising slowly from 1.1. */
+/** A candle as the readers of host answers make it: its tick volume again as the bar volume `v`. */
+export const asRead = (c: PageCandle) => ({ ...c, v: c.tickVolume })
+
 export function candleSeries(n: number, start = T0 - n * HOUR, step = HOUR, volumes = true): PageCandle[] {
   const out: PageCandle[] = new Array(n)
   for (let i = 0; i < n; i++) {

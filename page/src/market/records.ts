@@ -49,7 +49,11 @@ export function symbolFigures(source: Readonly<Record<string, unknown>> | null):
   return out
 }
 
-/** A candle as the page keeps it: open time in ms and prices; volumes null where unknown. */
+/**
+ * A candle as the page keeps it: open time in ms and prices; volumes null where unknown. The
+ * readers of host answers make them with the chart engine's `barCandle`, which adds the volume
+ * as the engine reads it, so the engine takes them as its bars without a copy.
+ */
 export interface PageCandle {
   readonly t: number
   readonly o: number

@@ -1,5 +1,6 @@
 import { errorCodeOf } from '../account'
-import { HOUR, SimMarket, T0, cacheDocument, cacheKeyFor, candleSeries, hostCandle, liveSession, symbolRecord } from './fixtures'
+import { HOUR, SimMarket, T0, asRead, cacheDocument, cacheKeyFor, candleSeries, hostCandle, liveSession, symbolRecord } from './fixtures'
+import { normalizeBars } from '../chart-engine/engine/bars'
 import { checkChartReply, checkSymbolsReply, checkTickReply, parseCacheReply } from './replies'
 
 const session = liveSession()
@@ -32,11 +33,22 @@ describe('chart page replies', () => {
   it('keeps a good latest page whole: candles, forming candle, tick, digits and times', async () => {
     const page = checkChartReply(await latest(), session, { ...request, before: null })
     expect(page.candles).toHaveLength(100)
-    expect(page.candles[0]).toEqual({ ...candleSeries(300)[200], t: T0 - 100 * HOUR })
+    expect(page.candles[0]).toEqual(asRead({ ...candleSeries(300)[200]!, t: T0 - 100 * HOUR }))
     expect(page.currentCandle?.t).toBe(T0)
     expect(page.tick).toEqual({ bid: 1.2345, ask: 1.2347, timeMsc: T0 + 2 * HOUR })
     expect([page.digits, page.readAt, page.readDurationMs]).toEqual([5, T0, 1.5])
     expect(page.nativeTiming).toEqual({ queueMs: 0.1, connectorMs: 2, mt5ReadMs: 1.5, natvMs: 0.4 })
+  })
+
+  it('reads candles the chart engine takes as its bars without a copy, the tick volume as their volume', async () => {
+    const page = checkChartReply(await latest(), session, { ...request, before: null })
+    const noVolume = parseCacheReply({ status: 'hit', cache: cacheDocument(cacheKeyFor('EURUSD', 'H1'), candleSeries(3), 1) }, cacheKeyFor('EURUSD', 'H1'))!
+    const bars = normalizeBars(page.candles)
+    expect(bars).toHaveLength(page.candles.length)
+    bars.forEach((b, k) => expect(b).toBe(page.candles[k]))
+    expect(bars.map((b) => b.v)).toEqual(page.candles.map((c) => c.tickVolume))
+    // Of unknown volume, they are copied with the volume unknown.
+    expect(normalizeBars(noVolume.candles).map((b) => b.v)).toEqual([NaN, NaN, NaN])
   })
 
   const cases: Array<[string, (r: Json) => unknown, string]> = [
@@ -180,7 +192,7 @@ describe('cache replies', () => {
   const withRow = (i: number, row: unknown[]) => ({ ...doc, closedCandles: rowsOf(doc).map((r, k) => (k === i ? row : r)) })
 
   it('reads a hit of both versions, version 1 without volumes', () => {
-    expect(parseCacheReply(hit(doc), key)).toEqual({ candles: rows, digits: 5, lastSyncTimeMsc: T0 - HOUR })
+    expect(parseCacheReply(hit(doc), key)).toEqual({ candles: rows.map(asRead), digits: 5, lastSyncTimeMsc: T0 - HOUR })
     const v1 = parseCacheReply(hit(cacheDocument(key, rows, 1) as Json), key)
     expect(v1?.candles.map((c) => [c.tickVolume, c.realVolume])).toEqual([
       [null, null],

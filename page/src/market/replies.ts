@@ -3,6 +3,7 @@
 // A faulty cache reply is not an error: it counts as a miss.
 import { TerminalError, type LiveSession } from '../account'
 import { isRecord } from '../frame/check'
+import { barCandle } from '../chart-engine/engine/barCandle'
 import {
   CACHE_MAX_CANDLES,
   LATEST_PAGE_LIMIT,
@@ -57,7 +58,7 @@ export function readCandle(value: unknown, symbol: string): PageCandle | null {
   if (!isFinite(o) || !isFinite(h) || !isFinite(l) || !isFinite(c)) return null
   if (l > Math.min(o, c) || h < Math.max(o, c)) return null
   if (!('tickVolume' in value) || !('realVolume' in value) || !isVolume(tickVolume) || !isVolume(realVolume)) return null
-  return { t, o, h, l, c, tickVolume, realVolume }
+  return barCandle(t, o, h, l, c, tickVolume, realVolume)
 }
 
 /** Null, or a tick with a bid above 0, a valid time and an ask that is null or not below the bid. */
@@ -255,7 +256,9 @@ export function parseCacheReply(reply: unknown, key: ChartCacheKey): CachedSerie
       tickVolume = tv
       realVolume = rv
     }
-    candles[i] = { t, o, h, l, c, tickVolume, realVolume }
+    const candle = barCandle(t, o, h, l, c, tickVolume, realVolume)
+    if (!candle) return null
+    candles[i] = candle
     last = t
   }
   if (doc.oldestClosedTimeMsc !== candles[0]!.t || doc.newestClosedTimeMsc !== last) return null

@@ -14,25 +14,56 @@ export function normalizeBars(candles: readonly CandleInput[] | null | undefined
   return candles ? appendBars([], candles, 0) : []
 }
 
-/** Appends the bars of candles[start..] to `out`, whose last bar the first of them must follow. */
+/**
+ * The bars of `out` followed by those of candles[start..], whose first must follow out's last.
+ * `out` itself is extended and returned, unless it is empty: then a new list comes back.
+ */
 export function appendBars(out: EngineBar[], candles: readonly CandleInput[], start: number): EngineBar[] {
+  const end = candles.length
+  let lastT = out.length > 0 ? out[out.length - 1]!.t : -Infinity
+  // The leading run of candles that pass every check and already are bars needs no copy of its
+  // own: a chart's candles are usually all of it, taken in one slice of the list.
+  let k = start
+  for (; k < end; k++) {
+    const c = candles[k]
+    if (!c || !sound(c, lastT)) break
+    const v = c.v
+    if (typeof v !== 'number') break
+    if (v - v !== 0) {
+      // An unknown volume stays unknown only while no tick volume is known.
+      const tick = c.tickVolume
+      if (v === v || (typeof tick === 'number' && tick - tick === 0)) break
+    }
+    lastT = c.t
+  }
+  if (out.length === 0) out = (k === end && start === 0 ? candles.slice() : candles.slice(start, k)) as EngineBar[]
+  else for (let j = start; j < k; j++) out.push(candles[j] as EngineBar)
+  return k === end ? out : appendChecked(out, candles, k, lastT)
+}
+
+/**
+ * Finite numbers (x - x is 0 for nothing else), the high and low around open and close, a time
+ * after `lastT`: written out, as this runs for every candle of a chart.
+ */
+function sound(c: CandleInput, lastT: number): boolean {
+  const t = c.t
+  const o = c.o
+  const h = c.h
+  const l = c.l
+  const cl = c.c
+  if (typeof t !== 'number' || typeof o !== 'number' || typeof h !== 'number' || typeof l !== 'number') return false
+  if (typeof cl !== 'number' || t - t !== 0 || o - o !== 0 || h - h !== 0 || l - l !== 0 || cl - cl !== 0) return false
+  return !(h < o || h < cl || l > o || l > cl || !(t > lastT))
+}
+
+/** The general case of `appendBars`: candle by candle, copying those that are no bars yet. */
+function appendChecked(out: EngineBar[], candles: readonly CandleInput[], start: number, lastT: number): EngineBar[] {
   let n = out.length
-  let lastT = n > 0 ? out[n - 1]!.t : -Infinity
   // Room for every candle at once, cut to what was kept at the end.
   out.length = n + Math.max(0, candles.length - start)
   for (let k = start; k < candles.length; k++) {
     const c = candles[k]
-    if (!c) continue
-    const t = c.t
-    const o = c.o
-    const h = c.h
-    const l = c.l
-    const cl = c.c
-    // Finite numbers (x - x is 0 for nothing else), the high and low around open and close, rising
-    // times: written out, as this runs for every candle of a chart.
-    if (typeof t !== 'number' || typeof o !== 'number' || typeof h !== 'number' || typeof l !== 'number') continue
-    if (typeof cl !== 'number' || t - t !== 0 || o - o !== 0 || h - h !== 0 || l - l !== 0 || cl - cl !== 0) continue
-    if (h < o || h < cl || l > o || l > cl || !(t > lastT)) continue
+    if (!c || !sound(c, lastT)) continue
     const v = c.v
     if (typeof v === 'number' && v - v === 0) {
       out[n++] = c as EngineBar
@@ -40,9 +71,9 @@ export function appendBars(out: EngineBar[], candles: readonly CandleInput[], st
       const tick = c.tickVolume
       const known = typeof tick === 'number' && tick - tick === 0
       const unknown = typeof v === 'number' && v !== v && !known
-      out[n++] = unknown ? (c as EngineBar) : { t, o, h, l, c: cl, v: known ? tick : NaN }
+      out[n++] = unknown ? (c as EngineBar) : { t: c.t, o: c.o, h: c.h, l: c.l, c: c.c, v: known ? tick : NaN }
     }
-    lastT = t
+    lastT = c.t
   }
   out.length = n
   return out

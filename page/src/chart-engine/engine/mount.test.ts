@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { context, createHarness, hourly } from '../testing/harness'
 import { normalizeBars } from './bars'
+import { barCandle } from './barCandle'
 import type { CandleInput } from './types'
 
 function sizedBox(w: number, h: number): HTMLDivElement {
@@ -49,6 +50,8 @@ describe('bars from candles', () => {
       ['an unknown v beside a tick volume', { t: 4, o: 1, h: 2, l: 0, c: 1, v: NaN, tickVolume: 5 }, 5, false],
       ['an infinite v', { t: 5, o: 1, h: 2, l: 0, c: 1, v: Infinity, tickVolume: 6 }, 6, false],
       ['no volume at all', { t: 6, o: 1, h: 2, l: 0, c: 1 }, NaN, false],
+      ['a read candle', barCandle(7, 1, 2, 0, 1, 8, 0)!, 8, true],
+      ['a read candle of unknown volume', barCandle(8, 1, 2, 0, 1, null, null)!, NaN, false],
     ]
     const out = normalizeBars(cases.map((c) => c[1]))
     cases.forEach(([what, candle, v, same], k) => {
@@ -62,6 +65,31 @@ describe('bars from candles', () => {
         candle.c,
       ])
     })
+  })
+
+  it('takes a run of read candles in one piece and still drops those out of time order', () => {
+    const c = (t: number, v: number | null = 1) => barCandle(t, 1, 2, 0, 1.5, v, null)!
+    const list: CandleInput[] = [c(1), c(2), c(2), c(3), { t: 4, o: 1, h: 2, l: 0, c: 1, tickVolume: 3 }, c(5, null), c(4), c(6)]
+    const out = normalizeBars(list)
+    expect(out.map((b) => b.t)).toEqual([1, 2, 3, 4, 5, 6])
+    expect(out.map((b) => b.v)).toEqual([1, 1, 1, 3, NaN, 1])
+    expect(out[0]).toBe(list[0])
+    expect(out[5]).toBe(list[7])
+    // The list of the engine is its own: changing the candles' list later changes no bar.
+    const all = [c(1), c(2), c(3)]
+    const bars = normalizeBars(all)
+    all[1] = c(9)
+    expect(bars.map((b) => b.t)).toEqual([1, 2, 3])
+  })
+
+  it.each([
+    ['a price that is not finite', [1, NaN, 2, 0, 1, 1, 0]],
+    ['a high below the close', [1, 1, 1.5, 0, 1.6, 1, 0]],
+    ['a low above the open', [1, 1, 2, 1.1, 1.5, 1, 0]],
+    ['an infinite volume', [1, 1, 2, 0, 1, Infinity, 0]],
+    ['a time that is not finite', [Infinity, 1, 2, 0, 1, 1, 0]],
+  ] as const)('makes no candle bar of %s', (_what, [t, o, h, l, c, tv, rv]) => {
+    expect(barCandle(t, o, h, l, c, tv, rv)).toBeNull()
   })
 
   it('keeps the bars of the candles a new list shares and reads the rest again', () => {

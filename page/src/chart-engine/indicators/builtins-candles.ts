@@ -279,6 +279,15 @@ function parseCondition(text: string): Condition {
   return { kind: 'flag', name, lag }
 }
 
+// Every chart's namespace installs the same rules: each text is read once.
+const conditionsByText = new Map<string, Condition>()
+
+function conditionOf(text: string): Condition {
+  let c = conditionsByText.get(text)
+  if (!c) conditionsByText.set(text, (c = parseCondition(text)))
+  return c
+}
+
 function lagOf(c: Condition): number {
   const v = (x: Value): number => (x.kind === 'term' ? x.lag : x.kind === 'abs' ? Math.max(x.a.lag, x.b.lag) : 0)
   if (c.kind === 'flag') return c.lag
@@ -431,7 +440,7 @@ function boundOf(p: CandlePattern, m: CandleMeasures): readonly Bound[] | null {
 
 /** A pattern record from its data row; a rule that reads further back than `need` is refused. */
 export function candlePattern(row: CandlePatternRow): CandlePattern {
-  const conditions = row.rule.map(parseCondition)
+  const conditions = row.rule.map(conditionOf)
   const deepest = Math.max(0, ...conditions.map(lagOf))
   if (deepest > row.need) throw new Error(`candle pattern ${row.id} reads ${deepest} bars back but needs ${row.need}`)
   const pattern: CandlePattern = Object.freeze({

@@ -669,6 +669,18 @@ function deepFreeze<T>(v: T): T {
 /** The factory as the property check reads it; namespaces get copies of their own. */
 export const FACTORY: Readonly<Record<string, Readonly<PropSet>>> = deepFreeze(buildFactory())
 
+let factoryText: string | null = null
+
+/**
+ * A fresh factory table, equal to what `buildFactory` makes: every chart's namespace takes one,
+ * and reading the table's JSON text is several times quicker than building it again (its values
+ * are all JSON: strings, finite numbers, booleans, arrays and plain objects).
+ */
+export function freshFactory(): Record<string, PropSet> {
+  factoryText ??= JSON.stringify(FACTORY)
+  return Object.assign(Object.create(null) as Record<string, PropSet>, JSON.parse(factoryText) as Record<string, PropSet>)
+}
+
 /** A deep copy of a JSON-like value. */
 export function deepCopy<T>(v: T): T {
   if (Array.isArray(v)) return v.map(deepCopy) as T

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { defaultVisibility } from '../engine/visibility'
 import { drawing, storageWith, toolNamespace } from '../testing/toolFixture'
-import { EDITABLE_TEXT_TOOLS, FACTORY, type Level } from './factory'
+import { buildFactory, EDITABLE_TEXT_TOOLS, FACTORY, freshFactory, type Level } from './factory'
 import { acceptToolProps, mergeToolProps } from './propCheck'
 import { fmtDuration, intervalMs, parseInterval, visShows } from './props'
 
@@ -27,6 +27,26 @@ describe('factory values', () => {
     const other = toolNamespace()
     ;(other.FACTORY!.LineToolTrendLine as Record<string, unknown>).linewidth = 9
     expect(QZ.FACTORY!.LineToolTrendLine!.linewidth).toBe(2)
+  })
+
+  it('copies the factory table from its JSON text exactly as it is built', () => {
+    // Every value must survive JSON unchanged: nothing undefined, no NaN, infinity or function.
+    const jsonOnly = (v: unknown, at: string): string[] => {
+      if (typeof v === 'string' || typeof v === 'boolean' || v === null) return []
+      if (typeof v === 'number') return Number.isFinite(v) ? [] : [at]
+      if (Array.isArray(v)) return v.flatMap((x, k) => jsonOnly(x, `${at}[${k}]`))
+      if (typeof v === 'object' && Object.getPrototypeOf(v) === Object.prototype) {
+        return Object.entries(v).flatMap(([k, x]) => jsonOnly(x, `${at}.${k}`))
+      }
+      return [at]
+    }
+    const built = buildFactory()
+    expect(Object.entries(built).flatMap(([id, set]) => jsonOnly(set, id))).toEqual([])
+    const copy = freshFactory()
+    expect(Object.getPrototypeOf(copy)).toBeNull()
+    expect(Object.keys(copy)).toEqual(Object.keys(built))
+    for (const id of Object.keys(built)) expect(copy[id], id).toStrictEqual(built[id])
+    expect(freshFactory().LineToolTrendLine).not.toBe(copy.LineToolTrendLine)
   })
 
   it('stores only what differs from the factory, as JSON text', () => {

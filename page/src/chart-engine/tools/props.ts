@@ -7,10 +7,10 @@ import type { ChartDrawing } from '../engine/types'
 import type { EngineScriptRecord } from '../scripts/types'
 import { colorOpacity, colorToHex, mulAlpha, parseColor, withOpacity, type RGBA } from './colors'
 import {
-  buildFactory,
   deepCopy,
   EDITABLE_TEXT_TOOLS,
   ELLIOTT_DEGREES,
+  freshFactory,
   LABEL_TOOLS,
   TEXT_TOOLS,
   type PropSet,
@@ -182,7 +182,7 @@ export const propsScript: EngineScriptRecord = {
   name: 'props.js',
   install(env) {
     const QZ = env.window.QZ
-    const factory = buildFactory()
+    const factory = freshFactory()
     const defaults = readToolDefaults(env.localStorage)
     const own = (d: Drawingish): PropSet | undefined =>
       typeof d.props === 'object' && d.props !== null ? d.props : undefined
