@@ -147,7 +147,7 @@ export function IndicatorMenu({ engine, snapshot, anchor, owner, host, onClose, 
                     disabled={!onSettings}
                     onClick={(e) => onSettings?.(inst.uid, e.currentTarget)}
                   >
-                    <span dir="ltr">{title}</span>
+                    <span dir="auto">{title}</span>
                   </button>
                   <button
                     type="button"
