@@ -2,7 +2,8 @@
 // names and short titles; wherever the page shows an indicator (the indicator menu, the legends,
 // the pane headers, the settings dialog, the context menu, the undo and redo titles) it shows the
 // name from here. Short titles that are a trader's abbreviation (RSI, MACD, BB %b) stay as they
-// are in every language; any other short title shows as the indicator's name.
+// are in every language; any other short title shows as the indicator's name. In Arabic and
+// Persian a "%R" or "%b" is isolated left to right, or the sign would land after the letter.
 import type { Dictionary } from '../../i18n/languages'
 
 /** Indicator names by catalogue id. */
@@ -750,7 +751,7 @@ const ar: IndicatorNames = {
   'stoch-rsi': 'RSI ستوكاستيك',
   smi: 'مؤشر الزخم العشوائي',
   cci: 'مؤشر قناة السلع',
-  willr: '%R لويليامز',
+  willr: '\u2066%R\u2069 لويليامز',
   mom: 'الزخم',
   roc: 'معدل التغير',
   ao: 'المذبذب الرائع',
@@ -777,7 +778,7 @@ const ar: IndicatorNames = {
   'rsi-divergence': 'مؤشر تباعد RSI',
   'special-k': 'مؤشر K الخاص لبرينغ',
   bb: 'نطاقات بولينجر',
-  bbpb: 'نطاقات بولينجر %b',
+  bbpb: 'نطاقات بولينجر \u2066%b\u2069',
   bbw: 'عرض نطاقات بولينجر',
   kc: 'قنوات كيلتنر',
   dc: 'قنوات دونشيان',
@@ -929,7 +930,7 @@ const fa: IndicatorNames = {
   'stoch-rsi': 'RSI استوکاستیک',
   smi: 'شاخص مومنتوم استوکاستیک',
   cci: 'شاخص کانال کالا',
-  willr: '%R ویلیامز',
+  willr: '\u2066%R\u2069 ویلیامز',
   mom: 'مومنتوم',
   roc: 'نرخ تغییر',
   ao: 'اسیلاتور شگفت‌انگیز',
@@ -956,7 +957,7 @@ const fa: IndicatorNames = {
   'rsi-divergence': 'اندیکاتور واگرایی RSI',
   'special-k': 'K ویژه پرینگ',
   bb: 'باندهای بولینگر',
-  bbpb: 'باندهای بولینگر %b',
+  bbpb: 'باندهای بولینگر \u2066%b\u2069',
   bbw: 'پهنای باندهای بولینگر',
   kc: 'کانال‌های کلتنر',
   dc: 'کانال‌های دونچیان',
