@@ -8,7 +8,8 @@ import { liveSource, openAnswer, tradeResult } from './fixtures'
 import { useHoldButtons } from './hold'
 import { KV_MAGNET_KEY, createMagnetSwitch } from './magnet'
 import { OrderBar, type KvOrderSlots, type KvPendingSlots, type OrderModeControl } from './OrderBar'
-import type { OrderSource } from './orderModel'
+import type { OpenRequest, OrderSource } from './orderModel'
+import { unknownOpen } from './readers'
 import { applyResult, dismissResult } from './resultList'
 import type { MarketEntry, OrderEntry } from './runners'
 
@@ -21,13 +22,19 @@ afterEach(() => {
   delete (globalThis as { matchMedia?: unknown }).matchMedia
 })
 
-const entry = (requestId: string, kind: 'sending' | 'not_sent'): OrderEntry => ({
+const entry = (requestId: string, kind: 'sending' | 'not_sent' | 'unknown'): OrderEntry => ({
   requestId,
   side: 'buy',
   symbol: 'EURUSD',
   volumeText: '0.1',
-  status: kind === 'sending' ? { requestId, accountKey: 'k', kind } : { requestId, accountKey: 'k', kind, code: 'x' },
+  status:
+    kind === 'sending'
+      ? { requestId, accountKey: 'k', kind }
+      : kind === 'unknown'
+        ? { requestId, accountKey: 'k', kind: 'done', result: unknownOpen({ requestId, symbol: 'EURUSD', side: 'buy', volumeText: '0.1' } as OpenRequest) }
+        : { requestId, accountKey: 'k', kind, code: 'x' },
 })
+const KINDS = { s: 'sending', f: 'not_sent', u: 'unknown' } as const
 
 describe('result list rules', () => {
   const ids = (list: readonly OrderEntry[]) => list.map((e) => e.requestId).join(' ')
@@ -43,10 +50,15 @@ describe('result list rules', () => {
     ['six finished: the oldest goes', ['f', 'f', 'f', 'f', 'f'], 'f', 'n5 n4 n3 n2 n1'],
     ['five sending and one finished: only the finished one can go', ['s', 's', 's', 's', 's'], 'f', 'n4 n3 n2 n1 n0'],
     ['six sending: all stay', ['s', 's', 's', 's', 's'], 's', 'n5 n4 n3 n2 n1 n0'],
-  ])('%s', (_, older, newest, expected) => {
+    // An unknown outcome is the only trace of an order that may have executed: it stays, uncounted.
+    ['an unknown oldest and five finished: all stay', ['u', 'f', 'f', 'f', 'f'], 'f', 'n5 n4 n3 n2 n1 n0'],
+    ['an unknown oldest and six finished: the oldest finished goes', ['u', 'f', 'f', 'f', 'f', 'f'], 'f', 'n6 n5 n4 n3 n2 n0'],
+    ['five unknown and one finished: all stay', ['u', 'u', 'u', 'u', 'u'], 'f', 'n5 n4 n3 n2 n1 n0'],
+    ['six unknown: all stay', ['u', 'u', 'u', 'u', 'u'], 'u', 'n5 n4 n3 n2 n1 n0'],
+  ] as const)('%s', (_, older: readonly (keyof typeof KINDS)[], newest: keyof typeof KINDS, expected) => {
     let list: readonly OrderEntry[] = []
-    for (const [i, k] of older.entries()) list = applyResult(list, entry('n' + i, k === 's' ? 'sending' : 'not_sent'))
-    list = applyResult(list, entry('n5', newest === 's' ? 'sending' : 'not_sent'))
+    for (const [i, k] of older.entries()) list = applyResult(list, entry('n' + i, KINDS[k]))
+    list = applyResult(list, entry('n' + older.length, KINDS[newest]))
     expect(ids(list)).toBe(expected)
   })
 

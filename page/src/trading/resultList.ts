@@ -1,5 +1,6 @@
 // The order bar's results: one entry per request id, newest first, at most five once the
-// finished ones are let go; a request still sending always stays.
+// finished ones are let go; a request still sending, and one whose outcome is unknown, always
+// stays.
 import type { OrderEntry } from './runners'
 
 export const MAX_RESULTS = 5
@@ -15,16 +16,20 @@ export const isSending = (e: OrderEntry) => e.status.kind === 'sending'
  */
 export const staysUntilDismissed = (e: OrderEntry) => e.status.kind === 'done' && e.status.result.outcome === 'unknown'
 
-/** A report replaces its request's entry or goes first; then the oldest finished entries beyond five go. */
+/**
+ * A report replaces its request's entry or goes first; then the oldest finished entries beyond
+ * five go, never one still sending. Entries that wait to be dismissed stay and are not counted,
+ * so that however many there are, the next result still shows.
+ */
 export function applyResult(list: readonly OrderEntry[], entry: OrderEntry): readonly OrderEntry[] {
   const at = list.findIndex((e) => e.requestId === entry.requestId)
   const next = at >= 0 ? list.map((e, i) => (i === at ? entry : e)) : [entry, ...list]
-  let over = next.length - MAX_RESULTS
+  let over = next.filter((e) => !staysUntilDismissed(e)).length - MAX_RESULTS
   if (over <= 0) return next
   const kept: OrderEntry[] = []
   for (let i = next.length - 1; i >= 0; i--) {
     const e = next[i]!
-    if (over > 0 && !isSending(e)) over--
+    if (over > 0 && !isSending(e) && !staysUntilDismissed(e)) over--
     else kept.push(e)
   }
   return kept.reverse()

@@ -51,13 +51,28 @@ describe('risk settings store', () => {
   })
 
   it('follows another window and ignores a value that does not parse', () => {
-    const store = createRiskSettingsStore(memoryStorage())
+    const storage = memoryStorage()
+    const store = createRiskSettingsStore(storage)
     const told = vi.fn()
     store.subscribe(told)
-    const fire = (newValue: string | null) => window.dispatchEvent(new StorageEvent('storage', { key: RISK_SETTINGS_KEY, newValue }))
+    const fire = (newValue: string | null) => {
+      if (newValue === null) storage.removeItem(RISK_SETTINGS_KEY)
+      else storage.setItem(RISK_SETTINGS_KEY, newValue)
+      window.dispatchEvent(new StorageEvent('storage', { key: RISK_SETTINGS_KEY, newValue }))
+    }
     fire('{oops')
     fire(null)
     fire(JSON.stringify({ basicActivation: 'hold' }))
     expect([store.getSettings().basicActivation, told.mock.calls.length]).toEqual(['hold', 1])
+  })
+
+  it("keeps its own later save when another window's older write is heard after it", () => {
+    const storage = memoryStorage()
+    const store = createRiskSettingsStore(storage)
+    const older = JSON.stringify({ ...DEFAULT_RISK_SETTINGS, basicActivation: 'hold' })
+    store.saveSettings({ ...DEFAULT_RISK_SETTINGS, basicActivation: 'click' })
+    window.dispatchEvent(new StorageEvent('storage', { key: RISK_SETTINGS_KEY, newValue: older }))
+    expect(store.getSettings().basicActivation).toBe('click')
+    expect(JSON.parse(storage.getItem(RISK_SETTINGS_KEY)!).basicActivation).toBe('click')
   })
 })

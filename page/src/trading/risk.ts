@@ -128,9 +128,11 @@ function parse(text: string | null): RiskSettings | null {
 export function createRiskSettingsStore(storage: PageStorage | null, follow = true): RiskSettingsStore {
   const store = createStore<RiskSettings>(() => parse(readText(storage, RISK_SETTINGS_KEY)) ?? DEFAULT_RISK_SETTINGS)
   if (follow) {
+    // Storage itself, not the event's value: another window's write can be heard after this
+    // window's own later save, its event still carrying the older settings.
     onStorageChange((change) => {
       if (change.key !== RISK_SETTINGS_KEY || change.newValue === null) return
-      const next = parse(change.newValue)
+      const next = parse(readText(storage, RISK_SETTINGS_KEY))
       if (next) store.set(next)
     })
   }

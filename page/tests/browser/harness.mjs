@@ -21,6 +21,18 @@ export function defineTests(register) {
   return list
 }
 
+/** A small seeded generator (mulberry32) for tests that replay a seed. */
+export function random(seed) {
+  let a = seed >>> 0
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0
+    let t = a
+    t = Math.imul(t ^ (t >>> 15), t | 1)
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61)
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296
+  }
+}
+
 /** The folder for a test file's screenshots, created on first use. */
 export function shotDir(name) {
   const dir = join(SHOTS, name)

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict'
 import { createRequire } from 'node:module'
 import { join } from 'node:path'
 import { CSP } from './serve.mjs'
-import { PAGE_DIR, defineTests } from './harness.mjs'
+import { PAGE_DIR, defineTests, random } from './harness.mjs'
 
 const LONG = process.env.KV_LONG === '1'
 const SCHEDULES = Number(process.env.KV_RACE_SCHEDULES) || (LONG ? 200 : 3)
@@ -27,18 +27,6 @@ async function raceScript() {
 }
 
 const HTML = '<!doctype html><html><head><meta charset="utf-8"></head><body><script src="/race.js"></script></body></html>'
-
-/** A small seeded generator (mulberry32). */
-function random(seed) {
-  let a = seed >>> 0
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0
-    let t = a
-    t = Math.imul(t ^ (t >>> 15), t | 1)
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61)
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296
-  }
-}
 
 const WEIGHTED = [
   ['favourite', 3], ['settings', 3], ['colour-add', 3], ['colour-remove', 2], ['template-add', 2], ['template-remove', 1], ['risk', 2],

@@ -48,6 +48,15 @@ describe('favourite symbols', () => {
     expect(store.get()).toEqual([])
   })
 
+  it("keep this window's later toggle when another window's older write is heard after it", () => {
+    const storage = memoryStorage()
+    const store = createFavoriteSymbolStore(storage)
+    store.toggle('EURUSD')
+    window.dispatchEvent(new StorageEvent('storage', { key: FAVORITE_SYMBOLS_KEY, newValue: record(['GBPUSD']), storageArea: localStorage }))
+    expect(store.get()).toEqual(['EURUSD'])
+    expect(stored(storage).symbols).toEqual(['EURUSD'])
+  })
+
   it('ignore a bad name and a 201st star; a failing write keeps the change in memory', () => {
     const storage = memoryStorage({ [FAVORITE_SYMBOLS_KEY]: record(Array.from({ length: 200 }, (_, i) => 'S' + i)) })
     const store = createFavoriteSymbolStore(storage, false)

@@ -64,9 +64,13 @@ export function createFavoriteSymbolStore(storage: PageStorage | null, follow = 
   // replaced by the older stored one.
   let unsaved = false
   if (follow) {
+    // Storage itself, not the event's value: another window's write can be heard after this
+    // window's own later toggle, its event still carrying the older list.
     onStorageChange((change) => {
       if (change.key !== FAVORITE_SYMBOLS_KEY && change.key !== null) return
-      const next = favoriteDocument(change.key === null ? null : change.newValue)
+      const now = change.key === null ? { ok: true as const, text: null } : readStored(storage, FAVORITE_SYMBOLS_KEY)
+      if (!now.ok) return
+      const next = favoriteDocument(now.text)
       if (next === null) return
       unsaved = false
       take(next)
