@@ -4,7 +4,7 @@
 // placeholder, and the rail toggle centred in its glass halo in both directions.
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
-import { defineTests, grabEngine, nextFrames, seedStorage, shotDir } from './harness.mjs'
+import { defineTests, grabEngine, nextFrames, seedStorage, shotDir, transitionsDone } from './harness.mjs'
 
 const SETTINGS_KEY = 'kestrelvane.prototype.settings'
 const LANGUAGES = ['ru', 'ar', 'hi', 'zh']
@@ -73,6 +73,57 @@ export default defineTests((test) => {
       for (const english of ['Trend line', 'Ray', 'Horizontal line', 'Parallel channel', 'Pitchfork']) assert.ok(!items.includes(english), `${lang}: ${english} in the menu`)
       for (const english of ['Lines', 'Channels', 'Pitchforks']) assert.ok(!titles.some((t) => t.toLowerCase() === english.toLowerCase()), `${lang}: ${english} heads the menu`)
       await page.screenshot({ path: join(shotDir('translated-screens'), `${lang}-tools.png`) })
+      assert.deepEqual(problems, [])
+    })
+  }
+
+  /** What an indicator's English name and short title become in each language. */
+  const INDICATOR_SHOTS = {
+    ru: { stoch: 'Стохастик', bb: 'Полосы Боллинджера', rsi: 'Индекс относительной силы' },
+    ar: { stoch: 'مؤشر ستوكاستيك', bb: 'نطاقات بولينجر', rsi: 'مؤشر القوة النسبية' },
+    hi: { stoch: 'स्टोकेस्टिक', bb: 'बोलिंजर बैंड्स', rsi: 'रिलेटिव स्ट्रेंथ इंडेक्स' },
+  }
+  for (const [lang, names] of Object.entries(INDICATOR_SHOTS)) {
+    test(`${lang}: indicators named in the language in the menu, the legend and the settings`, async ({ page, context, base, problems }) => {
+      await seedStorage(context, { [SETTINGS_KEY]: JSON.stringify({ version: 2, settings: { language: lang } }) })
+      await page.goto(base + '/')
+      await screen(page, 1).click()
+      await grabEngine(page)
+      await page.evaluate(() => ['stoch', 'rsi'].forEach((id) => window.__engine.addIndicator(id)))
+      await nextFrames(page, 3)
+      // The legend: an abbreviation stays, a word is the language's.
+      const titles = await page.locator('.kvw-legend-title').allTextContents()
+      assert.equal(titles.length, 2)
+      assert.ok(titles[0].startsWith(names.stoch + ' '), `${lang}: legend ${titles[0]}`)
+      assert.ok(titles[1].startsWith('RSI '), `${lang}: legend ${titles[1]}`)
+      const shots = shotDir('translated-screens')
+      await page.screenshot({ path: join(shots, `${lang}-indicators-chart.png`) })
+
+      await page.locator('[data-kvw-panel-button="indicators"]').click()
+      const menu = page.locator('.kvw-ind-menu')
+      await menu.waitFor()
+      const rows = await menu.locator('.kvw-ind-name').allTextContents()
+      assert.ok(rows.length > 100)
+      assert.ok(rows.includes(names.bb) && rows.includes(names.rsi), `${lang}: ${rows.slice(0, 5)}`)
+      for (const english of ['Relative Strength Index', 'Bollinger Bands', 'Moving Average Exponential', 'Stochastic']) assert.ok(!rows.includes(english), `${lang}: ${english} in the menu`)
+      // The English name still finds it.
+      await menu.getByRole('searchbox').fill('Bollinger Bands')
+      await menu.locator('.kvw-ind-name', { hasText: names.bb }).first().waitFor()
+      await menu.getByRole('searchbox').fill('')
+      await transitionsDone(page)
+      await page.screenshot({ path: join(shots, `${lang}-indicator-menu.png`) })
+
+      // The settings dialog heads with the name.
+      await menu.locator('.kvw-ind-chip-title').first().click()
+      const heading = page.locator('.kvw-ind-settings .kvw-head-title')
+      await heading.waitFor()
+      assert.ok((await heading.textContent()).includes(names.stoch), `${lang}: settings ${await heading.textContent()}`)
+      await page.screenshot({ path: join(shots, `${lang}-indicator-settings.png`) })
+      if (lang === 'hi') {
+        // Devanagari's vowel signs fit the tab above the headline.
+        const tab = await page.locator('.kvd-tab-title').first().evaluate((el) => ({ box: el.getBoundingClientRect().height, font: parseFloat(getComputedStyle(el).fontSize) }))
+        assert.ok(tab.box >= tab.font * 1.35, `tab title line ${tab.box} px for ${tab.font} px text`)
+      }
       assert.deepEqual(problems, [])
     })
   }

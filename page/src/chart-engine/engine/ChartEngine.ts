@@ -1711,10 +1711,21 @@ export class ChartEngine {
   }
 
   indicatorTitle(inst: IndicatorInstance): string {
-    const f = this.core.ext.indicatorTitle
-    if (typeof f === 'function') return f(inst)
+    if (typeof this.core.ext.indicatorTitle === 'function') return this.core.indicatorTitle(inst)
     const def = this.definition(inst.id)
     return def ? this.shortName(def, inst) : 'Indicator'
+  }
+
+  /**
+   * The names the page shows for the indicators' short titles (legends, pane headers, the
+   * settings heading); null shows the catalogue's. Undo steps keep the catalogue's titles.
+   */
+  setIndicatorNames(short: ((id: string, short: string) => string) | null): void {
+    const core = this.core
+    if (core.indicatorShort === short) return
+    core.indicatorShort = short
+    core.dirty.invalidateEvent('settings', ['market', 'interaction'])
+    this.notify()
   }
 
   legend(): LegendRow[] {

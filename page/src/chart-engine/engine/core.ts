@@ -232,6 +232,8 @@ export class EngineCore {
   settings: ChartSettings = structuredClone(DEFAULT_CHART_SETTINGS) as ChartSettings
   theme: ThemeName = 'dark'
   colors: ChartColors = chartColors('dark')
+  /** The page's names for the indicators' short titles (the catalogue's when unset). */
+  indicatorShort: ((id: string, short: string) => string) | null = null
 
   bars: EngineBar[] = []
   context: ChartContext | null = null
@@ -420,6 +422,18 @@ export class EngineCore {
   }
 
   // Pane layout ----------------------------------------------------------------------------
+
+  /** An indicator's title with its inputs, under the page's name for it. */
+  indicatorTitle(inst: IndicatorInstance): string {
+    const f = this.ext.indicatorTitle
+    if (typeof f !== 'function') return inst.id
+    const title = f(inst)
+    const name = this.indicatorShort
+    const def = name ? this.ext.indicatorById?.(inst.id) : null
+    const short = def?.short
+    if (!name || !short || !title.startsWith(short)) return title
+    return name(inst.id, short) + title.slice(short.length)
+  }
 
   paneIndicator(uid: string): IndicatorInstance | null {
     const ind = this.state.indicators.find((x) => x.uid === uid)

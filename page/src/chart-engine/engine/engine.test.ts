@@ -441,6 +441,31 @@ describe('indicators, panes and undo', () => {
     expect(h.engine.paneFullscreen()).toBeNull()
   })
 
+  it('shows the page names of indicators in titles, pane legends and headers, and keeps undo steps in English', () => {
+    const h = withRegistry()
+    const rsi = h.engine.addIndicator('rsi')!
+    const vol = h.engine.addIndicator('volume')!
+    const seen = vi.fn()
+    h.engine.subscribe(seen)
+    const names = (id: string, short: string) => (id === 'volume' ? 'Объём' : short)
+    h.engine.setIndicatorNames(names)
+    h.engine.setIndicatorNames(names)
+    expect(seen).toHaveBeenCalledTimes(1)
+    h.ctx.calls.length = 0
+    h.frames()
+    expect(callsOf(h.ctx, 'fillText').map((a) => a[0])).toEqual(expect.arrayContaining(['RSI', 'Объём']))
+    expect(h.engine.legend().map((r) => r.title)).toEqual(['RSI', 'Объём'])
+    expect(h.engine.paneBoxes().map((p) => p.title)).toEqual(['RSI', 'Объём'])
+    h.engine.setPaneMinimized(vol.uid, true)
+    expect(h.engine.minimizedPanes()).toEqual([{ uid: vol.uid, title: 'Объём' }])
+    h.engine.setVolume(false)
+    expect(h.engine.getSnapshot().undo).toBe('Remove Volume')
+    h.engine.undo()
+    h.engine.setIndicatorNames(null)
+    expect(h.engine.indicatorTitle(vol)).toBe('Vol')
+    expect(h.engine.indicatorTitle(rsi)).toBe('RSI')
+  })
+
   it('keeps pane styles valid and lower-case', () => {
     const h = withRegistry()
     const ma = h.engine.addIndicator('ma')!

@@ -531,7 +531,7 @@ export class FramePainter {
   private paintLegend(ctx: CanvasRenderingContext2D, pane: LayoutPane): void {
     const core = this.core
     const ind = pane.ind
-    const title = core.ext.indicatorTitle ? core.ext.indicatorTitle(ind) : ind.id
+    const title = core.indicatorTitle(ind)
     ctx.save()
     ctx.beginPath()
     ctx.rect(0, pane.top, core.plotW(), pane.h)

@@ -54,6 +54,8 @@ import { WORKSPACE_TEXT, type WorkspaceText } from '../text/workspaceText'
 import { TimeframeBar } from '../timeframes/TimeframeBar'
 import { TimeframeMenu } from '../timeframes/TimeframeMenu'
 import { TOOL_NAMES, titleNameOf } from '../text/toolNames'
+import { INDICATOR_NAMES, indicatorTitleNameOf } from '../text/indicatorNames'
+import { indicatorDefinitions } from '../panels/engineReads'
 import { WorkspaceClock } from '../timeframes/WorkspaceClock'
 import { barItems, timeframeName, toggleFavorite } from '../timeframes/timeframeModel'
 import type { SidePanel, TopPopover, WorkspaceSlotContext, WorkspaceSlots } from './slots'
@@ -467,7 +469,11 @@ export function TradingWorkspace(props: TradingWorkspaceProps) {
 
   // The engine names its steps in English; the button titles carry them in the page's language.
   const engineText = ENGINE_TEXT[locale.locale]
-  const stepName = (title: string) => titleNameOf(toolNames, title)
+  const indicatorNames = INDICATOR_NAMES[locale.locale]
+  const stepName = (title: string) => {
+    const tool = titleNameOf(toolNames, title)
+    return tool !== title ? tool : indicatorTitleNameOf(indicatorNames, indicatorDefinitions(activeEngine), title)
+  }
   const undoLabel = activeSnapshot?.undo ? undoLabelText(engineText, activeSnapshot.undo, stepName) : null
   const redoLabel = activeSnapshot?.redo ? undoLabelText(engineText, activeSnapshot.redo, stepName) : null
   const activeCache = live && activeData.view.data?.origin === 'cache'

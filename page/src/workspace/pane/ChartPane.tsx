@@ -31,6 +31,7 @@ import {
   type ChartViewStatus,
 } from '../../market/index'
 import type { PaneSyncKey, SyncValues, WorkspacePane } from '../model'
+import { INDICATOR_NAMES, indicatorShortNamer } from '../text/indicatorNames'
 import type { WorkspaceText } from '../text/workspaceText'
 import { timeframeName } from '../timeframes/timeframeModel'
 import { ChartCanvasHost } from './ChartCanvasHost'
@@ -136,6 +137,9 @@ export function ChartPane(props: ChartPaneProps) {
   useEffect(() => {
     engine.setTheme(props.theme)
   }, [engine, props.theme])
+  useEffect(() => {
+    engine.setIndicatorNames(indicatorShortNamer(INDICATOR_NAMES[locale.locale]))
+  }, [engine, locale.locale])
 
   const alertScope = useMemo(
     () =>

@@ -89,11 +89,11 @@ export function IndicatorLegend({ engine, snapshot, onSettings }: IndicatorLegen
       {rows.map((row) => (
         <div key={row.uid} className={cx('kvw-legend-row', !row.visible && 'is-hidden')} data-uid={row.uid}>
           {onSettings ? (
-            <button type="button" className="kvw-legend-title" dir="ltr" onClick={(e) => onSettings(row.uid, e.currentTarget)}>
+            <button type="button" className="kvw-legend-title" dir="auto" onClick={(e) => onSettings(row.uid, e.currentTarget)}>
               {row.title}
             </button>
           ) : (
-            <span className="kvw-legend-title" dir="ltr">
+            <span className="kvw-legend-title" dir="auto">
               {row.title}
             </span>
           )}

@@ -8,8 +8,9 @@ import { GlassStarIcon } from '../glass'
 import { AnchoredPopover, PanelHead, PanelTabs, STAR_ATTR, type Anchor } from '../kit'
 import { useLastTab } from '../persistence/lastTab'
 import { indicatorDefinitions, indicatorGroups, knownIndicatorIds } from './engineReads'
+import { INDICATOR_NAMES, indicatorNameOf, type IndicatorNames } from '../text/indicatorNames'
 import { useFavoriteIndicators } from './favoriteIndicators'
-import { ALL_CATEGORY, INDICATOR_MENU_TABS, highlightParts, menuCategories, menuRows, type IndicatorMenuTab } from './indicatorMenuModel'
+import { ALL_CATEGORY, INDICATOR_MENU_TABS, highlightParts, menuCategories, menuRows, type IndicatorMenuTab, type MenuDefinition } from './indicatorMenuModel'
 import { TOOL_PANEL_TEXT, type IndicatorGroupKey } from './toolPanelText'
 
 export interface IndicatorMenuProps {
@@ -23,6 +24,12 @@ export interface IndicatorMenuProps {
   onSettings?: (uid: string, element: HTMLElement | null) => void
 }
 
+/** The catalogue under the names of the page's language; the English name still finds an indicator. */
+export function localDefinitions<D extends MenuDefinition>(defs: readonly D[], names: IndicatorNames): readonly D[] {
+  if (names === INDICATOR_NAMES.en) return defs
+  return defs.map((d) => ({ ...d, name: indicatorNameOf(names, d.id, d.name), keywords: [d.name, d.keywords ?? ''].join(' ').trim() }))
+}
+
 export function IndicatorMenu({ engine, snapshot, anchor, owner, host, onClose, onSettings }: IndicatorMenuProps) {
   const t = useDictionary(TOOL_PANEL_TEXT)
   const locale = useLocale()
@@ -31,7 +38,9 @@ export function IndicatorMenu({ engine, snapshot, anchor, owner, host, onClose, 
   const [category, setCategory] = useState(ALL_CATEGORY)
   const [search, setSearch] = useState('')
   const [favorites, favoriteStore] = useFavoriteIndicators(() => knownIndicatorIds(engine))
-  const defs = indicatorDefinitions(engine)
+  const names = useDictionary(INDICATOR_NAMES)
+  const catalogue = indicatorDefinitions(engine)
+  const defs = useMemo(() => localDefinitions(catalogue, names), [catalogue, names])
   const categories = useMemo(() => menuCategories(indicatorGroups(engine), defs), [engine, defs])
   const rows = useMemo(
     () => menuRows(defs, { tab, category, search, favorites, locale: locale.tag }),
@@ -138,7 +147,7 @@ export function IndicatorMenu({ engine, snapshot, anchor, owner, host, onClose, 
                     disabled={!onSettings}
                     onClick={(e) => onSettings?.(inst.uid, e.currentTarget)}
                   >
-                    <span dir="ltr">{title}</span>
+                    <span dir="auto">{title}</span>
                   </button>
                   <button
                     type="button"

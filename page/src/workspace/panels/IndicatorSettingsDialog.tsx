@@ -37,6 +37,7 @@ import { numberResult } from './fieldRules'
 import { TextField, TimeWindowField, TimeZoneField } from './fields'
 import { TOOL_PANEL_TEXT, type PlotStyleKey, type ToolPanelText } from './toolPanelText'
 import { VisibilityTab } from './VisibilityTab'
+import { INDICATOR_NAMES, indicatorNameOf, indicatorShortOf } from '../text/indicatorNames'
 
 export type IndicatorSettingsTab = 'inputs' | 'style' | 'visibility'
 const TABS: readonly IndicatorSettingsTab[] = ['inputs', 'style', 'visibility']
@@ -45,7 +46,7 @@ const TABS: readonly IndicatorSettingsTab[] = ['inputs', 'style', 'visibility']
 export const PANE_LINE_FALLBACK = { dark: '#eceff8', light: '#626a7c' } as const
 
 /** The heading: the definition's name, followed by what the title adds after the short name. */
-export function indicatorHeading(def: { name: string; short?: string }, title: string): string {
+export function indicatorHeading(def: { name: string; short?: string | undefined }, title: string): string {
   const short = def.short
   if (short && title.startsWith(short)) return def.name + title.slice(short.length)
   return def.name
@@ -66,20 +67,23 @@ export interface IndicatorSettingsDialogProps {
 
 export function IndicatorSettingsDialog({ engine, snapshot, uid, anchor, owner, host, onClose, favorites }: IndicatorSettingsDialogProps) {
   const t = useDictionary(TOOL_PANEL_TEXT)
+  const names = useDictionary(INDICATOR_NAMES)
   const locale = useLocale()
   const ids = 'kvw-is' + useId().replace(/[^A-Za-z0-9_-]/g, '')
   const [tab, setTab] = useLastTab<IndicatorSettingsTab>('indicatorSettings', TABS, 'inputs')
   const inst = instanceOf(snapshot?.indicators, uid)
   const def = inst ? indicatorDefinition(engine, inst.id) : null
   if (!inst || !def || !snapshot) return null
-  const heading = indicatorHeading(def, engine.indicatorTitle(inst))
+  const name = indicatorNameOf(names, def.id, def.name)
+  const short = def.short === undefined ? undefined : indicatorShortOf(names, def.id, def.short)
+  const heading = indicatorHeading({ name, short }, engine.indicatorTitle(inst))
   const labels: Record<IndicatorSettingsTab, string> = { inputs: t.settings.inputs, style: t.settings.style, visibility: t.settings.visibility }
   return (
     <AnchoredPopover
       anchor={anchor}
       owner={owner}
       host={host}
-      label={t.settingsOf(def.name)}
+      label={t.settingsOf(name)}
       role="dialog"
       className="kvw-pop kvw-panel-dialog kvw-ind-settings"
       dir={locale.dir}
