@@ -67,21 +67,37 @@ export default defineTests((test) => {
     await openTrading(page, base, { seed: { [RISK_KEY]: JSON.stringify({ basicActivation: 'hold' }) }, clock: true })
     const buy = bar(page).getByRole('button', { name: 'Buy 0.01 lots of EURUSD at market' })
     assert.equal(await buy.getAttribute('data-hold-hint'), 'open')
-    const b = await buy.boundingBox()
-    const x = b.x + b.width / 2
-    const y = b.y + b.height / 2
+    // The header can still settle after it first shows (the instrument card fills in), so the
+    // button is aimed at again before each press, and each press is seen to start a hold.
+    let x = 0
+    let y = 0
+    const aim = async () => {
+      const b = await buy.boundingBox()
+      x = b.x + b.width / 2
+      y = b.y + b.height / 2
+      await page.mouse.move(x, y)
+    }
+    const holding = async () => {
+      for (let i = 0; i < 40; i++) {
+        if (/is-holding/.test((await buy.getAttribute('class')) ?? '')) return true
+        await new Promise((r) => setTimeout(r, 50))
+      }
+      return false
+    }
     const entries = results(page).getByRole('listitem')
 
-    await page.mouse.move(x, y)
+    await aim()
     await page.mouse.down()
+    assert.ok(await holding(), 'the first press starts a hold')
     await page.clock.runFor(1900)
     await page.mouse.up()
     await page.clock.runFor(500)
     assert.equal(await entries.count(), 0)
 
+    await aim()
     await page.mouse.down()
     await page.clock.runFor(1000)
-    assert.match((await buy.getAttribute('class')) ?? '', /is-holding/)
+    assert.ok(await holding(), 'the second press is still holding after 1 s')
     await page.screenshot({ path: join(shots, 'en-holding.png') })
     await page.clock.runFor(1000)
     await entries.first().waitFor()
@@ -104,6 +120,7 @@ export default defineTests((test) => {
     // Two quick taps: the hint by the second, for 3 s; a tap that moved 9 px does not count.
     await page.clock.runFor(3100)
     const hint = page.getByRole('status').filter({ hasText: 'Hold the button to open a trade' })
+    await aim()
     const tap = async (dx = 0) => {
       await page.mouse.move(x, y)
       await page.mouse.down()
