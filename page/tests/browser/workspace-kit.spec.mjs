@@ -231,7 +231,15 @@ export default defineTests((test) => {
     await page.getByRole('button', { name: 'Chart menu' }).click()
     const menu = page.getByRole('menu', { name: 'Chart menu' })
     await menu.waitFor()
-    assert.equal(await page.evaluate(() => document.getAnimations().filter((a) => a.playState === 'running').length), 0)
+    // Stilled transitions last 0.01 ms but read as running until the next frame, which a loaded
+    // machine can hold back: only an animation with a visible length counts as motion.
+    const moving = await page.evaluate(() =>
+      document
+        .getAnimations()
+        .filter((a) => a.playState === 'running' && Number(a.effect?.getComputedTiming().duration) > 1)
+        .map((a) => a.animationName ?? a.transitionProperty ?? 'script'),
+    )
+    assert.deepEqual(moving, [])
     assert.ok((await alpha(page.locator('.kvw-glass-fill'))) < denseFill, 'the glass follows its density')
     assert.ok(Math.abs((await alpha(menu)) - (0.3 + 0.7 * 0.3)) < 0.01, 'and so does the menu')
     assert.deepEqual(problems, [])
