@@ -1,7 +1,8 @@
 // Hostile inputs for the page's readers of outside data: valid shapes taken apart one mutation at
 // a time (a field removed, retyped, out of range, prototype keys, wrong-case keys, huge or deeply
 // nested values), and stored texts cut short or replaced. Runs are bounded and seeded; the long
-// mode (KV_LONG=1, or KV_PROPERTY_RUNS=N) runs the same properties many more times.
+// mode (KV_LONG=1, or KV_PROPERTY_RUNS=N) runs the same properties many more times, and
+// KV_PROPERTY_SHARDS=N with KV_PROPERTY_SHARD=K (0 to N - 1) lets N processes share those runs.
 import fc from 'fast-check'
 import { expect } from 'vitest'
 
@@ -11,19 +12,37 @@ const RUNS = Number(process.env.KV_PROPERTY_RUNS) > 0 ? Number(process.env.KV_PR
 /** The fixed seed of every property; KV_PROPERTY_SEED replays another one. */
 export const SEED = Number(process.env.KV_PROPERTY_SEED) || 5020
 
+const SHARDS = Math.max(1, Math.floor(Number(process.env.KV_PROPERTY_SHARDS) || 1))
+const SHARD = Math.floor(Number(process.env.KV_PROPERTY_SHARD) || 0)
+if (!(SHARD >= 0 && SHARD < SHARDS)) throw new Error(`KV_PROPERTY_SHARD ${process.env.KV_PROPERTY_SHARD} is not in 0..${SHARDS - 1}`)
+
+/** Runs of one seeded chunk. */
+const CHUNK = 1000
+
+/**
+ * The chunks of a property's runs this process takes, each with its seed: chunk i has seed
+ * SEED + i and min(CHUNK, runs left) runs, and shard K of N takes chunks K, K + N, K + 2N, ...,
+ * so the shards together make exactly the runs and seeds of one unsharded run. A failing chunk
+ * replays alone with KV_PROPERTY_SEED set to its seed and KV_PROPERTY_RUNS to its runs.
+ */
+export function chunksOf(runs: number, seed = SEED, shards = SHARDS, shard = SHARD): { seed: number; runs: number }[] {
+  const out: { seed: number; runs: number }[] = []
+  for (let i = shard, done = shard * CHUNK; done < runs; i += shards, done += shards * CHUNK) out.push({ seed: seed + i, runs: Math.min(CHUNK, runs - done) })
+  return out
+}
+
 /**
  * Runs a property with the suite's bounded count and fixed seed (or the long mode's count), in
- * chunks of 1,000 runs (seeds SEED, SEED + 1, ...) so that a long run leaves the test worker time
- * to report. A failure names its seed and the shrunk counterexample.
+ * chunks of 1,000 runs so that a long run leaves the test worker time to report. A failure names
+ * its seed and the shrunk counterexample.
  */
 export async function check<T>(arb: fc.Arbitrary<T>, predicate: (value: T) => void, runs = RUNS): Promise<void> {
-  const chunk = 1000
-  for (let done = 0, i = 0; done < runs; done += chunk, i++) {
+  for (const c of chunksOf(runs)) {
     fc.assert(
       fc.property(arb, (v) => {
         predicate(v)
       }),
-      { seed: SEED + i, numRuns: Math.min(chunk, runs - done) },
+      { seed: c.seed, numRuns: c.runs },
     )
     await new Promise((resolve) => setTimeout(resolve, 0))
   }
@@ -31,10 +50,7 @@ export async function check<T>(arb: fc.Arbitrary<T>, predicate: (value: T) => vo
 
 /** The same for a property whose check awaits. */
 export async function checkAsync<T>(arb: fc.Arbitrary<T>, predicate: (value: T) => Promise<void>, runs = RUNS): Promise<void> {
-  const chunk = 1000
-  for (let done = 0, i = 0; done < runs; done += chunk, i++) {
-    await fc.assert(fc.asyncProperty(arb, predicate), { seed: SEED + i, numRuns: Math.min(chunk, runs - done) })
-  }
+  for (const c of chunksOf(runs)) await fc.assert(fc.asyncProperty(arb, predicate), { seed: c.seed, numRuns: c.runs })
 }
 
 /** Runs of the heavier properties (whole-store fault runs): a tenth of the rest. */
