@@ -126,7 +126,7 @@ function wrongCase(key: string, how: number): string {
   return key + ' '
 }
 
-type Mutation =
+export type Mutation =
   | { kind: 'remove'; at: number }
   | { kind: 'retype'; at: number; to: unknown }
   | { kind: 'rename'; at: number; how: number }
@@ -151,6 +151,15 @@ const mutation: fc.Arbitrary<Mutation> = fc.oneof(
   },
 )
 
+// The generators hand out one instance of each constant object: a mutation puts in a copy, so
+// that later mutations never change the constant (and with it other runs, or a cycle).
+const fresh = (v: unknown): unknown => (v !== null && typeof v === 'object' ? structuredClone(v) : v)
+
+/** Sets an own key, as JSON.parse makes it: a key "__proto__" never sets the prototype. */
+function own(target: object, key: string | number, value: unknown): void {
+  Object.defineProperty(target, key, { value, enumerable: true, writable: true, configurable: true })
+}
+
 function apply(root: unknown, m: Mutation): unknown {
   const all = paths(root)
   const path = all[m.at % all.length]!
@@ -160,7 +169,7 @@ function apply(root: unknown, m: Mutation): unknown {
   const here = get(root, path)
   const replace = (v: unknown): unknown => {
     if (parent === null || last === undefined) return v
-    ;(parent as Record<string | number, unknown>)[last] = v
+    own(parent, last, v)
     return root
   }
   switch (m.kind) {
@@ -170,21 +179,20 @@ function apply(root: unknown, m: Mutation): unknown {
       else delete parent[last]
       return root
     case 'retype':
-      return replace(m.to)
+      return replace(fresh(m.to))
     case 'number':
-      return typeof here === 'number' ? replace(m.to) : replace(m.to)
+      return replace(m.to)
     case 'rename': {
       if (parent === null || Array.isArray(parent) || typeof last !== 'string') return root
       const v = parent[last]
       delete parent[last]
-      parent[wrongCase(last, m.how)] = v
+      own(parent, wrongCase(last, m.how), v)
       return root
     }
     case 'proto': {
       const target = here !== null && typeof here === 'object' && !Array.isArray(here) ? here : root
       if (target === null || typeof target !== 'object' || Array.isArray(target)) return root
-      // An own key, as JSON.parse makes it, never the prototype itself.
-      Object.defineProperty(target, m.name, { value: m.to, enumerable: true, writable: true, configurable: true })
+      own(target, m.name, fresh(m.to))
       return root
     }
     case 'huge':
@@ -196,11 +204,16 @@ function apply(root: unknown, m: Mutation): unknown {
   }
 }
 
+/** A copy of a valid shape taken apart by the mutations, one after another. */
+export function mutate(valid: unknown, ms: readonly Mutation[]): unknown {
+  return ms.reduce<unknown>((v, m) => apply(v, m), clone(valid))
+}
+
 /** One of the valid shapes, or it taken apart by one to three mutations. */
 export function hostile(valids: readonly unknown[]): fc.Arbitrary<unknown> {
   return fc
     .record({ pick: fc.nat(valids.length - 1), ms: fc.array(mutation, { minLength: 0, maxLength: 3 }) })
-    .map(({ pick, ms }) => ms.reduce<unknown>((v, m) => apply(v, m), clone(valids[pick])))
+    .map(({ pick, ms }) => mutate(valids[pick], ms))
 }
 
 /** A stored text: one of the valid records' JSON, mutated, cut short, or not JSON at all. */
