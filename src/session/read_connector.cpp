@@ -266,7 +266,6 @@ struct WorkerFlags {
   std::atomic<int> output{-1};               // the running connector's output, for waiting threads to watch
   SpinPolicy answer_spin{std::chrono::microseconds(150)};  // a waiting thread, for the worker's answer
   SpinPolicy expect_spin{std::chrono::microseconds(200)};  // the worker, for an announced request
-  std::atomic<bool> expecting{false};  // an announcement is queued or being waited out
 };
 
 using CommandBuilder = std::function<Result<ConnectorCommand>()>;
@@ -352,7 +351,6 @@ class ReadWorker {
       if (std::holds_alternative<Expect>(*command)) {
         if (expected_ns == 0) expected_ns = now_ns();
         spin_until([&commands] { return commands.has_items(); }, flags_->expect_spin.budget());
-        flags_->expecting.store(false, std::memory_order_relaxed);
         continue;
       }
       if (auto* job = std::get_if<ReadJob>(&*command)) {
@@ -639,8 +637,6 @@ SessionRegistry::~SessionRegistry() {
 
 Result<Json> SessionRegistry::read_connector_request(const std::string& terminal_path, std::string_view op,
                                                      const Json& params, std::size_t output_limit) {
-  // A running worker wakes while the script is looked up and the request built.
-  expect_request(terminal_path);
   auto script = resolve_connector_script(options_.resources(), kReadConnectorScript);
   if (!script) return Error{script.error()};
 
@@ -720,8 +716,6 @@ void SessionRegistry::expect_request(const std::string& terminal_path) {
   {
     auto slot = handle->worker.lock();
     if (!slot || !**slot) return;
-    // One announcement at a time: the read that follows one may announce itself again.
-    if ((**slot)->flags->expecting.exchange(true, std::memory_order_relaxed)) return;
     sender = (**slot)->commands;
   }
   sender.send(Expect{});
