@@ -266,7 +266,8 @@ int main(int argc, char** argv) {
       }
       kv::platform::CommandCall call;
       call.name = cmd->get<std::string>();
-      call.args = request->value("args", Json::object());
+      auto args = request->find("args");
+      call.args = args != request->end() ? std::move(*args) : Json::object();
       call.window = request->contains("window") && (*request)["window"].is_string()
                         ? (*request)["window"].get<std::string>()
                         : "main";
