@@ -40,10 +40,9 @@ struct LineEvent {
   std::string bytes;  // the line with its line feed, or the error code
 };
 
-// The unbounded queue from the stdout line reader to the worker. The worker waits on the queue
-// alone: the thread that asked for the read watches the connector's output and spins for the
-// answer, and a worker woken by the output too would only compete with the reader for a processor
-// at the moment the reader has the line to hand over.
+// The unbounded queue from the stdout line reader to the worker. The worker's wait also watches
+// the connector's output, which wakes it together with the reader: the line is then due within
+// microseconds and the worker spins for it instead of waiting for a second wake-up.
 class LineQueue {
  public:
   enum class Wait { item, timeout, closed };
@@ -55,6 +54,8 @@ class LineQueue {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!receiving_) return false;
       items_.push_back(std::move(event));
+      pushed_ns_.store(now_ns(), std::memory_order_relaxed);
+      ready_.store(true, std::memory_order_release);
       ring = parked_;
     }
     if (ring) bell_.ring();
@@ -66,6 +67,7 @@ class LineQueue {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       sending_ = false;
+      ready_.store(true, std::memory_order_release);
       ring = parked_;
     }
     if (ring) bell_.ring();
@@ -78,26 +80,37 @@ class LineQueue {
     dropped.swap(items_);
   }
 
-  // Waits at most `limit`.
-  Wait receive_for(Clock::duration limit, std::optional<LineEvent>& out) {
+  // Waits at most `limit`. `watch` is the connector's output, or -1; it is set to -1 once it has
+  // woken this wait without a line close behind, so that a reply arriving in many pieces is
+  // waited for on the queue alone.
+  Wait receive_for(Clock::duration limit, std::optional<LineEvent>& out, int& watch) {
     const auto until = Clock::now() + limit;
+    std::int64_t woke_ns = 0;
     for (;;) {
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!items_.empty()) {
           out = std::move(items_.front());
           items_.pop_front();
+          ready_.store(!items_.empty() || !sending_, std::memory_order_release);
+          if (woke_ns != 0)
+            spin_.observe(std::chrono::nanoseconds(pushed_ns_.load(std::memory_order_relaxed) - woke_ns));
           return Wait::item;
         }
         if (!sending_) return Wait::closed;
         parked_ = true;
       }
       const auto left = until - Clock::now();
-      Doorbell::Woke woke = left > Clock::duration::zero() ? bell_.wait(-1, left) : Doorbell::Woke::timeout;
+      Doorbell::Woke woke = left > Clock::duration::zero() ? bell_.wait(watch, left) : Doorbell::Woke::timeout;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         parked_ = false;
         if (woke == Doorbell::Woke::timeout && items_.empty()) return sending_ ? Wait::timeout : Wait::closed;
+      }
+      if (woke == Doorbell::Woke::watched) {
+        woke_ns = now_ns();
+        spin_until([this] { return ready_.load(std::memory_order_acquire); }, spin_.budget());
+        watch = -1;
       }
     }
   }
@@ -108,6 +121,9 @@ class LineQueue {
   bool sending_ = true;
   bool receiving_ = true;
   bool parked_ = false;
+  std::atomic<bool> ready_{false};  // a line or the end is waiting
+  std::atomic<std::int64_t> pushed_ns_{0};
+  SpinPolicy spin_{std::chrono::microseconds(100)};
   Doorbell bell_;
 };
 
@@ -505,11 +521,12 @@ class ReadWorker {
   ReplyLine read_line(std::size_t limit, Clock::time_point deadline, std::string_view op,
                       const std::optional<std::string>& request_id) {
     auto fatal = [](std::string code) { return ReplyLine{ReplyLine::Kind::fatal, Json(), std::move(code)}; };
+    int watch = child_->output;
     for (;;) {
       const auto now = Clock::now();
       if (now >= deadline) return fatal("connector_timeout");
       std::optional<LineEvent> event;
-      auto waited = child_->lines->receive_for(std::min<Clock::duration>(kLineWaitSlice, deadline - now), event);
+      auto waited = child_->lines->receive_for(std::min<Clock::duration>(kLineWaitSlice, deadline - now), event, watch);
       if (waited == LineQueue::Wait::item) {
         switch (event->kind) {
           case LineEvent::Kind::error:
