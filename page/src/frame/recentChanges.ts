@@ -18,6 +18,16 @@ export interface EntryRules<E> {
   drop(list: readonly E[], id: string): readonly E[]
 }
 
+/** The rules of a list of distinct texts of at most `limit` entries, new ones appended. */
+export function textListRules(limit: number): EntryRules<string> {
+  return {
+    idOf: (t) => t,
+    same: () => true,
+    put: (list, t) => (list.includes(t) || list.length >= limit ? list : [...list, t]),
+    drop: (list, t) => list.filter((x) => x !== t),
+  }
+}
+
 export interface RecentChanges<E> {
   /** Notes this window's changes that turned `before` into `after`. */
   note(before: readonly E[], after: readonly E[]): void

@@ -3,7 +3,7 @@
 // meanwhile is kept; other windows' writes are followed through storage events.
 import { useSyncExternalStore } from 'react'
 import { createStore } from '../../frame/store'
-import { recentChanges } from '../../frame/recentChanges'
+import { recentChanges, textListRules } from '../../frame/recentChanges'
 import { onStorageChange, pageStorage, readStored, writeText, type PageStorage } from '../../frame/storage'
 import { colorKey, type ColorValue } from './model'
 
@@ -70,12 +70,7 @@ export function createCustomColorStore(storage: PageStorage | null): CustomColor
   const write = (next: readonly string[]) => writeText(storage, CUSTOM_COLORS_KEY, JSON.stringify({ version: 1, colors: next }))
   // This window's own recent additions and removals, put back when another window stores its
   // list before it heard of them.
-  const mine = recentChanges<string>(CUSTOM_COLORS_KEY, {
-    idOf: (c) => c,
-    same: () => true,
-    put: (list, c) => (list.includes(c) || list.length >= CUSTOM_COLOR_LIMIT ? list : [...list, c]),
-    drop: (list, c) => list.filter((x) => x !== c),
-  })
+  const mine = recentChanges(CUSTOM_COLORS_KEY, textListRules(CUSTOM_COLOR_LIMIT))
   const commit = (next: readonly string[]) => {
     mine.note(store.get(), next)
     unsaved = !write(next)

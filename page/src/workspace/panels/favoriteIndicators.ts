@@ -3,7 +3,7 @@
 // stars never writes them away.
 import { useSyncExternalStore } from 'react'
 import { createStore } from '../../frame/store'
-import { recentChanges } from '../../frame/recentChanges'
+import { recentChanges, textListRules } from '../../frame/recentChanges'
 import { onStorageChange, pageStorage, readStored, readText, writeText, type PageStorage } from '../../frame/storage'
 
 export const FAVORITE_INDICATORS_KEY = 'kestrelvane.trading.favoriteIndicators'
@@ -51,12 +51,7 @@ export function createFavoriteIndicatorStore(storage: PageStorage | null, known:
     if (!same(next, store.get())) store.set(next)
   }
   const write = (list: readonly string[]) => writeText(storage, FAVORITE_INDICATORS_KEY, JSON.stringify({ version: 1, indicators: list }))
-  const mine = recentChanges<string>(FAVORITE_INDICATORS_KEY, {
-    idOf: (n) => n,
-    same: () => true,
-    put: (list, n) => (list.includes(n) || list.length >= MAX_FAVORITE_INDICATORS ? list : [...list, n]),
-    drop: (list, n) => list.filter((x) => x !== n),
-  })
+  const mine = recentChanges(FAVORITE_INDICATORS_KEY, textListRules(MAX_FAVORITE_INDICATORS))
   if (follow) {
     // Storage itself, not the event's value: another window's write can be heard after this
     // window's own later toggle, its event still carrying the older list. This window's own

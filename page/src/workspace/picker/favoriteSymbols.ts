@@ -3,7 +3,7 @@
 // writes, so a window never puts back a list that another window has changed since.
 import { useSyncExternalStore } from 'react'
 import { createStore } from '../../frame/store'
-import { recentChanges } from '../../frame/recentChanges'
+import { recentChanges, textListRules } from '../../frame/recentChanges'
 import { onStorageChange, pageStorage, readStored, readText, writeText, type PageStorage } from '../../frame/storage'
 
 export const FAVORITE_SYMBOLS_KEY = 'kestrelvane.trading.favoriteSymbols'
@@ -69,12 +69,7 @@ export function createFavoriteSymbolStore(storage: PageStorage | null, follow = 
   }
   // This window's own recent stars and unstars, put back into a list another window stored
   // before it heard of them.
-  const mine = recentChanges<string>(FAVORITE_SYMBOLS_KEY, {
-    idOf: (n) => n,
-    same: () => true,
-    put: (list, n) => (list.includes(n) || list.length >= MAX_FAVORITE_SYMBOLS ? list : [...list, n]),
-    drop: (list, n) => list.filter((x) => x !== n),
-  })
+  const mine = recentChanges(FAVORITE_SYMBOLS_KEY, textListRules(MAX_FAVORITE_SYMBOLS))
   if (follow) {
     // Storage itself, not the event's value: another window's write can be heard after this
     // window's own later toggle, its event still carrying the older list.
