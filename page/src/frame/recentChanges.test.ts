@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest'
+import { describe, expect, it, vi } from 'vitest'
 import { recentChanges, type EntryRules } from './recentChanges'
 
 interface Item {
@@ -46,6 +46,18 @@ describe('recent changes of a shared list', () => {
     expect(here.rebase([])).toEqual([{ id: 'y', v: 1 }])
     // And the other window keeps its removal against this window's older change.
     expect(there.rebase([{ id: 'x', v: 1 }, { id: 'y', v: 1 }])).toEqual([{ id: 'y', v: 1 }])
+  })
+
+  it('leave the stored list as it is where windows cannot tell each other the time of a change', () => {
+    vi.stubGlobal('BroadcastChannel', undefined)
+    try {
+      const mine = recentChanges(key(), rules)
+      mine.noteEntry('x', { id: 'x', v: 1 })
+      const theirs: Item[] = []
+      expect(mine.rebase(theirs)).toBe(theirs)
+    } finally {
+      vi.unstubAllGlobals()
+    }
   })
 
   it('forget every change when the storage is cleared', () => {

@@ -108,6 +108,9 @@ export function recentChanges<E>(key: string, rules: EntryRules<E>, clock: () =>
       for (const id of was.keys()) if (!now.has(id)) noteEntry(id, null)
     },
     rebase(list) {
+      // Without the channel a later change of the same entry elsewhere cannot be told from a
+      // stale list, and putting this window's change back could undo it: the stored list stands.
+      if (!channel) return list
       const now = clock()
       let out = list
       for (const [id, change] of own) {
