@@ -985,3 +985,21 @@ export function titleNameOf(names: ToolNames, title: string): string {
   const id = TOOL_OF_TITLE.get(title)
   return id === undefined ? title : toolNameOf(names, id, title)
 }
+
+type NewDrawingText = (type: string, title: string) => string
+
+const NEW_DRAWING_TEXTS = new Map<ToolNames, NewDrawingText>()
+
+/**
+ * The text a new drawing of a text tool starts with: the tool's name in the language of `names`
+ * (null in English, where the engine gives the catalogue's title). Made drawings keep theirs.
+ */
+export function newDrawingTextOf(names: ToolNames): NewDrawingText | null {
+  if (names === TOOL_NAMES.en) return null
+  let f = NEW_DRAWING_TEXTS.get(names)
+  if (!f) {
+    f = (type, title) => toolNameOf(names, type, title)
+    NEW_DRAWING_TEXTS.set(names, f)
+  }
+  return f
+}
