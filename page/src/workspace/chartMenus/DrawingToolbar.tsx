@@ -6,7 +6,7 @@ import type { ChartEngine, EngineSnapshot } from '../../chart-engine/index'
 import { Icon, cx } from '../../frame/kit'
 import { useDictionary, useLocale } from '../../i18n/context'
 import { ColorButton } from '../color'
-import { AnchoredPopover, MenuItem, MenuSeparator, anchorBelow, chartShellOf, dragHandleProps, floatPositionStore, linePreview, useFloatingBar, type Anchor, type Point, type Size } from '../kit'
+import { AnchoredPopover, MenuItem, MenuSeparator, anchorBelow, chartShellOf, dragHandleProps, floatPositionStore, linePreview, useFloatingBar, type Anchor } from '../kit'
 import type { WorkspaceSlotContext } from '../page/slots'
 import { isTextTool, useShell } from './ChartContextMenu'
 import { TOOL_NAMES, toolNameOf } from '../text/toolNames'
@@ -50,7 +50,7 @@ function DrawingToolbar({ ctx, target, layer }: { ctx: WorkspaceSlotContext; tar
   const { engine } = ctx
   const snapshot = ctx.snapshot as EngineSnapshot
   const [container, setContainer] = useState<HTMLElement | null>(null)
-  const bar = useFloatingBar(container, floatPositionStore(), (p, fc) => clearOfFloating(container, p, fc.bar))
+  const bar = useFloatingBar(container, floatPositionStore(), undefined, true)
   const [menu, setMenu] = useState<{ kind: MenuKind; anchor: Anchor; owner: HTMLElement; host: HTMLElement } | null>(null)
   const info = target.kind === 'drawing' ? engine.drawingInfo(target.id) : null
   const props = target.kind === 'drawing' ? (info?.props ?? null) : engine.toolSettings(target.type)
@@ -209,21 +209,6 @@ function DrawingToolbar({ ctx, target, layer }: { ctx: WorkspaceSlotContext; tar
       ) : null}
     </div>
   )
-}
-
-/** Until the user moves it, the bar starts below any other floating bar it would cover. */
-function clearOfFloating(container: HTMLElement | null, p: Point, size: Size): Point {
-  if (!container) return p
-  const c = container.getBoundingClientRect()
-  const shell = chartShellOf(container)
-  for (const other of shell?.querySelectorAll<HTMLElement>('.kv2-float.is-floating') ?? []) {
-    const r = other.getBoundingClientRect()
-    const left = r.left - c.left
-    const top = r.top - c.top
-    const overlaps = p.x < left + r.width && p.x + size.width > left && p.y < top + r.height && p.y + size.height > top
-    if (overlaps) p = { x: p.x, y: top + r.height + 8 }
-  }
-  return p
 }
 
 function DtIcon({ d }: { d: string }) {

@@ -7,6 +7,7 @@ export {
   CHART_TOOLBAR_CLASS,
   TAB_STRIP_SELECTOR,
   DRAG_ATTR,
+  KEEP_CLEAR_ATTR,
   STAR_ATTR,
   cssSafeId,
   chartShellOf,
