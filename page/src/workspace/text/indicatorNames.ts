@@ -6,6 +6,7 @@
 // Persian a "%R" or "%b" is isolated left to right, or the sign would land after the letter.
 import type { IndicatorTexts } from '../../chart-engine/index'
 import type { Dictionary } from '../../i18n/languages'
+import { onePer } from './onePer'
 
 /** Indicator names by catalogue id. */
 export type IndicatorNames = Readonly<Record<string, string>>
@@ -1487,17 +1488,11 @@ export function indicatorTitleNameOf(names: IndicatorNames, defs: readonly Named
 
 type ShortNamer = (id: string, short: string) => string
 
-const SHORT_NAMERS = new Map<IndicatorNames, ShortNamer>()
+const shortNamerOf = onePer((names: IndicatorNames): ShortNamer => (id, short) => indicatorShortOf(names, id, short))
 
 /** One short-title function per language for the engines (null in English, which shows the catalogue's). */
 export function indicatorShortNamer(names: IndicatorNames): ShortNamer | null {
-  if (names === INDICATOR_NAMES.en) return null
-  let f = SHORT_NAMERS.get(names)
-  if (!f) {
-    f = (id, short) => indicatorShortOf(names, id, short)
-    SHORT_NAMERS.set(names, f)
-  }
-  return f
+  return names === INDICATOR_NAMES.en ? null : shortNamerOf(names)
 }
 
 /** The words of indicator titles that are not names: input sources and the unknown indicator. */
@@ -1526,15 +1521,11 @@ export function titleInputOf(words: IndicatorTitleWords, type: string, value: st
   return type === 'source' && Object.prototype.hasOwnProperty.call(words.sources, value) ? words.sources[value]! : value
 }
 
-const TITLE_TEXTS = new Map<IndicatorTitleWords, IndicatorTexts>()
+const titleTextsOf = onePer(
+  (words: IndicatorTitleWords): IndicatorTexts => ({ unknown: words.unknown, input: (type, value) => titleInputOf(words, type, value) }),
+)
 
 /** One set of title texts per language for the engines (null in English, which shows the catalogue's). */
 export function indicatorTitleTexts(words: IndicatorTitleWords): IndicatorTexts | null {
-  if (words === INDICATOR_TITLE_WORDS.en) return null
-  let texts = TITLE_TEXTS.get(words)
-  if (!texts) {
-    texts = { unknown: words.unknown, input: (type, value) => titleInputOf(words, type, value) }
-    TITLE_TEXTS.set(words, texts)
-  }
-  return texts
+  return words === INDICATOR_TITLE_WORDS.en ? null : titleTextsOf(words)
 }

@@ -4,6 +4,7 @@
 // context menu, the undo and redo titles) it shows the name from here.
 import { TOOLS, type RailNames } from '../../chart-engine/index'
 import type { Dictionary } from '../../i18n/languages'
+import { onePer } from './onePer'
 
 /** Tools and groups by catalogue id, sections by their catalogue title. */
 export type ToolNames = RailNames
@@ -988,18 +989,12 @@ export function titleNameOf(names: ToolNames, title: string): string {
 
 type NewDrawingText = (type: string, title: string) => string
 
-const NEW_DRAWING_TEXTS = new Map<ToolNames, NewDrawingText>()
+const newDrawingTextFor = onePer((names: ToolNames): NewDrawingText => (type, title) => toolNameOf(names, type, title))
 
 /**
  * The text a new drawing of a text tool starts with: the tool's name in the language of `names`
  * (null in English, where the engine gives the catalogue's title). Made drawings keep theirs.
  */
 export function newDrawingTextOf(names: ToolNames): NewDrawingText | null {
-  if (names === TOOL_NAMES.en) return null
-  let f = NEW_DRAWING_TEXTS.get(names)
-  if (!f) {
-    f = (type, title) => toolNameOf(names, type, title)
-    NEW_DRAWING_TEXTS.set(names, f)
-  }
-  return f
+  return names === TOOL_NAMES.en ? null : newDrawingTextFor(names)
 }
