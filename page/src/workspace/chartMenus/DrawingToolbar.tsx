@@ -81,7 +81,7 @@ function DrawingToolbar({ ctx, target, layer }: { ctx: WorkspaceSlotContext; tar
   const menuButton = (kind: MenuKind, name: string, face: ReactNode, disabled: boolean) => (
     <button
       type="button"
-      className={cx('kvw-dt-button', menu?.kind === kind && 'is-open')}
+      className={cx('kvw-bar-button kvw-dt-button', menu?.kind === kind && 'is-open')}
       aria-label={name}
       title={name}
       aria-haspopup="menu"
@@ -103,7 +103,7 @@ function DrawingToolbar({ ctx, target, layer }: { ctx: WorkspaceSlotContext; tar
     <div ref={setContainer} className="kvw-dt-layer">
       <div
         ref={bar.barRef}
-        className={cx('kvw-dt', bar.dragging && 'is-dragging')}
+        className={cx('kvw-float-bar kvw-dt', bar.dragging && 'is-dragging')}
         role="toolbar"
         aria-label={label}
         dir={dir}
@@ -113,7 +113,7 @@ function DrawingToolbar({ ctx, target, layer }: { ctx: WorkspaceSlotContext; tar
         onWheel={(e) => e.stopPropagation()}
         onContextMenu={(e) => e.preventDefault()}
       >
-        <button type="button" className="kvw-dt-button kvw-dt-grip" aria-label={t.moveToolbar} title={t.moveToolbar} {...dragHandleProps}>
+        <button type="button" className="kvw-bar-button kvw-bar-grip kvw-dt-button kvw-dt-grip" aria-label={t.moveToolbar} title={t.moveToolbar} {...dragHandleProps}>
           <DtIcon d="M9 6h.01M15 6h.01M9 12h.01M15 12h.01M9 18h.01M15 18h.01" />
         </button>
         <span className="kvw-dt-sep" aria-hidden="true" />
@@ -150,14 +150,14 @@ function DrawingToolbar({ ctx, target, layer }: { ctx: WorkspaceSlotContext; tar
         {c.style !== null ? menuButton('style', t.lineStyle, <LineFace width={2} style={c.style} />, locked) : null}
         {c.fontSize !== null ? menuButton('font', t.fontSize, <span className="kvw-dt-text" dir="ltr">{c.fontSize}</span>, locked) : null}
         <span className="kvw-dt-sep" aria-hidden="true" />
-        <button type="button" className="kvw-dt-button" aria-label={label} title={label} onClick={(e) => settingsOpen(undefined, e.currentTarget)}>
+        <button type="button" className="kvw-bar-button kvw-dt-button" aria-label={label} title={label} onClick={(e) => settingsOpen(undefined, e.currentTarget)}>
           <DtIcon d="M12 15a3 3 0 100-6 3 3 0 000 6zM4 12h2M18 12h2M12 4v2M12 18v2M6.3 6.3l1.4 1.4M16.3 16.3l1.4 1.4M6.3 17.7l1.4-1.4M16.3 7.7l1.4-1.4" />
         </button>
         {target.kind === 'drawing' ? (
           <>
             <button
               type="button"
-              className={cx('kvw-dt-button', info!.locked && 'is-on')}
+              className={cx('kvw-bar-button kvw-dt-button', info!.locked && 'is-on')}
               aria-pressed={info!.locked}
               aria-label={info!.locked ? t.unlock : t.lock}
               title={info!.locked ? t.unlock : t.lock}
@@ -165,7 +165,7 @@ function DrawingToolbar({ ctx, target, layer }: { ctx: WorkspaceSlotContext; tar
             >
               <DtIcon d={info!.locked ? 'M7 11V8a5 5 0 0110 0v3M5 11h14v9H5z' : 'M7 11V8a5 5 0 019.6-2M5 11h14v9H5z'} />
             </button>
-            <button type="button" className="kvw-dt-button is-danger" aria-label={t.removeDrawing} title={t.removeDrawing} disabled={locked} onClick={() => engine.removeSelected()}>
+            <button type="button" className="kvw-bar-button kvw-dt-button is-danger" aria-label={t.removeDrawing} title={t.removeDrawing} disabled={locked} onClick={() => engine.removeSelected()}>
               <DtIcon d="M5 7h14M10 7V5h4v2M7 7l1 12h8l1-12" />
             </button>
             {menuButton('more', t.more, <DtIcon d="M5 12h.01M12 12h.01M19 12h.01" />, false)}
