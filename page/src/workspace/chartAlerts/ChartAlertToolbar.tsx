@@ -6,7 +6,7 @@ import { ALERT_TONES, type AlertTone, type ChartAlertRule, type ChartAlertSound 
 import type { ProjectedMarker } from '../../chart-engine/index'
 import { Icon, cx } from '../../frame/kit'
 import { useLocale } from '../../i18n/context'
-import { AnchoredPopover, MenuItem, anchorBelow, chartShellOf, cssSafeId, dragHandleProps, floatPositionStore, inTree, isRtl, useFloatingBar, type Anchor } from '../kit'
+import { AnchoredPopover, BarMenuButton, MenuItem, anchorBelow, chartShellOf, cssSafeId, dragHandleProps, floatPositionStore, inTree, isRtl, useFloatingBar, type Anchor } from '../kit'
 import type { ChartAlertText } from './chartAlertText'
 import { soundOf } from './alertDraft'
 import { keepFromChart, stopEvent } from './shield'
@@ -110,14 +110,11 @@ export function ChartAlertToolbar(props: ChartAlertToolbarProps) {
   }
 
   const menuButton = (kind: MenuKind, name: string, face: ReactNode) => (
-    <button
-      type="button"
-      className={cx('kvw-bar-button kvw-alert-tb-button', menu?.kind === kind && 'is-open')}
-      aria-label={name}
-      title={name}
-      aria-haspopup="menu"
-      aria-expanded={menu?.kind === kind}
-      onClick={(e) => open(kind, e.currentTarget)}
+    <BarMenuButton
+      className="kvw-alert-tb-button"
+      name={name}
+      open={menu?.kind === kind}
+      onToggle={(b) => open(kind, b)}
       onKeyDown={(e) => {
         if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
           e.preventDefault()
@@ -127,7 +124,7 @@ export function ChartAlertToolbar(props: ChartAlertToolbarProps) {
       }}
     >
       {face}
-    </button>
+    </BarMenuButton>
   )
 
   const toneName = t.tones[rule.sound]

@@ -6,7 +6,7 @@ import type { ChartEngine, EngineSnapshot } from '../../chart-engine/index'
 import { Icon, cx } from '../../frame/kit'
 import { useDictionary, useLocale } from '../../i18n/context'
 import { ColorButton } from '../color'
-import { AnchoredPopover, MenuItem, MenuSeparator, anchorBelow, chartShellOf, dragHandleProps, floatPositionStore, linePreview, useFloatingBar, type Anchor } from '../kit'
+import { AnchoredPopover, BarMenuButton, MenuItem, MenuSeparator, anchorBelow, chartShellOf, dragHandleProps, floatPositionStore, linePreview, useFloatingBar, type Anchor } from '../kit'
 import type { WorkspaceSlotContext } from '../page/slots'
 import { isTextTool, useShell } from './ChartContextMenu'
 import { TOOL_NAMES, toolNameOf } from '../text/toolNames'
@@ -79,18 +79,9 @@ function DrawingToolbar({ ctx, target, layer }: { ctx: WorkspaceSlotContext; tar
     setMenu(null)
   }
   const menuButton = (kind: MenuKind, name: string, face: ReactNode, disabled: boolean) => (
-    <button
-      type="button"
-      className={cx('kvw-bar-button kvw-dt-button', menu?.kind === kind && 'is-open')}
-      aria-label={name}
-      title={name}
-      aria-haspopup="menu"
-      aria-expanded={menu?.kind === kind}
-      disabled={disabled}
-      onClick={(e) => toggleMenu(kind, e.currentTarget)}
-    >
+    <BarMenuButton className="kvw-dt-button" name={name} open={menu?.kind === kind} disabled={disabled} onToggle={(b) => toggleMenu(kind, b)}>
       {face}
-    </button>
+    </BarMenuButton>
   )
   const colorName = c.mainColor ? (c.mainColor.key === 'levels' || c.mainColor.key === 'linecolor' ? t.lineColor : c.mainColor.key === 'arrowcolor' ? t.arrowColor : c.mainColor.key === 'notecolor' ? t.noteColor : t.flagColor) : ''
   const settingsOpen = (tab?: string, from?: HTMLElement) => {

@@ -18,6 +18,7 @@ export {
   isRtl,
 } from './dom'
 export { AnchoredPopover, dragHandleProps, popoverHostOf, usePopoverScope, type AnchoredPopoverProps, type PopoverRole } from './AnchoredPopover'
+export { BarMenuButton, type BarMenuButtonProps } from './BarMenuButton'
 export { EngineIcon, engineIconBody, type IconSource } from './EngineIcon'
 export { MenuItem, MenuSeparator, MenuTitle, SubmenuItem, type MenuItemProps, type SubmenuItemProps } from './MenuItem'
 export {
