@@ -59,7 +59,7 @@ describe('installed text fonts', () => {
 describe('the style sheet', () => {
   it('falls back to the same list the page probes', async () => {
     const { readFileSync } = await import('node:fs')
-    const css = readFileSync(new URL('../index.css', import.meta.url), 'utf8')
+    const css = readFileSync(new URL(import.meta.url).pathname.replace(/frame\/fontList\.test\.ts$/, 'index.css'), 'utf8')
     const list = /--kvd-font: var\(--kvd-installed-fonts, ([^;]*)\);/.exec(css)?.[1]
     expect(list).toBe(TEXT_FONTS.join(', '))
   })
