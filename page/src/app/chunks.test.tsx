@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { memoryStorage } from '../frame/storage'
 import { createSettingsStore } from '../settings/settingsStore'
 import { AppRoot } from './AppRoot'
-import { lazyParts } from './lazyParts'
+import { afterFirstPaint, lazyParts } from './lazyParts'
 import { pageParts, tradingParts } from './chunks'
 
 afterEach(cleanup)
@@ -62,5 +62,65 @@ describe('the parts that load after the first screen', () => {
     } finally {
       vi.useRealTimers()
     }
+  })
+})
+
+describe('the start after the first paint', () => {
+  type Entries = { getEntriesByName: (name: string) => unknown[] }
+  let report: ((names: string[]) => void) | null = null
+  class FakeObserver {
+    static supportedEntryTypes = ['paint']
+    constructor(private readonly callback: (list: Entries) => void) {}
+    observe() {
+      report = (names) => this.callback({ getEntriesByName: (n) => names.filter((x) => x === n) })
+    }
+    disconnect() {
+      report = null
+    }
+  }
+
+  beforeEach(() => {
+    vi.useFakeTimers()
+    vi.stubGlobal('PerformanceObserver', FakeObserver)
+    // A frame's callback comes before the paint: it must not start the load.
+    vi.stubGlobal('requestAnimationFrame', (cb: () => void) => setTimeout(cb, 0))
+    vi.stubGlobal('requestIdleCallback', (cb: () => void) => setTimeout(cb, 0))
+  })
+  afterEach(() => {
+    report = null
+    vi.unstubAllGlobals()
+    vi.useRealTimers()
+  })
+
+  it('waits for the first contentful paint, not for a frame or a first paint without content', async () => {
+    const start = vi.fn()
+    afterFirstPaint(start)
+    await vi.advanceTimersByTimeAsync(50)
+    report!(['first-paint'])
+    await vi.advanceTimersByTimeAsync(50)
+    expect(start).not.toHaveBeenCalled()
+    report!(['first-contentful-paint'])
+    expect(start).not.toHaveBeenCalled()
+    await vi.advanceTimersByTimeAsync(10)
+    expect(start).toHaveBeenCalledTimes(1)
+    await vi.advanceTimersByTimeAsync(2000)
+    expect(start).toHaveBeenCalledTimes(1)
+  })
+
+  it('starts a second on when no paint is reported (a window not shown yet)', async () => {
+    const start = vi.fn()
+    afterFirstPaint(start)
+    await vi.advanceTimersByTimeAsync(999)
+    expect(start).not.toHaveBeenCalled()
+    await vi.advanceTimersByTimeAsync(1)
+    expect(start).toHaveBeenCalledTimes(1)
+  })
+
+  it('starts after the next frame where the browser does not report paints', async () => {
+    vi.stubGlobal('PerformanceObserver', undefined)
+    const start = vi.fn()
+    afterFirstPaint(start)
+    await vi.advanceTimersByTimeAsync(10)
+    expect(start).toHaveBeenCalledTimes(1)
   })
 })

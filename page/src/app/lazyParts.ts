@@ -49,8 +49,10 @@ export function lazyParts<T>(importer: () => Promise<T>): LazyParts<T> {
 }
 
 /**
- * Runs `start` once the first screen has painted and the page is idle: in the task after the next
- * frame, or a second on where frames are held back (a window not shown yet).
+ * Runs `start` once the first screen has painted and the page is idle: in the task after the
+ * browser reports its first contentful paint (a frame's callback can run before that paint, and a
+ * chunk evaluated then holds the paint back), after the next frame where paints are not reported,
+ * or a second on where frames are held back (a window not shown yet).
  */
 export function afterFirstPaint(start: () => void): void {
   let started = false
@@ -62,6 +64,26 @@ export function afterFirstPaint(start: () => void): void {
   const idle = (globalThis as { requestIdleCallback?: (cb: () => void, o?: { timeout: number }) => number }).requestIdleCallback
   const later = () => (idle ? idle(once, { timeout: 500 }) : once())
   setTimeout(once, 1000)
+  if (watchFirstPaint(() => setTimeout(later, 0))) return
   if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(later, 0))
   else setTimeout(later, 0)
+}
+
+/** Calls `painted` once at the first contentful paint (at once if it has been); false where paints are not reported. */
+function watchFirstPaint(painted: () => void): boolean {
+  const Observer = globalThis.PerformanceObserver
+  if (typeof Observer !== 'function' || !Observer.supportedEntryTypes?.includes('paint')) return false
+  let seen = false
+  const observer = new Observer((list) => {
+    if (seen || list.getEntriesByName('first-contentful-paint').length === 0) return
+    seen = true
+    observer.disconnect()
+    painted()
+  })
+  try {
+    observer.observe({ type: 'paint', buffered: true })
+  } catch {
+    return false
+  }
+  return true
 }

@@ -504,9 +504,20 @@ export function sampleSnapshot(account: SampleAccount): SampleSnapshot {
   return { account, positions, orders, trades, summary, hourly, series }
 }
 
-/** The snapshot of every sample account, computed once when the page loads. */
-export const SAMPLE_SNAPSHOTS: Readonly<Record<string, SampleSnapshot>> = Object.fromEntries(
-  SAMPLE_ACCOUNTS.map((a) => [a.id, sampleSnapshot(a)]),
+/**
+ * The snapshot of every sample account, each computed the first time it is read and kept (the
+ * page's start computes only the account it shows).
+ */
+export const SAMPLE_SNAPSHOTS: Readonly<Record<string, SampleSnapshot>> = Object.freeze(
+  Object.defineProperties(
+    {} as Record<string, SampleSnapshot>,
+    Object.fromEntries(
+      SAMPLE_ACCOUNTS.map((a) => {
+        let snapshot: SampleSnapshot | undefined
+        return [a.id, { enumerable: true, get: () => (snapshot ??= sampleSnapshot(a)) }]
+      }),
+    ),
+  ),
 )
 
 /** The snapshot of a sample account by id. */

@@ -5,6 +5,7 @@ import { useCallback, useEffect, useId, useLayoutEffect, useMemo, useRef, useSta
 import { priceDecimals } from '../account/figures'
 import { asciiNumberText } from '../chart-engine/engine/numbers'
 import { cx } from '../frame/kit'
+import { KEEP_CLEAR_ATTR } from '../workspace/kit'
 import { motionAllowed } from '../frame/motion'
 import { COMMON_TEXT } from '../i18n/commonText'
 import { useDictionary, useLocale } from '../i18n/context'
@@ -88,6 +89,8 @@ const TONES: Readonly<Record<Word, string>> = {
 
 // The bar sits on the chart: its presses, wheel turns and menus are its own.
 const keep = (e: SyntheticEvent) => e.stopPropagation()
+// Floating chart toolbars step off the bar and its results.
+const CLEAR = { [KEEP_CLEAR_ATTR]: '' }
 const KEEP = { onPointerDown: keep, onWheel: keep, onContextMenu: keep, onDoubleClick: keep }
 
 export function OrderBar({ symbol, source, onEntry, kvOrder = null, kvPending = null }: OrderBarProps) {
@@ -222,7 +225,7 @@ export function OrderBar({ symbol, source, onEntry, kvOrder = null, kvPending = 
 
   return (
     <div className="kvt-order-entry" ref={root} {...KEEP}>
-      <div className="kvt-order-bar" role="group" aria-label={t.group(symbol)}>
+      <div className="kvt-order-bar" role="group" aria-label={t.group(symbol)} {...CLEAR}>
         {sideButton('sell')}
         <label className="kvt-volume" htmlFor={uid + '-volume'}>
           <span className="kvt-volume-label">{t.volume}</span>
@@ -277,7 +280,7 @@ export function OrderBar({ symbol, source, onEntry, kvOrder = null, kvPending = 
         </button>
       </div>
       {/* Below the bar, over the chart: the bar's height never changes. */}
-      <div className="kvt-order-below">
+      <div className="kvt-order-below" {...CLEAR}>
         {message && (
           <p className="kvt-volume-message" id={messageId} role="alert">
             {t.volumeMessage}

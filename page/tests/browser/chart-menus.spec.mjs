@@ -101,6 +101,55 @@ export default defineTests((test) => {
     assert.equal(await tool.getByRole('button', { name: 'Lock drawing' }).count(), 0)
   })
 
+  test(
+    'a small Arabic window: the toolbar of an armed tool keeps clear of the order bar and its results until dragged; titles and a new text read Arabic',
+    async ({ page, base, problems }) => {
+      await openTrading(page, base, 'ar')
+      const rect = (sel) => page.locator(sel).first().evaluate((el) => el.getBoundingClientRect().toJSON())
+      const overlap = (a, b) => a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top
+      await page.evaluate(() => {
+        const e = window.__engine
+        e.addIndicator('rsi')
+        e.setIndicatorInputs(e.addIndicator('bb').uid, { src: 'hl2' })
+      })
+      await page.getByText('RSI 14 الإغلاق', { exact: true }).first().waitFor()
+      await page.getByText('BB 20 SMA hl2 2', { exact: true }).first().waitFor()
+
+      // A new text drawing starts with the tool's Arabic name.
+      const canvas = await page.locator('.kvw-canvas').first().boundingBox()
+      await page.evaluate(() => window.__engine.setTool('LineToolText'))
+      await page.mouse.click(canvas.x + canvas.width * 0.3, canvas.y + canvas.height * 0.6)
+      assert.equal(await page.evaluate(() => window.__engine.drawingInfo(window.__engine.getSnapshot().selectedId).text), 'نص')
+
+      await page.evaluate(() => window.__engine.setTool('LineToolTrendLine'))
+      const toolbar = page.locator('.kvw-dt')
+      await toolbar.waitFor()
+      await nextFrames(page)
+      assert.ok(!overlap(await rect('.kvw-dt'), await rect('.kvt-order-bar')), 'the toolbar covers the order bar')
+      // A result hangs below the order bar: the toolbar steps below it as well.
+      await page.locator('.kvt-side.is-buy').evaluate((b) => b.click())
+      await page.locator('.kvt-result').first().waitFor()
+      await nextFrames(page)
+      const result = await rect('.kvt-result')
+      assert.ok(result.height > 0)
+      assert.ok(!overlap(await rect('.kvw-dt'), result), 'the toolbar covers the order result')
+      assert.ok(!overlap(await rect('.kvw-dt'), await rect('.kvt-order-bar')), 'the toolbar covers the order bar')
+      await page.screenshot({ path: join(shots, 'ar-small-toolbar-clear.png') })
+
+      // Dragged onto the order bar by the user, it stays where it was put.
+      const grip = await page.locator('.kvw-dt-grip').boundingBox()
+      const target = await rect('.kvt-order-bar')
+      await page.mouse.move(grip.x + grip.width / 2, grip.y + grip.height / 2)
+      await page.mouse.down()
+      await page.mouse.move(target.left + 40, target.top + 20, { steps: 6 })
+      await page.mouse.up()
+      await nextFrames(page)
+      assert.ok(overlap(await rect('.kvw-dt'), target), 'the dragged toolbar was moved off the order bar')
+      assert.deepEqual(problems, [])
+    },
+    { context: { viewport: { width: 1024, height: 640 } } },
+  )
+
   test('the chart type menu in groups, the indicator pane buttons and the minimised bar; Arabic', async ({ page, base }) => {
     await openTrading(page, base)
     await page.getByRole('button', { name: 'Chart type' }).click()

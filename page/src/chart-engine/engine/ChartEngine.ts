@@ -58,6 +58,7 @@ import type {
   HistoryDirection,
   HistoryGuard,
   IndicatorInstance,
+  IndicatorTexts,
   LegendRow,
   MergeResult,
   PaneBox,
@@ -1713,7 +1714,7 @@ export class ChartEngine {
   indicatorTitle(inst: IndicatorInstance): string {
     if (typeof this.core.ext.indicatorTitle === 'function') return this.core.indicatorTitle(inst)
     const def = this.definition(inst.id)
-    return def ? this.shortName(def, inst) : 'Indicator'
+    return def ? this.shortName(def, inst) : (this.core.indicatorTexts?.unknown ?? 'Indicator')
   }
 
   /**
@@ -1726,6 +1727,26 @@ export class ChartEngine {
     core.indicatorShort = short
     core.dirty.invalidateEvent('settings', ['market', 'interaction'])
     this.notify()
+  }
+
+  /**
+   * The page's texts in indicator titles: input values such as a source's name, and the title of
+   * an indicator the catalogue does not know; null shows the catalogue's English.
+   */
+  setIndicatorTexts(texts: IndicatorTexts | null): void {
+    const core = this.core
+    if (core.indicatorTexts === texts) return
+    core.indicatorTexts = texts
+    core.dirty.invalidateEvent('settings', ['market', 'interaction'])
+    this.notify()
+  }
+
+  /**
+   * The text a new drawing of a text tool starts with (the page's name for the tool); null gives
+   * the catalogue's title. Drawings already made keep their text.
+   */
+  setNewDrawingText(text: ((type: string, title: string) => string) | null): void {
+    this.core.newDrawingText = text
   }
 
   legend(): LegendRow[] {

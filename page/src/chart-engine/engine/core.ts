@@ -25,6 +25,7 @@ import type {
   EngineBar,
   EngineState,
   IndicatorInstance,
+  IndicatorTexts,
   PaneStyle,
   Quote,
   TimeWindow,
@@ -234,6 +235,10 @@ export class EngineCore {
   colors: ChartColors = chartColors('dark')
   /** The page's names for the indicators' short titles (the catalogue's when unset). */
   indicatorShort: ((id: string, short: string) => string) | null = null
+  /** The page's texts for input values and unknown indicators in titles (the catalogue's when unset). */
+  indicatorTexts: IndicatorTexts | null = null
+  /** The text a new drawing of a text tool starts with, from the page (the tool's title when unset). */
+  newDrawingText: ((type: string, title: string) => string) | null = null
 
   bars: EngineBar[] = []
   context: ChartContext | null = null
@@ -427,9 +432,12 @@ export class EngineCore {
   indicatorTitle(inst: IndicatorInstance): string {
     const f = this.ext.indicatorTitle
     if (typeof f !== 'function') return inst.id
-    const title = f(inst)
+    const texts = this.indicatorTexts
+    const byId = this.ext.indicatorById
+    const def = typeof byId === 'function' ? byId(inst.id) : undefined
+    if (texts && def === null) return texts.unknown
+    const title = f(inst, true, texts?.input)
     const name = this.indicatorShort
-    const def = name ? this.ext.indicatorById?.(inst.id) : null
     const short = def?.short
     if (!name || !short || !title.startsWith(short)) return title
     return name(inst.id, short) + title.slice(short.length)

@@ -58,6 +58,14 @@ export class DrawingEditor {
     return this.core.ext.toolById?.(type)?.title ?? type
   }
 
+  /** A new text drawing's text: the page's name for the tool, else its title, within the text limit. */
+  private newText(type: string): string {
+    const title = this.title(type)
+    const page = this.core.newDrawingText
+    const text = page ? page(type, title) : title
+    return (typeof text === 'string' && text !== '' ? text : title).slice(0, MAX_TEXT)
+  }
+
   knownTool(type: string): boolean {
     return typeof type === 'string' && Object.prototype.hasOwnProperty.call(FACTORY, type) && !!this.core.ext.toolById?.(type)
   }
@@ -133,7 +141,7 @@ export class DrawingEditor {
     }
     const d: ChartDrawing = { id: this.host.newId(), type: b.type, pts, props: this.newDrawingProps(b.type) }
     if (b.extra !== null && b.extra !== undefined) d.extra = b.extra
-    if (TEXT_TOOLS.has(b.type)) d.text = this.title(b.type)
+    if (TEXT_TOOLS.has(b.type)) d.text = this.newText(b.type)
     if (b.pane !== undefined) d.pane = b.pane
     this.host.record('Create ' + this.title(b.type), () => {
       core.state.drawings.push(d)

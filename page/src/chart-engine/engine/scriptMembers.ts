@@ -55,7 +55,7 @@ export interface EngineScriptMembers {
   indicatorSettings?: (inst: IndicatorInstance) => Record<string, unknown>
   mergeIndicatorSettings?: (def: IndicatorDefinitionView, settings: unknown) => Record<string, unknown>
   indicatorRestore?: (list: unknown[]) => IndicatorInstance[]
-  indicatorTitle?: (inst: IndicatorInstance, withInputs?: boolean) => string
+  indicatorTitle?: (inst: IndicatorInstance, withInputs?: boolean, inputText?: (type: string, value: string) => string) => string
   SOURCES?: readonly string[]
   indicatorLayout?: (instances: IndicatorInstance[], fullH: number) => ScriptPaneLayout
   indicatorShown?: (inst: IndicatorInstance) => boolean

@@ -100,6 +100,14 @@ export interface IndicatorInstance {
   [setting: string]: unknown
 }
 
+/** The page's texts in indicator titles; without them the catalogue's English shows. */
+export interface IndicatorTexts {
+  /** The title of an indicator the catalogue does not know. */
+  readonly unknown: string
+  /** What a title shows for an input's text value (a source such as "close", an option). */
+  readonly input: (type: string, value: string) => string
+}
+
 export type HideMode = 'drawings' | 'indicators' | 'all'
 
 /** The tool and drawing state that the scripts read and the tool rail writes (`QZ.state`). */

@@ -15,6 +15,7 @@ import type {
   IndicatorResult,
   IndicatorSettings,
   InputDef,
+  InputType,
   InputValue,
   LevelDef,
   ObjectStyleDef,
@@ -365,8 +366,11 @@ export interface Registry {
     bars: readonly IndicatorBar[],
     view?: Partial<ViewRange> | null,
   ): IndicatorResult | null
-  indicatorTitle(inst: IndicatorInstance, withInputs?: boolean): string
+  indicatorTitle(inst: IndicatorInstance, withInputs?: boolean, inputText?: InputTextOf): string
 }
+
+/** The text a title shows for an input's text value (a source's name in the page's language). */
+export type InputTextOf = (type: InputType, value: string) => string
 
 /**
  * One registry per namespace. `visibility` gives the "all intervals" record of a new instance;
@@ -614,14 +618,15 @@ export function createRegistry(options: {
     }
   }
 
-  function indicatorTitle(inst: IndicatorInstance, withInputs = true): string {
+  function indicatorTitle(inst: IndicatorInstance, withInputs = true, inputText?: InputTextOf): string {
     const def = isRecord(inst) ? indicatorById(inst.id) : null
     if (!def) return 'Indicator'
     if (!withInputs || inst.statusInputs === false) return def.short
     const parts = [def.short]
     for (const input of def.inputs) {
       if (input.type === 'bool' || input.legend === false) continue
-      parts.push(legendValue(inputValue(inst, input)))
+      const value = inputValue(inst, input)
+      parts.push(inputText && typeof value === 'string' ? inputText(input.type, value) : legendValue(value))
     }
     return parts.join(' ')
   }

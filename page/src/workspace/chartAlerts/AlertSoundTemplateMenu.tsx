@@ -78,7 +78,7 @@ export function AlertSoundTemplateMenu({ variant, current, disabled, onApply, st
       <TemplateMenu
         variant={variant}
         texts={texts}
-        className={variant === 'mini' ? 'kvw-alert-tb-button' : undefined}
+        className={variant === 'mini' ? 'kvw-bar-button kvw-alert-tb-button' : undefined}
         rows={list.map((s) => ({ name: s.name, inUse: soundInUse(s, current) }))}
         nameLimit={SOUND_TEMPLATE_NAME_LIMIT}
         dir={dir}

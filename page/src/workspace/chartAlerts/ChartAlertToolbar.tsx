@@ -6,7 +6,7 @@ import { ALERT_TONES, type AlertTone, type ChartAlertRule, type ChartAlertSound 
 import type { ProjectedMarker } from '../../chart-engine/index'
 import { Icon, cx } from '../../frame/kit'
 import { useLocale } from '../../i18n/context'
-import { AnchoredPopover, MenuItem, anchorBelow, chartShellOf, cssSafeId, dragHandleProps, floatPositionStore, inTree, isRtl, useFloatingBar, type Anchor } from '../kit'
+import { AnchoredPopover, BarMenuButton, MenuItem, anchorBelow, chartShellOf, cssSafeId, dragHandleProps, floatPositionStore, inTree, isRtl, useFloatingBar, type Anchor } from '../kit'
 import type { ChartAlertText } from './chartAlertText'
 import { soundOf } from './alertDraft'
 import { keepFromChart, stopEvent } from './shield'
@@ -110,14 +110,11 @@ export function ChartAlertToolbar(props: ChartAlertToolbarProps) {
   }
 
   const menuButton = (kind: MenuKind, name: string, face: ReactNode) => (
-    <button
-      type="button"
-      className={cx('kvw-alert-tb-button', menu?.kind === kind && 'is-open')}
-      aria-label={name}
-      title={name}
-      aria-haspopup="menu"
-      aria-expanded={menu?.kind === kind}
-      onClick={(e) => open(kind, e.currentTarget)}
+    <BarMenuButton
+      className="kvw-alert-tb-button"
+      name={name}
+      open={menu?.kind === kind}
+      onToggle={(b) => open(kind, b)}
       onKeyDown={(e) => {
         if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
           e.preventDefault()
@@ -127,7 +124,7 @@ export function ChartAlertToolbar(props: ChartAlertToolbarProps) {
       }}
     >
       {face}
-    </button>
+    </BarMenuButton>
   )
 
   const toneName = t.tones[rule.sound]
@@ -138,7 +135,7 @@ export function ChartAlertToolbar(props: ChartAlertToolbarProps) {
         el.current = node
         bar.barRef(node)
       }}
-      className={cx('kvw-alert-toolbar', bar.dragging && 'is-dragging')}
+      className={cx('kvw-float-bar kvw-alert-toolbar', bar.dragging && 'is-dragging')}
       role="toolbar"
       aria-label={t.controls}
       data-kvw-tree={tree}
@@ -152,7 +149,7 @@ export function ChartAlertToolbar(props: ChartAlertToolbarProps) {
       onKeyUp={stopEvent}
       {...keepFromChart}
     >
-      <button type="button" className="kvw-alert-tb-button kvw-alert-tb-grip" aria-label={t.moveToolbar} title={t.moveToolbar} {...dragHandleProps}>
+      <button type="button" className="kvw-bar-button kvw-bar-grip kvw-alert-tb-button kvw-alert-tb-grip" aria-label={t.moveToolbar} title={t.moveToolbar} {...dragHandleProps}>
         <Icon className="kvw-alert-tb-icon">
           <path d="M9 6h.01M15 6h.01M9 12h.01M15 12h.01M9 18h.01M15 18h.01" />
         </Icon>
@@ -166,12 +163,12 @@ export function ChartAlertToolbar(props: ChartAlertToolbarProps) {
           ×{integer(rule.repeats)}
         </span>,
       )}
-      <button type="button" className="kvw-alert-tb-button is-danger" aria-label={t.deleteAlert} title={t.deleteAlert} onClick={onDelete}>
+      <button type="button" className="kvw-bar-button kvw-alert-tb-button is-danger" aria-label={t.deleteAlert} title={t.deleteAlert} onClick={onDelete}>
         <Icon className="kvw-alert-tb-icon">
           <path d="M5 7h14M10 7V5h4v2M7 7l1 12h8l1-12" />
         </Icon>
       </button>
-      <button type="button" className="kvw-alert-tb-button" aria-label={t.alertSettings} title={t.alertSettings} onClick={onSettings}>
+      <button type="button" className="kvw-bar-button kvw-alert-tb-button" aria-label={t.alertSettings} title={t.alertSettings} onClick={onSettings}>
         <Icon className="kvw-alert-tb-icon">
           <path d="M12 15a3 3 0 100-6 3 3 0 000 6zM19 12l2-1-1-3-2 .3-1.5-1.5.3-2-3-1-1 2h-2l-1-2-3 1 .3 2L5.6 7.3 3.6 7l-1 3 2 1v2l-2 1 1 3 2-.3 1.5 1.5-.3 2 3 1 1-2h2l1 2 3-1-.3-2 1.5-1.5 2 .3 1-3-2-1z" />
         </Icon>

@@ -6,7 +6,7 @@ import type { ChartEngine, EngineSnapshot } from '../../chart-engine/index'
 import { Icon, cx } from '../../frame/kit'
 import { useDictionary, useLocale } from '../../i18n/context'
 import { ColorButton } from '../color'
-import { AnchoredPopover, MenuItem, MenuSeparator, anchorBelow, chartShellOf, dragHandleProps, floatPositionStore, linePreview, useFloatingBar, type Anchor, type Point, type Size } from '../kit'
+import { AnchoredPopover, BarMenuButton, MenuItem, MenuSeparator, anchorBelow, chartShellOf, dragHandleProps, floatPositionStore, linePreview, useFloatingBar, type Anchor } from '../kit'
 import type { WorkspaceSlotContext } from '../page/slots'
 import { isTextTool, useShell } from './ChartContextMenu'
 import { TOOL_NAMES, toolNameOf } from '../text/toolNames'
@@ -50,7 +50,7 @@ function DrawingToolbar({ ctx, target, layer }: { ctx: WorkspaceSlotContext; tar
   const { engine } = ctx
   const snapshot = ctx.snapshot as EngineSnapshot
   const [container, setContainer] = useState<HTMLElement | null>(null)
-  const bar = useFloatingBar(container, floatPositionStore(), (p, fc) => clearOfFloating(container, p, fc.bar))
+  const bar = useFloatingBar(container, floatPositionStore(), undefined, true)
   const [menu, setMenu] = useState<{ kind: MenuKind; anchor: Anchor; owner: HTMLElement; host: HTMLElement } | null>(null)
   const info = target.kind === 'drawing' ? engine.drawingInfo(target.id) : null
   const props = target.kind === 'drawing' ? (info?.props ?? null) : engine.toolSettings(target.type)
@@ -79,18 +79,9 @@ function DrawingToolbar({ ctx, target, layer }: { ctx: WorkspaceSlotContext; tar
     setMenu(null)
   }
   const menuButton = (kind: MenuKind, name: string, face: ReactNode, disabled: boolean) => (
-    <button
-      type="button"
-      className={cx('kvw-dt-button', menu?.kind === kind && 'is-open')}
-      aria-label={name}
-      title={name}
-      aria-haspopup="menu"
-      aria-expanded={menu?.kind === kind}
-      disabled={disabled}
-      onClick={(e) => toggleMenu(kind, e.currentTarget)}
-    >
+    <BarMenuButton className="kvw-dt-button" name={name} open={menu?.kind === kind} disabled={disabled} onToggle={(b) => toggleMenu(kind, b)}>
       {face}
-    </button>
+    </BarMenuButton>
   )
   const colorName = c.mainColor ? (c.mainColor.key === 'levels' || c.mainColor.key === 'linecolor' ? t.lineColor : c.mainColor.key === 'arrowcolor' ? t.arrowColor : c.mainColor.key === 'notecolor' ? t.noteColor : t.flagColor) : ''
   const settingsOpen = (tab?: string, from?: HTMLElement) => {
@@ -103,7 +94,7 @@ function DrawingToolbar({ ctx, target, layer }: { ctx: WorkspaceSlotContext; tar
     <div ref={setContainer} className="kvw-dt-layer">
       <div
         ref={bar.barRef}
-        className={cx('kvw-dt', bar.dragging && 'is-dragging')}
+        className={cx('kvw-float-bar kvw-dt', bar.dragging && 'is-dragging')}
         role="toolbar"
         aria-label={label}
         dir={dir}
@@ -113,7 +104,7 @@ function DrawingToolbar({ ctx, target, layer }: { ctx: WorkspaceSlotContext; tar
         onWheel={(e) => e.stopPropagation()}
         onContextMenu={(e) => e.preventDefault()}
       >
-        <button type="button" className="kvw-dt-button kvw-dt-grip" aria-label={t.moveToolbar} title={t.moveToolbar} {...dragHandleProps}>
+        <button type="button" className="kvw-bar-button kvw-bar-grip kvw-dt-button kvw-dt-grip" aria-label={t.moveToolbar} title={t.moveToolbar} {...dragHandleProps}>
           <DtIcon d="M9 6h.01M15 6h.01M9 12h.01M15 12h.01M9 18h.01M15 18h.01" />
         </button>
         <span className="kvw-dt-sep" aria-hidden="true" />
@@ -150,14 +141,14 @@ function DrawingToolbar({ ctx, target, layer }: { ctx: WorkspaceSlotContext; tar
         {c.style !== null ? menuButton('style', t.lineStyle, <LineFace width={2} style={c.style} />, locked) : null}
         {c.fontSize !== null ? menuButton('font', t.fontSize, <span className="kvw-dt-text" dir="ltr">{c.fontSize}</span>, locked) : null}
         <span className="kvw-dt-sep" aria-hidden="true" />
-        <button type="button" className="kvw-dt-button" aria-label={label} title={label} onClick={(e) => settingsOpen(undefined, e.currentTarget)}>
+        <button type="button" className="kvw-bar-button kvw-dt-button" aria-label={label} title={label} onClick={(e) => settingsOpen(undefined, e.currentTarget)}>
           <DtIcon d="M12 15a3 3 0 100-6 3 3 0 000 6zM4 12h2M18 12h2M12 4v2M12 18v2M6.3 6.3l1.4 1.4M16.3 16.3l1.4 1.4M6.3 17.7l1.4-1.4M16.3 7.7l1.4-1.4" />
         </button>
         {target.kind === 'drawing' ? (
           <>
             <button
               type="button"
-              className={cx('kvw-dt-button', info!.locked && 'is-on')}
+              className={cx('kvw-bar-button kvw-dt-button', info!.locked && 'is-on')}
               aria-pressed={info!.locked}
               aria-label={info!.locked ? t.unlock : t.lock}
               title={info!.locked ? t.unlock : t.lock}
@@ -165,7 +156,7 @@ function DrawingToolbar({ ctx, target, layer }: { ctx: WorkspaceSlotContext; tar
             >
               <DtIcon d={info!.locked ? 'M7 11V8a5 5 0 0110 0v3M5 11h14v9H5z' : 'M7 11V8a5 5 0 019.6-2M5 11h14v9H5z'} />
             </button>
-            <button type="button" className="kvw-dt-button is-danger" aria-label={t.removeDrawing} title={t.removeDrawing} disabled={locked} onClick={() => engine.removeSelected()}>
+            <button type="button" className="kvw-bar-button kvw-dt-button is-danger" aria-label={t.removeDrawing} title={t.removeDrawing} disabled={locked} onClick={() => engine.removeSelected()}>
               <DtIcon d="M5 7h14M10 7V5h4v2M7 7l1 12h8l1-12" />
             </button>
             {menuButton('more', t.more, <DtIcon d="M5 12h.01M12 12h.01M19 12h.01" />, false)}
@@ -209,21 +200,6 @@ function DrawingToolbar({ ctx, target, layer }: { ctx: WorkspaceSlotContext; tar
       ) : null}
     </div>
   )
-}
-
-/** Until the user moves it, the bar starts below any other floating bar it would cover. */
-function clearOfFloating(container: HTMLElement | null, p: Point, size: Size): Point {
-  if (!container) return p
-  const c = container.getBoundingClientRect()
-  const shell = chartShellOf(container)
-  for (const other of shell?.querySelectorAll<HTMLElement>('.kv2-float.is-floating') ?? []) {
-    const r = other.getBoundingClientRect()
-    const left = r.left - c.left
-    const top = r.top - c.top
-    const overlaps = p.x < left + r.width && p.x + size.width > left && p.y < top + r.height && p.y + size.height > top
-    if (overlaps) p = { x: p.x, y: top + r.height + 8 }
-  }
-  return p
 }
 
 function DtIcon({ d }: { d: string }) {

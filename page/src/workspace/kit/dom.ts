@@ -8,6 +8,13 @@ export const CHART_TOOLBAR_CLASS = 'kvw-toolbar'
 /** The page's tab strip; nothing is dragged above its bottom. */
 export const TAB_STRIP_SELECTOR = '.kvd-tabstrip'
 
+/**
+ * Marks what a floating bar keeps clear of until the user moves it (an order bar, its results);
+ * floating bars of the chart's scripts count as well.
+ */
+export const KEEP_CLEAR_ATTR = 'data-kvw-keep-clear'
+export const KEEP_CLEAR_SELECTOR = '[' + KEEP_CLEAR_ATTR + '], .kv2-float.is-floating'
+
 export const TREE_ATTR = 'data-kvw-tree'
 export const IN_ATTR = 'data-kvw-in'
 export const DRAG_ATTR = 'data-kvw-drag'

@@ -1,6 +1,7 @@
 import { memoryStorage } from '../../frame/storage'
 import {
   FLOAT_POSITION_KEY,
+  clearOfBoxes,
   createFloatPositionStore,
   defaultFloatPosition,
   floatBounds,
@@ -71,5 +72,30 @@ describe('floating bar layout', () => {
     expect(defaultFloatPosition(container, bar, null, b)).toEqual({ x: 300, y: 8 })
     // A toolbar above the pane area leaves the bar at the top bound.
     expect(defaultFloatPosition(container, bar, -60, b)).toEqual({ x: 300, y: 8 })
+  })
+})
+
+describe('keeping a floating bar clear of the order bar and its results', () => {
+  const bar = { width: 280, height: 36 }
+  const bounds = floatBounds({ width: 1000, height: 600 }, bar, null)
+  // The order bar along the top right and a result hanging below its end.
+  const orderBar = { left: 400, top: 10, width: 560, height: 44 }
+  const result = { left: 620, top: 60, width: 340, height: 70 }
+  const box = (left: number, top: number, width: number, height: number) => ({ left, top, width, height })
+
+  it.each([
+    ['a bar that covers nothing stays', { x: 40, y: 70 }, [orderBar, result], { x: 40, y: 70 }],
+    ['a bar touching the order bar edge to edge stays', { x: 120, y: 10 }, [orderBar], { x: 120, y: 10 }],
+    ['on the order bar it goes 8 px below it', { x: 360, y: 20 }, [orderBar], { x: 360, y: 62 }],
+    ['below the order bar lies a result: it goes below that too', { x: 500, y: 20 }, [orderBar, result], { x: 500, y: 138 }],
+    ['an empty results list counts for nothing', { x: 500, y: 20 }, [orderBar, box(620, 60, 340, 0)], { x: 500, y: 62 }],
+    ['without room below it goes above', { x: 300, y: 520 }, [box(200, 500, 600, 92)], { x: 300, y: 456 }],
+    ['when beside is nearer than below it goes beside', { x: 100, y: 100 }, [box(300, 40, 200, 400)], { x: 12, y: 100 }],
+    ['with no clear place inside the bounds it stays', { x: 300, y: 100 }, [box(0, 0, 1000, 600)], { x: 300, y: 100 }],
+  ])('%s', (_name, position, boxes, expected) => {
+    const p = clearOfBoxes(position, bar, boxes, bounds)
+    expect(p).toEqual(expected)
+    // Wherever it goes, it stays inside its bounds.
+    expect(p.x >= bounds.minX && p.x <= bounds.maxX && p.y >= bounds.minY && p.y <= bounds.maxY).toBe(true)
   })
 })

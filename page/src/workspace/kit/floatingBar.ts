@@ -2,9 +2,9 @@
 // and the one saved position of this window.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type PointerEvent } from 'react'
 import { pageStorage, readJson, writeText, type PageStorage } from '../../frame/storage'
-import { CHART_TOOLBAR_CLASS, CHART_SHELL_CLASS, TAB_STRIP_SELECTOR, isDragHandle } from './dom'
+import { CHART_TOOLBAR_CLASS, CHART_SHELL_CLASS, KEEP_CLEAR_SELECTOR, TAB_STRIP_SELECTOR, isDragHandle } from './dom'
 import { followDrag } from './drag'
-import { clampPoint, dragTracker, type DragBounds, type Point, type Size } from './geometry'
+import { clampPoint, dragTracker, type Box, type DragBounds, type Point, type Size } from './geometry'
 
 export const FLOAT_POSITION_KEY = 'kestrelvane.trading.tool-settings-position.v1'
 const FLOAT_LIMIT = 100_000
@@ -64,6 +64,61 @@ export function defaultFloatPosition(container: Size, bar: Size, toolbarBottom: 
   return clampPoint({ x: (container.width - bar.width) / 2, y: toolbarBottom === null ? 8 : toolbarBottom + 12 }, bounds)
 }
 
+/** The gap a floating bar keeps from what it steps away from. */
+export const KEEP_CLEAR_GAP_PX = 8
+
+/**
+ * Where a floating bar goes so that it covers none of `boxes`: unchanged when it covers none;
+ * else the nearest place inside `bounds` that covers none, reached by stepping 8 px below, above,
+ * before or after the boxes it covers (below first when two are as near); unchanged when there is
+ * no such place. Empty boxes (hidden elements) count for nothing.
+ */
+export function clearOfBoxes(position: Point, bar: Size, boxes: readonly Box[], bounds: DragBounds): Point {
+  const solid = boxes.filter((b) => b.width > 0 && b.height > 0)
+  const over = (q: Point) =>
+    solid.filter((b) => q.x < b.left + b.width && q.x + bar.width > b.left && q.y < b.top + b.height && q.y + bar.height > b.top)
+  if (over(position).length === 0) return position
+  const gap = KEEP_CLEAR_GAP_PX
+  const steps: ((q: Point, hit: readonly Box[]) => Point)[] = [
+    (q, hit) => ({ x: q.x, y: Math.max(...hit.map((b) => b.top + b.height)) + gap }),
+    (q, hit) => ({ x: q.x, y: Math.min(...hit.map((b) => b.top)) - gap - bar.height }),
+    (q, hit) => ({ x: Math.min(...hit.map((b) => b.left)) - gap - bar.width, y: q.y }),
+    (q, hit) => ({ x: Math.max(...hit.map((b) => b.left + b.width)) + gap, y: q.y }),
+  ]
+  const inside = (q: Point) => q.x >= bounds.minX && q.x <= bounds.maxX && q.y >= bounds.minY && q.y <= bounds.maxY
+  let best: Point | null = null
+  let bestDistance = Infinity
+  for (const step of steps) {
+    let q = position
+    let hit = over(q)
+    // Each step clears at least the boxes it stepped past, so as many steps as boxes settle it.
+    for (let n = 0; n < solid.length && hit.length > 0 && inside(q); n++) {
+      q = step(q, hit)
+      hit = over(q)
+    }
+    if (hit.length > 0 || !inside(q)) continue
+    const distance = Math.abs(q.x - position.x) + Math.abs(q.y - position.y)
+    if (distance < bestDistance) {
+      best = q
+      bestDistance = distance
+    }
+  }
+  return best ?? position
+}
+
+/** The boxes (relative to `container`) of what floating bars keep clear of in its chart shell. */
+export function keepClearBoxes(container: HTMLElement, except?: Element | null): Box[] {
+  const scope = container.closest('.' + CHART_SHELL_CLASS) ?? container.ownerDocument
+  const c = container.getBoundingClientRect()
+  const out: Box[] = []
+  for (const el of scope.querySelectorAll(KEEP_CLEAR_SELECTOR)) {
+    if (except && (el === except || except.contains(el))) continue
+    const r = el.getBoundingClientRect()
+    out.push({ left: r.left - c.left, top: r.top - c.top, width: r.width, height: r.height })
+  }
+  return out
+}
+
 export interface FloatContext {
   readonly container: Size
   readonly bar: Size
@@ -88,10 +143,16 @@ function bottomWithin(selector: string, scope: ParentNode, containerTop: number)
   return el ? el.getBoundingClientRect().bottom - containerTop : null
 }
 
+/**
+ * A floating bar in `container` at the window's saved position. Until the user moves it, `adjust`
+ * may move it, and with `keepClear` it also steps off what floating bars keep clear of, laid out
+ * again whenever one of those changes size.
+ */
 export function useFloatingBar(
   container: HTMLElement | null,
   store: FloatPositionStore,
   adjust?: FloatAdjuster,
+  keepClear = false,
 ): FloatingBar {
   const [bar, setBar] = useState<HTMLElement | null>(null)
   const [position, setPosition] = useState<Point | null>(null)
@@ -100,6 +161,19 @@ export function useFloatingBar(
   const drag = useRef<{ stop: () => void } | null>(null)
   const live = useRef({ adjust, store })
   live.current = { adjust, store }
+  const observer = useRef<{ ro: ResizeObserver; seen: WeakSet<Element> } | null>(null)
+
+  // Observes what the bar keeps clear of, including what appeared since the last look.
+  const watchKeepClear = useCallback(() => {
+    const o = observer.current
+    if (!keepClear || !o || !container) return
+    const scope = container.closest('.' + CHART_SHELL_CLASS) ?? container.ownerDocument
+    for (const el of scope.querySelectorAll(KEEP_CLEAR_SELECTOR)) {
+      if (o.seen.has(el)) continue
+      o.seen.add(el)
+      o.ro.observe(el)
+    }
+  }, [container, keepClear])
 
   const context = useCallback((): FloatContext | null => {
     if (!container || !bar) return null
@@ -120,26 +194,33 @@ export function useFloatingBar(
     let p = saved ?? defaultFloatPosition(ctx.container, ctx.bar, bottomWithin('.' + CHART_TOOLBAR_CLASS, scope, c.top), ctx.bounds)
     p = clampPoint(p, ctx.bounds)
     const a = live.current.adjust
-    if (a && !moved.current) p = clampPoint(a(p, ctx), ctx.bounds)
+    if (!moved.current) {
+      if (a) p = clampPoint(a(p, ctx), ctx.bounds)
+      if (keepClear) p = clearOfBoxes(p, ctx.bar, keepClearBoxes(container, bar), ctx.bounds)
+    }
+    watchKeepClear()
     setPosition((old) => (old && old.x === p.x && old.y === p.y ? old : p))
-  }, [container, context])
+  }, [container, bar, context, keepClear, watchKeepClear])
 
   useLayoutEffect(layout)
 
   useEffect(() => {
     if (!container) return
     window.addEventListener('resize', layout)
-    let observer: ResizeObserver | null = null
+    let ro: ResizeObserver | null = null
     if (typeof ResizeObserver === 'function') {
-      observer = new ResizeObserver(() => layout())
-      observer.observe(container)
-      if (bar) observer.observe(bar)
+      ro = new ResizeObserver(() => layout())
+      ro.observe(container)
+      if (bar) ro.observe(bar)
+      observer.current = { ro, seen: new WeakSet() }
+      watchKeepClear()
     }
     return () => {
       window.removeEventListener('resize', layout)
-      observer?.disconnect()
+      ro?.disconnect()
+      observer.current = null
     }
-  }, [container, bar, layout])
+  }, [container, bar, layout, watchKeepClear])
 
   useEffect(() => () => drag.current?.stop(), [])
 

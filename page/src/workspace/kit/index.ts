@@ -7,6 +7,7 @@ export {
   CHART_TOOLBAR_CLASS,
   TAB_STRIP_SELECTOR,
   DRAG_ATTR,
+  KEEP_CLEAR_ATTR,
   STAR_ATTR,
   cssSafeId,
   chartShellOf,
@@ -17,6 +18,7 @@ export {
   isRtl,
 } from './dom'
 export { AnchoredPopover, dragHandleProps, popoverHostOf, usePopoverScope, type AnchoredPopoverProps, type PopoverRole } from './AnchoredPopover'
+export { BarMenuButton, type BarMenuButtonProps } from './BarMenuButton'
 export { EngineIcon, engineIconBody, type IconSource } from './EngineIcon'
 export { MenuItem, MenuSeparator, MenuTitle, SubmenuItem, type MenuItemProps, type SubmenuItemProps } from './MenuItem'
 export {

@@ -31,7 +31,8 @@ import {
   type ChartViewStatus,
 } from '../../market/index'
 import type { PaneSyncKey, SyncValues, WorkspacePane } from '../model'
-import { INDICATOR_NAMES, indicatorShortNamer } from '../text/indicatorNames'
+import { INDICATOR_NAMES, INDICATOR_TITLE_WORDS, indicatorShortNamer, indicatorTitleTexts } from '../text/indicatorNames'
+import { TOOL_NAMES, newDrawingTextOf } from '../text/toolNames'
 import type { WorkspaceText } from '../text/workspaceText'
 import { timeframeName } from '../timeframes/timeframeModel'
 import { ChartCanvasHost } from './ChartCanvasHost'
@@ -139,6 +140,8 @@ export function ChartPane(props: ChartPaneProps) {
   }, [engine, props.theme])
   useEffect(() => {
     engine.setIndicatorNames(indicatorShortNamer(INDICATOR_NAMES[locale.locale]))
+    engine.setIndicatorTexts(indicatorTitleTexts(INDICATOR_TITLE_WORDS[locale.locale]))
+    engine.setNewDrawingText(newDrawingTextOf(TOOL_NAMES[locale.locale]))
   }, [engine, locale.locale])
 
   const alertScope = useMemo(

@@ -129,7 +129,7 @@ export function TemplateMenu(props: TemplateMenuProps) {
         <button
           ref={button}
           type="button"
-          className={cx('kvw-dt-button', 'kvw-template-mini', menu && 'is-open', props.className)}
+          className={cx('kvw-bar-button kvw-dt-button', 'kvw-template-mini', menu && 'is-open', props.className)}
           aria-label={label}
           title={label}
           aria-haspopup="menu"

@@ -1,10 +1,23 @@
 import { describe, expect, it } from 'vitest'
-import { ENGINE_TEXT, undoLabelText } from '../../chart-engine/index'
+import { ChartEngine, ENGINE_TEXT, undoLabelText } from '../../chart-engine/index'
+import { SOURCES } from '../../chart-engine/indicators/registry'
 import { testNamespace } from '../../chart-engine/indicators/testNamespace'
-import { LANGUAGE_CODES } from '../../i18n/languages'
+import { LANGUAGE_CODES, type LanguageCode } from '../../i18n/languages'
 import { localDefinitions } from '../panels/IndicatorMenu'
 import { menuRows } from '../panels/indicatorMenuModel'
-import { INDICATOR_NAMES, indicatorNameOf, indicatorShortOf, indicatorTitleNameOf, isAbbreviation, type NamedIndicator } from './indicatorNames'
+import {
+  INDICATOR_NAMES,
+  INDICATOR_TITLE_WORDS,
+  indicatorNameOf,
+  indicatorShortNamer,
+  indicatorShortOf,
+  indicatorTitleNameOf,
+  indicatorTitleTexts,
+  isAbbreviation,
+  titleInputOf,
+  type IndicatorTitleWords,
+  type NamedIndicator,
+} from './indicatorNames'
 
 const catalogue = testNamespace().INDICATORS as unknown as readonly (NamedIndicator & { short: string; group: string })[]
 
@@ -82,5 +95,58 @@ describe('indicator names', () => {
     const all = menuRows(ru, { tab: 'builtin', category: '', search: '', favorites: [], locale: 'ru' }).map((d) => d.name)
     expect(all).toEqual([...all].sort(new Intl.Collator('ru').compare))
     expect(localDefinitions(catalogue, INDICATOR_NAMES.en)).toBe(catalogue)
+  })
+})
+
+describe('indicator titles', () => {
+  /** A real engine with the page's names and title words of one language; BB's source set to hl2. */
+  function titles(code: LanguageCode, words: IndicatorTitleWords = INDICATOR_TITLE_WORDS[code]) {
+    const engine = new ChartEngine()
+    engine.setIndicatorNames(indicatorShortNamer(INDICATOR_NAMES[code]))
+    engine.setIndicatorTexts(indicatorTitleTexts(words))
+    const rsi = engine.addIndicator('rsi')!
+    const bb = engine.addIndicator('bb')!
+    engine.setIndicatorInputs(bb.uid, { src: 'hl2' })
+    const stoch = engine.addIndicator('stoch')!
+    const gone = { uid: 'gone', id: 'no-such-indicator', visible: true }
+    return { engine, list: () => [...engine.getSnapshot().indicators, gone].map((i) => engine.indicatorTitle(i)), rsi, stoch }
+  }
+
+  it.each([
+    ['en', ['RSI 14 close', 'BB 20 SMA hl2 2', 'Stoch 14 1 3', 'Indicator']],
+    ['ru', ['RSI 14 закрытие', 'BB 20 SMA hl2 2', 'Стохастик 14 1 3', 'Индикатор']],
+    ['es', ['RSI 14 cierre', 'BB 20 SMA hl2 2', 'Estocástico 14 1 3', 'Indicador']],
+    ['ar', ['RSI 14 الإغلاق', 'BB 20 SMA hl2 2', 'مؤشر ستوكاستيك 14 1 3', 'مؤشر']],
+    ['fa', ['RSI 14 بسته شدن', 'BB 20 SMA hl2 2', 'استوکاستیک 14 1 3', 'اندیکاتور']],
+    ['hi', ['RSI 14 बंद', 'BB 20 SMA hl2 2', 'स्टोकेस्टिक 14 1 3', 'संकेतक']],
+  ] as const)('in %s read %j, numbers and formula codes as they are', (code, expected) => {
+    expect(titles(code).list()).toEqual(expected)
+  })
+
+  it('follow a changed source and the language, and go back to English', () => {
+    const { engine, list, rsi } = titles('zh')
+    engine.setIndicatorInputs(rsi.uid, { src: 'high' })
+    expect(list()[0]).toBe('RSI 14 最高价')
+    engine.setIndicatorTexts(indicatorTitleTexts(INDICATOR_TITLE_WORDS.pt))
+    expect(list()[0]).toBe('RSI 14 máxima')
+    engine.setIndicatorNames(null)
+    engine.setIndicatorTexts(indicatorTitleTexts(INDICATOR_TITLE_WORDS.en))
+    expect(list()).toEqual(['RSI 14 high', 'BB 20 SMA hl2 2', 'Stoch 14 1 3', 'Indicator'])
+  })
+
+  it('show a source a language does not name, and every other text value, as it is', () => {
+    const words = { ...INDICATOR_TITLE_WORDS.ru, sources: { close: 'закрытие' } }
+    const { engine, list, rsi } = titles('ru', words)
+    engine.setIndicatorInputs(rsi.uid, { src: 'low' })
+    expect(list()[0]).toBe('RSI 14 low')
+    expect(titleInputOf(INDICATOR_TITLE_WORDS.ar, 'select', 'close')).toBe('close')
+    expect(titleInputOf(INDICATOR_TITLE_WORDS.ar, 'source', 'constructor')).toBe('constructor')
+    expect(titleInputOf(INDICATOR_TITLE_WORDS.ar, 'source', 'SMA')).toBe('SMA')
+  })
+
+  it.each(LANGUAGE_CODES)('name every source the engine offers in %s', (code) => {
+    const sources = INDICATOR_TITLE_WORDS[code].sources
+    for (const s of [...SOURCES, 'volume']) expect(Object.prototype.hasOwnProperty.call(sources, s), s).toBe(true)
+    if (code !== 'en') for (const s of ['open', 'high', 'low', 'close']) expect(sources[s]).not.toBe(s)
   })
 })

@@ -4,7 +4,9 @@
 // name from here. Short titles that are a trader's abbreviation (RSI, MACD, BB %b) stay as they
 // are in every language; any other short title shows as the indicator's name. In Arabic and
 // Persian a "%R" or "%b" is isolated left to right, or the sign would land after the letter.
+import type { IndicatorTexts } from '../../chart-engine/index'
 import type { Dictionary } from '../../i18n/languages'
+import { onePer } from './onePer'
 
 /** Indicator names by catalogue id. */
 export type IndicatorNames = Readonly<Record<string, string>>
@@ -1486,15 +1488,44 @@ export function indicatorTitleNameOf(names: IndicatorNames, defs: readonly Named
 
 type ShortNamer = (id: string, short: string) => string
 
-const SHORT_NAMERS = new Map<IndicatorNames, ShortNamer>()
+const shortNamerOf = onePer((names: IndicatorNames): ShortNamer => (id, short) => indicatorShortOf(names, id, short))
 
 /** One short-title function per language for the engines (null in English, which shows the catalogue's). */
 export function indicatorShortNamer(names: IndicatorNames): ShortNamer | null {
-  if (names === INDICATOR_NAMES.en) return null
-  let f = SHORT_NAMERS.get(names)
-  if (!f) {
-    f = (id, short) => indicatorShortOf(names, id, short)
-    SHORT_NAMERS.set(names, f)
-  }
-  return f
+  return names === INDICATOR_NAMES.en ? null : shortNamerOf(names)
+}
+
+/** The words of indicator titles that are not names: input sources and the unknown indicator. */
+export interface IndicatorTitleWords {
+  /** The title of an indicator this page does not know. */
+  readonly unknown: string
+  /** Source inputs by their value; the formula codes (hl2, ohlc4 …) stay as they are. */
+  readonly sources: Readonly<Record<string, string>>
+}
+
+const CODES = { hl2: 'hl2', hlc3: 'hlc3', ohlc4: 'ohlc4', hlcc4: 'hlcc4' } as const
+
+export const INDICATOR_TITLE_WORDS: Dictionary<IndicatorTitleWords> = {
+  en: { unknown: 'Indicator', sources: { open: 'open', high: 'high', low: 'low', close: 'close', ...CODES, volume: 'volume' } },
+  ru: { unknown: 'Индикатор', sources: { open: 'открытие', high: 'максимум', low: 'минимум', close: 'закрытие', ...CODES, volume: 'объём' } },
+  zh: { unknown: '指标', sources: { open: '开盘价', high: '最高价', low: '最低价', close: '收盘价', ...CODES, volume: '成交量' } },
+  es: { unknown: 'Indicador', sources: { open: 'apertura', high: 'máximo', low: 'mínimo', close: 'cierre', ...CODES, volume: 'volumen' } },
+  ar: { unknown: 'مؤشر', sources: { open: 'الافتتاح', high: 'الأعلى', low: 'الأدنى', close: 'الإغلاق', ...CODES, volume: 'الحجم' } },
+  fa: { unknown: 'اندیکاتور', sources: { open: 'باز شدن', high: 'بیشترین', low: 'کمترین', close: 'بسته شدن', ...CODES, volume: 'حجم' } },
+  hi: { unknown: 'संकेतक', sources: { open: 'खुला', high: 'उच्च', low: 'निम्न', close: 'बंद', ...CODES, volume: 'वॉल्यूम' } },
+  pt: { unknown: 'Indicador', sources: { open: 'abertura', high: 'máxima', low: 'mínima', close: 'fechamento', ...CODES, volume: 'volume' } },
+}
+
+/** What a title shows for an input's text value: a source in the language of `words`, anything else as it is. */
+export function titleInputOf(words: IndicatorTitleWords, type: string, value: string): string {
+  return type === 'source' && Object.prototype.hasOwnProperty.call(words.sources, value) ? words.sources[value]! : value
+}
+
+const titleTextsOf = onePer(
+  (words: IndicatorTitleWords): IndicatorTexts => ({ unknown: words.unknown, input: (type, value) => titleInputOf(words, type, value) }),
+)
+
+/** One set of title texts per language for the engines (null in English, which shows the catalogue's). */
+export function indicatorTitleTexts(words: IndicatorTitleWords): IndicatorTexts | null {
+  return words === INDICATOR_TITLE_WORDS.en ? null : titleTextsOf(words)
 }

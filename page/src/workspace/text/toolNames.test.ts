@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest'
 import { ENGINE_TEXT, TOOL_GROUPS, TOOLS, undoLabelText } from '../../chart-engine/index'
 import { LANGUAGE_CODES } from '../../i18n/languages'
-import { TOOL_NAMES, titleNameOf, toolNameOf } from './toolNames'
+import { drawingRig } from '../../chart-engine/testing/drawingRig'
+import { TOOL_NAMES, newDrawingTextOf, titleNameOf, toolNameOf } from './toolNames'
 
 const sections = [...new Set(TOOL_GROUPS.flatMap((g) => g.sections.map((s) => s.title)))]
 
@@ -48,5 +49,35 @@ describe('tool names', () => {
     expect(undoLabelText(ENGINE_TEXT.ru, 'Create Relative Strength Index', name)).toBe('Создать: Relative Strength Index')
     expect(undoLabelText(ENGINE_TEXT.ru, 'Remove drawings', name)).toBe(ENGINE_TEXT.ru.undo.removeDrawings)
     expect(undoLabelText(ENGINE_TEXT.en, 'Create Trend line')).toBe('Create Trend line')
+  })
+})
+
+describe('the text of a new text drawing', () => {
+  it.each([
+    ['en', 'LineToolText', 'Text'],
+    ['en', 'LineToolTweet', 'Post'],
+    ['ru', 'LineToolText', 'Текст'],
+    ['ar', 'LineToolText', 'نص'],
+    ['ar', 'LineToolCallout', TOOL_NAMES.ar.tools.LineToolCallout!],
+    ['hi', 'LineToolNote', TOOL_NAMES.hi.tools.LineToolNote!],
+  ] as const)('in %s a new %s drawing reads %s, and keeps it when the language changes', (code, tool, text) => {
+    const r = drawingRig()
+    r.engine.setNewDrawingText(newDrawingTextOf(TOOL_NAMES[code]))
+    r.engine.setTool(tool)
+    r.click(...r.px(80, 1.18))
+    if (r.engine.getSnapshot().tool === tool) r.click(...r.px(84, 1.19))
+    expect(r.drawings().map((d) => d.text)).toEqual([text])
+    r.engine.setNewDrawingText(newDrawingTextOf(TOOL_NAMES.pt))
+    expect(r.drawings().map((d) => d.text)).toEqual([text])
+  })
+
+  it('falls back to the catalogue title for a tool a language does not name or an empty name', () => {
+    const r = drawingRig()
+    r.engine.setNewDrawingText(newDrawingTextOf({ ...TOOL_NAMES.ru, tools: { LineToolNote: '' } }))
+    r.engine.setTool('LineToolText')
+    r.click(...r.px(80, 1.18))
+    r.engine.setTool('LineToolNote')
+    r.click(...r.px(84, 1.19))
+    expect(r.drawings().map((d) => d.text)).toEqual(['Text', 'Pin'])
   })
 })

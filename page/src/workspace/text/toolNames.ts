@@ -4,6 +4,7 @@
 // context menu, the undo and redo titles) it shows the name from here.
 import { TOOLS, type RailNames } from '../../chart-engine/index'
 import type { Dictionary } from '../../i18n/languages'
+import { onePer } from './onePer'
 
 /** Tools and groups by catalogue id, sections by their catalogue title. */
 export type ToolNames = RailNames
@@ -984,4 +985,16 @@ const TOOL_OF_TITLE: ReadonlyMap<string, string> = new Map(TOOLS.map((t) => [t.t
 export function titleNameOf(names: ToolNames, title: string): string {
   const id = TOOL_OF_TITLE.get(title)
   return id === undefined ? title : toolNameOf(names, id, title)
+}
+
+type NewDrawingText = (type: string, title: string) => string
+
+const newDrawingTextFor = onePer((names: ToolNames): NewDrawingText => (type, title) => toolNameOf(names, type, title))
+
+/**
+ * The text a new drawing of a text tool starts with: the tool's name in the language of `names`
+ * (null in English, where the engine gives the catalogue's title). Made drawings keep theirs.
+ */
+export function newDrawingTextOf(names: ToolNames): NewDrawingText | null {
+  return names === TOOL_NAMES.en ? null : newDrawingTextFor(names)
 }
