@@ -1,6 +1,7 @@
 // Floating toolbars over the pane area: where they sit, how they are dragged and moved by keys,
 // and the one saved position of this window.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type PointerEvent } from 'react'
+import { clearOfBoxes, KEEP_CLEAR_GAP_PX } from '../../frame/keepClear'
 import { pageStorage, readJson, writeText, type PageStorage } from '../../frame/storage'
 import { CHART_TOOLBAR_CLASS, CHART_SHELL_CLASS, KEEP_CLEAR_SELECTOR, TAB_STRIP_SELECTOR, isDragHandle } from './dom'
 import { followDrag } from './drag'
@@ -64,47 +65,7 @@ export function defaultFloatPosition(container: Size, bar: Size, toolbarBottom: 
   return clampPoint({ x: (container.width - bar.width) / 2, y: toolbarBottom === null ? 8 : toolbarBottom + 12 }, bounds)
 }
 
-/** The gap a floating bar keeps from what it steps away from. */
-export const KEEP_CLEAR_GAP_PX = 8
-
-/**
- * Where a floating bar goes so that it covers none of `boxes`: unchanged when it covers none;
- * else the nearest place inside `bounds` that covers none, reached by stepping 8 px below, above,
- * before or after the boxes it covers (below first when two are as near); unchanged when there is
- * no such place. Empty boxes (hidden elements) count for nothing.
- */
-export function clearOfBoxes(position: Point, bar: Size, boxes: readonly Box[], bounds: DragBounds): Point {
-  const solid = boxes.filter((b) => b.width > 0 && b.height > 0)
-  const over = (q: Point) =>
-    solid.filter((b) => q.x < b.left + b.width && q.x + bar.width > b.left && q.y < b.top + b.height && q.y + bar.height > b.top)
-  if (over(position).length === 0) return position
-  const gap = KEEP_CLEAR_GAP_PX
-  const steps: ((q: Point, hit: readonly Box[]) => Point)[] = [
-    (q, hit) => ({ x: q.x, y: Math.max(...hit.map((b) => b.top + b.height)) + gap }),
-    (q, hit) => ({ x: q.x, y: Math.min(...hit.map((b) => b.top)) - gap - bar.height }),
-    (q, hit) => ({ x: Math.min(...hit.map((b) => b.left)) - gap - bar.width, y: q.y }),
-    (q, hit) => ({ x: Math.max(...hit.map((b) => b.left + b.width)) + gap, y: q.y }),
-  ]
-  const inside = (q: Point) => q.x >= bounds.minX && q.x <= bounds.maxX && q.y >= bounds.minY && q.y <= bounds.maxY
-  let best: Point | null = null
-  let bestDistance = Infinity
-  for (const step of steps) {
-    let q = position
-    let hit = over(q)
-    // Each step clears at least the boxes it stepped past, so as many steps as boxes settle it.
-    for (let n = 0; n < solid.length && hit.length > 0 && inside(q); n++) {
-      q = step(q, hit)
-      hit = over(q)
-    }
-    if (hit.length > 0 || !inside(q)) continue
-    const distance = Math.abs(q.x - position.x) + Math.abs(q.y - position.y)
-    if (distance < bestDistance) {
-      best = q
-      bestDistance = distance
-    }
-  }
-  return best ?? position
-}
+export { KEEP_CLEAR_GAP_PX, clearOfBoxes }
 
 /** The boxes (relative to `container`) of what floating bars keep clear of in its chart shell. */
 export function keepClearBoxes(container: HTMLElement, except?: Element | null): Box[] {
