@@ -35,9 +35,16 @@ interface ClearBounds {
  * Where a floating bar goes so that it covers none of `boxes`: unchanged when it covers none;
  * else the nearest place inside `bounds` that covers none, reached by stepping 8 px below, above,
  * before or after the boxes it covers (below first when two are as near); unchanged when there is
- * no such place. Empty boxes (hidden elements) count for nothing.
+ * no such place. Empty boxes (hidden elements) count for nothing. A place `accept` refuses is
+ * never taken.
  */
-export function clearOfBoxes(position: ClearPoint, bar: ClearSize, boxes: readonly ClearBox[], bounds: ClearBounds): ClearPoint {
+export function clearOfBoxes(
+  position: ClearPoint,
+  bar: ClearSize,
+  boxes: readonly ClearBox[],
+  bounds: ClearBounds,
+  accept: (place: ClearPoint) => boolean = () => true,
+): ClearPoint {
   const solid = boxes.filter((b) => b.width > 0 && b.height > 0)
   const over = (q: ClearPoint) =>
     solid.filter((b) => q.x < b.left + b.width && q.x + bar.width > b.left && q.y < b.top + b.height && q.y + bar.height > b.top)
@@ -60,7 +67,7 @@ export function clearOfBoxes(position: ClearPoint, bar: ClearSize, boxes: readon
       q = step(q, hit)
       hit = over(q)
     }
-    if (hit.length > 0 || !inside(q)) continue
+    if (hit.length > 0 || !inside(q) || !accept(q)) continue
     const distance = Math.abs(q.x - position.x) + Math.abs(q.y - position.y)
     if (distance < bestDistance) {
       best = q

@@ -89,6 +89,21 @@ export interface FloatContext {
 /** Changes the position until the user moves the bar (for example to keep clear of a marker). */
 export type FloatAdjuster = (position: Point, context: FloatContext) => Point
 
+/**
+ * Where a bar the user has not moved goes: the adjuster's place, then stepped off `keepClear`
+ * (when given) to a place the adjuster would leave as it is: what the adjuster avoids comes first.
+ */
+export function unmovedPosition(position: Point, context: FloatContext, adjust?: FloatAdjuster, keepClear?: readonly Box[]): Point {
+  if (!adjust) return keepClear ? clearOfBoxes(position, context.bar, keepClear, context.bounds) : position
+  const a = (q: Point) => clampPoint(adjust(q, context), context.bounds)
+  const p = a(position)
+  if (!keepClear) return p
+  return clearOfBoxes(p, context.bar, keepClear, context.bounds, (q) => {
+    const again = a(q)
+    return again.x === q.x && again.y === q.y
+  })
+}
+
 export interface FloatingBar {
   /** Where the bar goes, or null before it was measured. */
   position: Point | null
@@ -106,7 +121,8 @@ function bottomWithin(selector: string, scope: ParentNode, containerTop: number)
 
 /**
  * A floating bar in `container` at the window's saved position. Until the user moves it, `adjust`
- * may move it, and with `keepClear` it also steps off what floating bars keep clear of, laid out
+ * may move it, and with `keepClear` it also steps off what floating bars keep clear of where the
+ * adjuster lets it, laid out
  * again whenever one of those changes size.
  */
 export function useFloatingBar(
@@ -154,11 +170,7 @@ export function useFloatingBar(
     const saved = live.current.store.get()
     let p = saved ?? defaultFloatPosition(ctx.container, ctx.bar, bottomWithin('.' + CHART_TOOLBAR_CLASS, scope, c.top), ctx.bounds)
     p = clampPoint(p, ctx.bounds)
-    const a = live.current.adjust
-    if (!moved.current) {
-      if (a) p = clampPoint(a(p, ctx), ctx.bounds)
-      if (keepClear) p = clearOfBoxes(p, ctx.bar, keepClearBoxes(container, bar), ctx.bounds)
-    }
+    if (!moved.current) p = unmovedPosition(p, ctx, live.current.adjust, keepClear ? keepClearBoxes(container, bar) : undefined)
     watchKeepClear()
     setPosition((old) => (old && old.x === p.x && old.y === p.y ? old : p))
   }, [container, bar, context, keepClear, watchKeepClear])
