@@ -6,8 +6,9 @@
 Each round launches the program (automation build, fresh user folders) and the bare window of
 bench/bare_webview (a blank page) in turn, and reads each one's first contentful paint through
 WebKitWebDriver: from the launch to the paint (the clock the user sees), and the page's own time
-from navigation to the paint. Prints the medians, the program's over the bare window's as the
-ratio. Then one launch filmed by bench/screen_film: the window's area grabbed as fast as it can be
+from navigation to the paint; once with the web view's default renderer and once with the one that
+presents frames under Xvfb (see RENDERERS). Prints the medians, the program's over the bare
+window's as the ratio. Then one launch filmed by bench/screen_film: the window's area grabbed as fast as it can be
 for the first second and a half (--seconds), each frame's share of near-white pixels and what it
 shows (the bare screen, the window's dark background, the page) printed and the frames kept as
 PNGs in --shots.
@@ -45,11 +46,20 @@ const n = performance.getEntriesByType('navigation')[0];
 return p ? [performance.timeOrigin, p.startTime, n ? n.domContentLoadedEventEnd : 0, n ? n.loadEventEnd : 0] : null"""
 
 
-def first_paint(command):
+# Under Xvfb the web view's default renderer never presents a frame to the X window, so after the
+# first frame each rendering update waits for a fallback: a page whose first frame is still empty
+# (the program's, before its script has drawn) paints hundreds of milliseconds later than it would
+# on a display that presents. Each side is therefore also measured with the renderer that presents
+# here, as a desktop with working graphics would.
+RENDERERS = (("default renderer", {}), ("presenting renderer (WEBKIT_DISABLE_DMABUF_RENDERER=1)",
+                                        {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"}))
+
+
+def first_paint(command, renderer_env=None):
     """(launch to first contentful paint, navigation to first contentful paint, launch to navigation,
     navigation to DOMContentLoaded's end, navigation to the load event's end) in ms."""
     home = Home()
-    env = home.env
+    env = dict(home.env, **(renderer_env or {}))
     inspector = free_port()
     env["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:%d" % inspector
     launched = time.time() * 1000
@@ -83,10 +93,10 @@ def film(command, film_tool, shots, seconds=1.5):
     shutil.rmtree(shots, ignore_errors=True)
     os.makedirs(shots)
     camera = subprocess.Popen([film_tool, str(seconds), shots], stdout=subprocess.PIPE, text=True)
-    # Under Xvfb the web view's default renderer never puts the page into the X window (WebDriver's
-    # screenshots, drawn by the page's process, show it; a grab of the screen shows only the
-    # window's background), so the filmed launch draws with the renderer that presents there.
-    env = dict(home.env, WEBKIT_DISABLE_DMABUF_RENDERER="1")
+    # With the default renderer a grab of the screen shows only the window's background (WebDriver's
+    # screenshots, drawn by the page's process, show the page): the film uses the renderer that
+    # presents under Xvfb.
+    env = dict(home.env, **RENDERERS[1][1])
     app = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL)
     try:
@@ -148,18 +158,22 @@ def main():
                                        "-screen 0 1920x1080x24 -br", sys.executable, *sys.argv])
     program = [os.path.join(os.path.abspath(args.bin), "kestrelvane"), "--automation"]
     bare = [os.path.abspath(args.bare), "--automation"]
-    ours, theirs = [], []
+    results = {name: ([], []) for name, _ in RENDERERS}
     for _ in range(args.rounds):
-        ours.append(first_paint(program))
-        theirs.append(first_paint(bare))
+        for name, renderer_env in RENDERERS:
+            ours, theirs = results[name]
+            ours.append(first_paint(program, renderer_env))
+            theirs.append(first_paint(bare, renderer_env))
     med = lambda rows, i: statistics.median(r[i] for r in rows)
-    print("first contentful paint, median of %d launches each:" % args.rounds)
-    print("  launch to paint      program %7.0f ms   bare window %7.0f ms   ratio %.2f" %
-          (med(ours, 0), med(theirs, 0), med(ours, 0) / med(theirs, 0)))
-    print("  navigation to paint  program %7.0f ms   bare window %7.0f ms" % (med(ours, 1), med(theirs, 1)))
-    print("  where the program's time goes: launch to navigation %.0f ms (bare window %.0f ms), then "
-          "DOMContentLoaded %.0f ms and load %.0f ms after navigation" %
-          (med(ours, 2), med(theirs, 2), med(ours, 3), med(ours, 4)))
+    for name, _ in RENDERERS:
+        ours, theirs = results[name]
+        print("first contentful paint, %s, median of %d launches each:" % (name, args.rounds))
+        print("  launch to paint      program %7.0f ms   bare window %7.0f ms   ratio %.2f" %
+              (med(ours, 0), med(theirs, 0), med(ours, 0) / med(theirs, 0)))
+        print("  navigation to paint  program %7.0f ms   bare window %7.0f ms" % (med(ours, 1), med(theirs, 1)))
+        print("  where the program's time goes: launch to navigation %.0f ms (bare window %.0f ms), then "
+              "DOMContentLoaded %.0f ms and load %.0f ms after navigation" %
+              (med(ours, 2), med(theirs, 2), med(ours, 3), med(ours, 4)))
     film(program, os.path.abspath(args.film), os.path.abspath(args.shots), args.seconds)
 
 
