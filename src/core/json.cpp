@@ -17,11 +17,24 @@ struct Refused : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Printable ASCII other than the quote and the backslash goes out as it is.
+constexpr bool plain_byte(unsigned char c) {
+  return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+}
+
 void write_string(std::string& out, std::string_view s) {
   out.push_back('"');
   static const char* hex = "0123456789abcdef";
   std::size_t i = 0;
   while (i < s.size()) {
+    // Runs of plain bytes are copied at once.
+    std::size_t run = i;
+    while (run < s.size() && plain_byte(static_cast<unsigned char>(s[run]))) ++run;
+    if (run > i) {
+      out.append(s.data() + i, run - i);
+      i = run;
+      continue;
+    }
     auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       switch (c) {

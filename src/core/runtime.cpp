@@ -23,6 +23,8 @@ class BlockingPool {
     std::unique_lock<std::mutex> lock(mutex_);
     jobs_.push_back(std::move(job));
     if (idle_ > 0) {
+      // Rung after unlocking, so that the thread it wakes does not wake only to wait for the lock.
+      lock.unlock();
       cv_.notify_one();
       return;
     }

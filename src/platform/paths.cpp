@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 
 namespace kv::platform {
@@ -107,10 +108,15 @@ std::optional<std::filesystem::path> executable_path() {
 
 std::filesystem::path resource_dir() {
   // Never the working folder: scripts found there would run whatever lies where the program was
-  // started from.
-  auto exe = executable_path();
-  if (!exe) return {};
-  return exe->parent_path();
+  // started from. The executable's folder is read once (every read connector request asks for
+  // it); the files in it are still looked at by each caller.
+  static std::mutex mutex;
+  static std::filesystem::path folder;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (folder.empty()) {
+    if (auto exe = executable_path()) folder = exe->parent_path();
+  }
+  return folder;
 }
 
 }  // namespace kv::platform

@@ -29,7 +29,8 @@ bool make_private_dir(const std::filesystem::path& dir);
 
 // The running executable's path, or nothing when the system cannot say.
 std::optional<std::filesystem::path> executable_path();
-// The folder of the running executable (the resource folder); empty when the system cannot say.
+// The folder of the running executable (the resource folder), read once it could be read; empty
+// when the system cannot say.
 std::filesystem::path resource_dir();
 
 }  // namespace kv::platform

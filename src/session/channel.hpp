@@ -52,11 +52,14 @@ class Channel {
     }
     void reset() {
       if (!shared_) return;
+      bool last;
       {
         std::lock_guard<std::mutex> lock(shared_->mutex);
-        --shared_->senders;
+        last = --shared_->senders == 0;
       }
-      shared_->ready.notify_all();
+      // Only the last sender's going changes what the receiver waits for; waking it for any other
+      // would make it contend for the lock with the send it is waking for.
+      if (last) shared_->ready.notify_all();
       shared_.reset();
     }
 

@@ -25,13 +25,15 @@
 #include "platform/headless/headless_shell.hpp"
 #include "session/switch_timing.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -67,6 +69,46 @@ struct Pending {
     std::unique_lock<std::mutex> l(mutex);
     cv.wait(l, [this] { return count == 0; });
   }
+};
+
+// Standard input a line at a time (line feed dropped; a last line without one still counts), read
+// in large chunks: a stream that takes one character at a time costs more than routing the call.
+class InputLines {
+ public:
+  bool next(std::string& line) {
+    for (;;) {
+      const std::size_t nl = buffer_.find('\n', scanned_);
+      if (nl != std::string::npos) {
+        line.assign(buffer_, start_, nl - start_);
+        start_ = scanned_ = nl + 1;
+        return true;
+      }
+      scanned_ = buffer_.size();
+      if (ended_) {
+        if (start_ == buffer_.size()) return false;
+        line.assign(buffer_, start_);
+        start_ = scanned_ = buffer_.size();
+        return true;
+      }
+      buffer_.erase(0, start_);
+      scanned_ -= start_;
+      start_ = 0;
+      char chunk[65536];
+      const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ended_ = true;
+        continue;
+      }
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  std::string buffer_;
+  std::size_t start_ = 0;    // where the next line begins
+  std::size_t scanned_ = 0;  // no line feed before this
+  bool ended_ = false;
 };
 
 class HarnessReply : public kv::platform::Reply {
@@ -203,8 +245,9 @@ int main(int argc, char** argv) {
   app = &the_app;
 
   std::thread reader([&] {
+    InputLines input;
     std::string line;
-    while (std::getline(std::cin, line)) {
+    while (input.next(line)) {
       if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
       std::string error;
       auto request = kv::json::parse(line, {}, &error);
@@ -223,7 +266,8 @@ int main(int argc, char** argv) {
       }
       kv::platform::CommandCall call;
       call.name = cmd->get<std::string>();
-      call.args = request->value("args", Json::object());
+      auto args = request->find("args");
+      call.args = args != request->end() ? std::move(*args) : Json::object();
       call.window = request->contains("window") && (*request)["window"].is_string()
                         ? (*request)["window"].get<std::string>()
                         : "main";

@@ -1,5 +1,5 @@
 import { act, cleanup, renderHook } from '@testing-library/react'
-import { memoryStorage, storedKeys } from '../frame/storage'
+import { memoryStorage, storedKeys, type PageStorage } from '../frame/storage'
 import { ALERT_KEY_PREFIX, alertKey, type NewPlatformAlert, type PlatformAlert } from './alertModel'
 import { TEST_ACCOUNT, testAlert } from './fixtures'
 import { ALERT_RETENTION_MS, platformAlertStore, useAlertStore } from './alertStore'
@@ -130,8 +130,10 @@ describe('platform alert store', () => {
   })
 })
 
-/** Tells the hook what another window wrote, as the browser's storage event would. */
-function otherWindowWrites(key: string, newValue: string | null) {
+/** Another window's write as this one meets it: in the shared storage, then its event. */
+function otherWindowWrites(storage: PageStorage, key: string, newValue: string | null) {
+  if (newValue === null) storage.removeItem(key)
+  else storage.setItem(key, newValue)
   window.dispatchEvent(new StorageEvent('storage', { key, newValue, storageArea: localStorage }))
 }
 
@@ -161,13 +163,22 @@ describe('useAlertStore', () => {
     const { result } = renderHook(() => useAlertStore(storage, () => {}))
     act(() => result.current.addOne(alert('deal:1')))
     const before = result.current.list
-    act(() => otherWindowWrites(alertKey(A, 'deal:1'), stored(alert('deal:1'), true)))
+    act(() => otherWindowWrites(storage, alertKey(A, 'deal:1'), stored(alert('deal:1'), true)))
     expect(result.current.list).not.toBe(before)
     expect(result.current.list(A)[0]?.read).toBe(true)
-    act(() => otherWindowWrites(alertKey(A, 'deal:2'), stored(alert('deal:2', T + 1))))
+    act(() => otherWindowWrites(storage, alertKey(A, 'deal:2'), stored(alert('deal:2', T + 1))))
     expect(ids(result.current.list(A))).toEqual(['deal:2', 'deal:1'])
-    act(() => otherWindowWrites(alertKey(A, 'deal:2'), null))
+    act(() => otherWindowWrites(storage, alertKey(A, 'deal:2'), null))
     expect(ids(result.current.list(A))).toEqual(['deal:1'])
+  })
+
+  it("keeps an alert another window removed when that window's older copy is heard after the removal", () => {
+    const storage = memoryStorage()
+    const { result } = renderHook(() => useAlertStore(storage, () => {}))
+    act(() => otherWindowWrites(storage, alertKey(A, 'deal:2'), stored(alert('deal:2'))))
+    storage.removeItem(alertKey(A, 'deal:2'))
+    act(() => window.dispatchEvent(new StorageEvent('storage', { key: alertKey(A, 'deal:2'), newValue: stored(alert('deal:2')), storageArea: localStorage })))
+    expect(ids(result.current.list(A))).toEqual([])
   })
 
   it('works in memory without a storage', () => {

@@ -4,6 +4,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore
 import {
   memoryStorage,
   onStorageChange,
+  readStored,
   readText,
   removeStored,
   storedKeys,
@@ -30,6 +31,11 @@ export const ALERT_RETENTION_MS = 90 * 86_400_000
 export interface PlatformAlertStore {
   /** Takes in another window's copy; true when the held set changed. Null text is a removal. */
   restore(key: string, text: string | null): boolean
+  /**
+   * Takes in what storage holds under a key another window wrote: storage itself, not the
+   * event's value, since an older write can be heard after a later one. True when the held set changed.
+   */
+  restoreStored(key: string): boolean
   /** The account's alerts, newest first; the same array until they change. */
   list(accountKey: string | null): readonly PlatformAlert[]
   /** False when the alert is known here or already stored by another window (then taken in). */
@@ -128,7 +134,7 @@ export function platformAlertStore(storage: PageStorage | null): PlatformAlertSt
     for (const l of [...listeners]) l()
   }
 
-  return {
+  const api: PlatformAlertStore = {
     restore(key, text) {
       if (!key.startsWith(ALERT_KEY_PREFIX)) return false
       if (text === null) return drop(key)
@@ -139,6 +145,12 @@ export function platformAlertStore(storage: PageStorage | null): PlatformAlertSt
       if (current && (current.read || !incoming.read)) return false
       hold(key, incoming)
       return true
+    },
+
+    restoreStored(key) {
+      if (!key.startsWith(ALERT_KEY_PREFIX)) return false
+      const now = readStored(storage, key)
+      return now.ok && api.restore(key, now.text)
     },
 
     list(accountKey) {
@@ -195,6 +207,7 @@ export function platformAlertStore(storage: PageStorage | null): PlatformAlertSt
       return () => listeners.delete(listener)
     },
   }
+  return api
 }
 
 export interface AlertStoreHandle {
@@ -219,7 +232,7 @@ export function useAlertStore(storage: PageStorage | null, onAdded: (alert: Plat
   useEffect(
     () =>
       onStorageChange((change) => {
-        if (change.key !== null) store.restore(change.key, change.newValue)
+        if (change.key !== null) store.restoreStored(change.key)
       }),
     [store],
   )

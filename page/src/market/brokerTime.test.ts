@@ -116,13 +116,22 @@ describe('timeDisplayStore', () => {
 
     const stop = store.subscribe(() => {})
     const setItem = vi.spyOn(storage, 'setItem')
-    window.dispatchEvent(new StorageEvent('storage', { key: TIME_DISPLAY_KEY, newValue: 'broker', storageArea: localStorage }))
+    // Another window's write: in the shared storage, then its event; this window writes nothing.
+    const otherWindowSets = (mode: string) => {
+      storage.setItem(TIME_DISPLAY_KEY, mode)
+      setItem.mockClear()
+      window.dispatchEvent(new StorageEvent('storage', { key: TIME_DISPLAY_KEY, newValue: mode, storageArea: localStorage }))
+      expect(setItem).not.toHaveBeenCalled()
+    }
+    otherWindowSets('broker')
     expect(store.get()).toBe('broker')
-    window.dispatchEvent(new StorageEvent('storage', { key: TIME_DISPLAY_KEY, newValue: 'local', storageArea: localStorage }))
+    otherWindowSets('local')
     expect(store.get()).toBe('local')
-    expect(setItem).not.toHaveBeenCalled()
-    stop()
+    // A late event of an older write says nothing of what is stored now.
     window.dispatchEvent(new StorageEvent('storage', { key: TIME_DISPLAY_KEY, newValue: 'broker', storageArea: localStorage }))
+    expect(store.get()).toBe('local')
+    stop()
+    otherWindowSets('broker')
     expect(store.get()).toBe('local')
   })
 })

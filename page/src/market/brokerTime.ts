@@ -151,7 +151,10 @@ export function createTimeDisplayStore(storage: () => PageStorage | null): TimeD
       const stop = store.subscribe(listener)
       if (listeners++ === 0) {
         stopFollowing = onStorageChange((change) => {
-          if (change.key === TIME_DISPLAY_KEY || change.key === null) store.set(modeOf(change.newValue))
+          if (change.key !== TIME_DISPLAY_KEY && change.key !== null) return
+          // Storage itself, not the event's value: an older write can be heard after a later one.
+          const now = change.key === null ? { ok: true as const, text: null } : readStored(storage(), TIME_DISPLAY_KEY)
+          if (now.ok) store.set(modeOf(now.text))
         })
       }
       return () => {

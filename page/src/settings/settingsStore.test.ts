@@ -1,11 +1,14 @@
-import { memoryStorage } from '../frame/storage'
+import { memoryStorage, storedKeys, type PageStorage } from '../frame/storage'
 import { DEFAULT_SETTINGS, SETTINGS_KEY, parseSettings, saveSettings } from './settings'
 import { createSettingsStore } from './settingsStore'
 
 const stored = (storage: ReturnType<typeof memoryStorage>) => parseSettings(storage.getItem(SETTINGS_KEY)).settings
 
-/** Tells a store what another window wrote, as the browser's storage event would. */
-function otherWindowWrites(key: string | null, newValue: string | null) {
+/** Another window's write as this one meets it: in the shared storage, then its event. */
+function otherWindowWrites(storage: PageStorage, key: string | null, newValue: string | null) {
+  if (key === null) for (const k of storedKeys(storage)) storage.removeItem(k)
+  else if (newValue === null) storage.removeItem(key)
+  else storage.setItem(key, newValue)
   window.dispatchEvent(new StorageEvent('storage', { key, newValue, storageArea: localStorage }))
 }
 
@@ -56,17 +59,29 @@ describe('settings store', () => {
     const stop = s.follow()
     const other = memoryStorage()
     saveSettings(other, { ...DEFAULT_SETTINGS, theme: 'light', glass: 90 })
-    otherWindowWrites(SETTINGS_KEY, other.getItem(SETTINGS_KEY))
+    otherWindowWrites(storage, SETTINGS_KEY, other.getItem(SETTINGS_KEY))
     expect(s.get().saved).toMatchObject({ theme: 'light', glass: 90 })
     expect(s.get().draft).toMatchObject({ theme: 'light', glass: 35 })
-    otherWindowWrites('kestrelvane.app.tabs', '{}')
+    otherWindowWrites(storage, 'kestrelvane.app.tabs', '{}')
     expect(s.get().saved.theme).toBe('light')
     // A cleared storage holds the defaults again.
-    otherWindowWrites(null, null)
+    otherWindowWrites(storage, null, null)
     expect(s.get().saved).toEqual(DEFAULT_SETTINGS)
     stop()
-    otherWindowWrites(SETTINGS_KEY, other.getItem(SETTINGS_KEY))
+    otherWindowWrites(storage, SETTINGS_KEY, other.getItem(SETTINGS_KEY))
     expect(s.get().saved).toEqual(DEFAULT_SETTINGS)
+  })
+
+  it("keeps this window's later save when another window's older save is heard after it", () => {
+    const storage = memoryStorage()
+    const s = createSettingsStore(storage)
+    s.follow()
+    const older = memoryStorage()
+    saveSettings(older, { ...DEFAULT_SETTINGS, glass: 90 })
+    s.change({ glass: 35 })
+    s.save()
+    window.dispatchEvent(new StorageEvent('storage', { key: SETTINGS_KEY, newValue: older.getItem(SETTINGS_KEY), storageArea: localStorage }))
+    expect([s.get().saved.glass, stored(storage).glass]).toEqual([35, 35])
   })
 
   it('keeps its saved settings when a save reads back a value that is no document', () => {
@@ -79,7 +94,7 @@ describe('settings store', () => {
     expect(s.save()).toBe(true)
     expect(s.get().draft).toMatchObject({ alertVolume: 7, density: 'compact' })
     expect(stored(storage)).toMatchObject({ alertVolume: 7, density: 'compact' })
-    otherWindowWrites(SETTINGS_KEY, '[]')
+    otherWindowWrites(storage, SETTINGS_KEY, '[]')
     expect(s.get().saved).toMatchObject({ alertVolume: 7 })
   })
 

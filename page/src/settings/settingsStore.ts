@@ -82,8 +82,12 @@ export function createSettingsStore(storage: PageStorage | null): SettingsStore 
     },
     follow: () =>
       onStorageChange((change) => {
-        // A cleared storage (key null) holds no settings any more.
-        if (change.key === SETTINGS_KEY || change.key === null) takeIn(change.key === null ? null : change.newValue)
+        if (change.key !== SETTINGS_KEY && change.key !== null) return
+        // Storage itself, not the event's value: another window's older save can be heard after
+        // this window's own later one. A cleared storage (key null) holds no settings any more.
+        store.get()
+        const read = change.key === null ? { ok: true as const, text: null } : readStored(storage, SETTINGS_KEY)
+        if (read.ok && read.text !== seen) takeIn(read.text)
       }),
   }
 }

@@ -214,6 +214,24 @@ describe('tab hand-off list', () => {
     clearTabHandoff(storage, 'b', NOW)
     expect(storage.getItem(TAB_HANDOFF_KEY)).toBeNull()
   })
+
+  it("keep this window's mark and clear when another window stores the list before hearing of them", () => {
+    const storage = memoryStorage()
+    const now = Date.now()
+    const otherWindowWrote = (list: Record<string, number>) => {
+      const text = JSON.stringify(list)
+      storage.setItem(TAB_HANDOFF_KEY, text)
+      window.dispatchEvent(new StorageEvent('storage', { key: TAB_HANDOFF_KEY, newValue: text, storageArea: localStorage }))
+    }
+    markTabHandoff(storage, 'gone', now)
+    markTabHandoff(storage, 'mine', now)
+    clearTabHandoff(storage, 'gone', now)
+    otherWindowWrote({ gone: now, theirs: now })
+    expect(stored(storage)).toEqual({ theirs: now, mine: now })
+    const set = vi.spyOn(storage, 'setItem')
+    otherWindowWrote({ theirs: now, mine: now })
+    expect(set).toHaveBeenCalledTimes(1)
+  })
 })
 
 describe('collectLiveTabIds and removeWindowTabs', () => {

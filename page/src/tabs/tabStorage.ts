@@ -1,6 +1,7 @@
 // Each window's tabs in the shared page storage, and the list of tabs in transit between windows.
 import { isRecord } from '../frame/check'
 import { MAIN_WINDOW_LABEL, isTabWindow, isWindowLabel } from '../frame/host'
+import { recentChanges, type RecentChanges } from '../frame/recentChanges'
 import { listStoredKeys, onStorageChange, readJson, readStored, readText, removeStored, storedKeys, writeText, type PageStorage } from '../frame/storage'
 import {
   MAX_TABS,
@@ -165,11 +166,40 @@ export function handoffIds(storage: PageStorage | null, now: number = Date.now()
   return [...readHandoff(storage, now).live.keys()]
 }
 
+type HandoffEntry = readonly [string, number]
+
+// This window's own marks and clears of the list, per storage, put back when another window
+// stores the list before it heard of them (a tab in transit must keep its entry).
+const handoffChanges = new WeakMap<PageStorage, RecentChanges<HandoffEntry>>()
+
+function ownHandoffChanges(storage: PageStorage): RecentChanges<HandoffEntry> {
+  const known = handoffChanges.get(storage)
+  if (known) return known
+  const mine = recentChanges<HandoffEntry>(TAB_HANDOFF_KEY, {
+    idOf: (e) => e[0],
+    same: (a, b) => a[1] === b[1],
+    put: (list, e) => [...list.filter((x) => x[0] !== e[0]), e],
+    drop: (list, id) => list.filter((x) => x[0] !== id),
+  })
+  onStorageChange((change) => {
+    if (change.key !== TAB_HANDOFF_KEY && change.key !== null) return
+    if (change.key === null) return mine.forget()
+    // Storage itself, not the event's value: an older write can be heard after a later one.
+    if (!readStored(storage, TAB_HANDOFF_KEY).ok) return
+    const list = [...readHandoff(storage, Date.now()).live]
+    const next = mine.rebase(list)
+    if (next !== list) writeHandoff(storage, new Map(next))
+  })
+  handoffChanges.set(storage, mine)
+  return mine
+}
+
 /** Records a tab as in transit; expired entries go with the same write. */
 export function markTabHandoff(storage: PageStorage | null, id: string, now: number = Date.now()): boolean {
   if (!isTabId(id)) return false
   const { live } = readHandoff(storage, now)
   live.set(id, now)
+  if (storage) ownHandoffChanges(storage).noteEntry(id, [id, now])
   return writeHandoff(storage, live)
 }
 
@@ -178,6 +208,7 @@ export function clearTabHandoff(storage: PageStorage | null, id: string, now: nu
   const { raw, live } = readHandoff(storage, now)
   if (!Object.prototype.hasOwnProperty.call(raw, id)) return false
   live.delete(id)
+  if (storage) ownHandoffChanges(storage).noteEntry(id, null)
   return writeHandoff(storage, live)
 }
 

@@ -44,7 +44,7 @@ export type RiskTemplateStore = NamedListStore<RiskTemplate>
 
 /** A window's template store; `follow` takes up other windows' writes and a cleared storage. */
 export function createRiskTemplateStore(storage: PageStorage | null, follow = true): RiskTemplateStore {
-  return createNamedListStore(storage, RISK_TEMPLATES_KEY, readRiskTemplates, follow)
+  return createNamedListStore(storage, RISK_TEMPLATES_KEY, readRiskTemplates, follow, MAX_RISK_TEMPLATES)
 }
 
 let pageTemplates: RiskTemplateStore | null = null

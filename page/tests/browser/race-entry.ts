@@ -29,7 +29,7 @@ const SYMBOLS = ['EURUSD', 'XAUUSD', 'US500', 'GBPJPY', 'BTCUSD', 'USDJPY']
 const risk = createRiskSettingsStore(storage)
 const alerts = platformAlertStore(storage)
 onStorageChange((c) => {
-  if (c.key !== null) alerts.restore(c.key, c.newValue)
+  if (c.key !== null) alerts.restoreStored(c.key)
 })
 let ruleNo = 0
 const rules = chartAlertStore(storage, { newId: () => label + '-' + ++ruleNo })

@@ -113,10 +113,20 @@ async function runSchedule(browser, base, seed) {
 
 export default defineTests((test) => {
   test(`${SCHEDULES} seeded schedules of ${OPS} changes over three windows lose nothing and agree with storage`, async ({ browser, base }) => {
+    // Every schedule runs, so a long run counts all its failing seeds.
+    const failed = []
     for (let s = 0; s < SCHEDULES; s++) {
       const seed = FIRST_SEED + s
       console.log(`  window race: schedule ${s + 1} of ${SCHEDULES}, seed ${seed}`)
-      await runSchedule(browser, base, seed)
+      try {
+        await runSchedule(browser, base, seed)
+      } catch (e) {
+        console.log(`  window race: seed ${seed} failed: ${String(e?.message ?? e).split('\n')[0]}`)
+        failed.push(e)
+      }
     }
+    console.log(`  window race: ${SCHEDULES} schedules, ${SCHEDULES * OPS} changes, ${failed.length} failed`)
+    if (failed.length === 1) throw failed[0]
+    if (failed.length > 1) throw new AggregateError(failed, failed.map((e) => String(e?.message ?? e)).join('\n\n'))
   })
 })

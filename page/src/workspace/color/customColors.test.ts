@@ -1,11 +1,14 @@
-import { memoryStorage } from '../../frame/storage'
+import { memoryStorage, storedKeys, type PageStorage } from '../../frame/storage'
 import { CUSTOM_COLORS_KEY, createCustomColorStore, parseCustomColors } from './customColors'
 
 const stored = (colors: unknown, version: unknown = 1) => JSON.stringify({ version, colors })
 const hexes = (n: number) => Array.from({ length: n }, (_, i) => '#' + i.toString(16).padStart(6, '0'))
 
-/** What another window's write looks like to this one. */
-function otherWindowWrote(key: string | null, newValue: string | null) {
+/** Another window's write as this one meets it: in the shared storage, then its event. */
+function otherWindowWrote(storage: PageStorage, key: string | null, newValue: string | null) {
+  if (key === null) for (const k of storedKeys(storage)) storage.removeItem(k)
+  else if (newValue === null) storage.removeItem(key)
+  else storage.setItem(key, newValue)
   window.dispatchEvent(new StorageEvent('storage', { key, newValue, storageArea: localStorage }))
 }
 
@@ -61,16 +64,30 @@ describe('the custom colour store', () => {
   })
 
   it("follows other windows' writes and a cleared storage", () => {
-    const store = createCustomColorStore(memoryStorage())
+    const storage = memoryStorage()
+    const store = createCustomColorStore(storage)
+    expect(store.get()).toEqual([])
     const heard = vi.fn()
     store.subscribe(heard)
-    otherWindowWrote(CUSTOM_COLORS_KEY, stored(['#abcdef']))
+    otherWindowWrote(storage, CUSTOM_COLORS_KEY, stored(['#abcdef']))
     expect(store.get()).toEqual(['#abcdef'])
-    otherWindowWrote('kestrelvane.other', stored(['#000000']))
+    otherWindowWrote(storage, 'kestrelvane.other', stored(['#000000']))
     expect(store.get()).toEqual(['#abcdef'])
-    otherWindowWrote(null, null)
+    otherWindowWrote(storage, null, null)
     expect(store.get()).toEqual([])
     expect(heard).toHaveBeenCalledTimes(2)
+  })
+
+  it("keep this window's new colour when another window stores its list before hearing of it, and follow storage over a late event", () => {
+    const storage = memoryStorage()
+    const store = createCustomColorStore(storage)
+    store.add({ hex: '#111111', alpha: 1 })
+    otherWindowWrote(storage, CUSTOM_COLORS_KEY, stored(['#222222']))
+    expect(store.get()).toEqual(['#222222', '#111111'])
+    expect(parseCustomColors(storage.getItem(CUSTOM_COLORS_KEY))).toEqual(['#222222', '#111111'])
+    // An older write heard after the stored list moved on says nothing of what is stored now.
+    window.dispatchEvent(new StorageEvent('storage', { key: CUSTOM_COLORS_KEY, newValue: stored(['#222222']), storageArea: localStorage }))
+    expect(store.get()).toEqual(['#222222', '#111111'])
   })
 
   it('keeps its colours for the session while the storage refuses writes', () => {
@@ -91,8 +108,7 @@ describe('the custom colour store', () => {
     const storage = memoryStorage()
     const store = createCustomColorStore(storage)
     store.add({ hex: '#112233', alpha: 1 })
-    storage.setItem(CUSTOM_COLORS_KEY, '{')
-    otherWindowWrote(CUSTOM_COLORS_KEY, '[]')
+    otherWindowWrote(storage, CUSTOM_COLORS_KEY, '{')
     expect(store.get()).toEqual(['#112233'])
     store.add({ hex: '#445566', alpha: 1 })
     expect(store.get()).toEqual(['#112233', '#445566'])

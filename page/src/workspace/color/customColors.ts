@@ -3,6 +3,7 @@
 // meanwhile is kept; other windows' writes are followed through storage events.
 import { useSyncExternalStore } from 'react'
 import { createStore } from '../../frame/store'
+import { recentChanges, textListRules } from '../../frame/recentChanges'
 import { onStorageChange, pageStorage, readStored, writeText, type PageStorage } from '../../frame/storage'
 import { colorKey, type ColorValue } from './model'
 
@@ -66,15 +67,25 @@ export function createCustomColorStore(storage: PageStorage | null): CustomColor
     if (now && !same(now, store.get())) store.set(now)
     return store.get()
   }
+  const write = (next: readonly string[]) => writeText(storage, CUSTOM_COLORS_KEY, JSON.stringify({ version: 1, colors: next }))
+  // This window's own recent additions and removals, put back when another window stores its
+  // list before it heard of them.
+  const mine = recentChanges(CUSTOM_COLORS_KEY, textListRules(CUSTOM_COLOR_LIMIT))
   const commit = (next: readonly string[]) => {
-    unsaved = !writeText(storage, CUSTOM_COLORS_KEY, JSON.stringify({ version: 1, colors: next }))
+    mine.note(store.get(), next)
+    unsaved = !write(next)
     store.set(next)
   }
   onStorageChange((change) => {
     if (change.key !== CUSTOM_COLORS_KEY && change.key !== null) return
-    const next = readable(change.key === null ? null : change.newValue)
-    if (next === null) return
+    if (change.key === null) mine.forget()
+    // Storage itself, not the event's value: an older write can be heard after a later one.
+    const read = change.key === null ? { ok: true as const, text: null } : readStored(storage, CUSTOM_COLORS_KEY)
+    const now = read.ok ? readable(read.text) : null
+    if (now === null) return
     unsaved = false
+    const next = mine.rebase(now)
+    if (next !== now) unsaved = !write(next)
     if (!same(next, store.get())) store.set(next)
   })
   return {

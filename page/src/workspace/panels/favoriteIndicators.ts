@@ -3,6 +3,7 @@
 // stars never writes them away.
 import { useSyncExternalStore } from 'react'
 import { createStore } from '../../frame/store'
+import { recentChanges, textListRules } from '../../frame/recentChanges'
 import { onStorageChange, pageStorage, readStored, readText, writeText, type PageStorage } from '../../frame/storage'
 
 export const FAVORITE_INDICATORS_KEY = 'kestrelvane.trading.favoriteIndicators'
@@ -49,10 +50,24 @@ export function createFavoriteIndicatorStore(storage: PageStorage | null, known:
   const take = (next: readonly string[]) => {
     if (!same(next, store.get())) store.set(next)
   }
+  const write = (list: readonly string[]) => writeText(storage, FAVORITE_INDICATORS_KEY, JSON.stringify({ version: 1, indicators: list }))
+  const mine = recentChanges(FAVORITE_INDICATORS_KEY, textListRules(MAX_FAVORITE_INDICATORS))
   if (follow) {
+    // Storage itself, not the event's value: another window's write can be heard after this
+    // window's own later toggle, its event still carrying the older list. This window's own
+    // recent stars and unstars go back into a list another window stored before hearing of them.
     onStorageChange((change) => {
-      if (change.key === FAVORITE_INDICATORS_KEY) take(read(change.newValue))
-      else if (change.key === null) take([])
+      if (change.key === null) {
+        mine.forget()
+        return take([])
+      }
+      if (change.key !== FAVORITE_INDICATORS_KEY) return
+      const now = readStored(storage, FAVORITE_INDICATORS_KEY)
+      if (!now.ok) return
+      const stored = read(now.text)
+      const next = mine.rebase(stored)
+      if (next !== stored) write(next)
+      take(next)
     })
   }
   return {
@@ -63,7 +78,10 @@ export function createFavoriteIndicatorStore(storage: PageStorage | null, known:
       const stored = readStored(storage, FAVORITE_INDICATORS_KEY)
       const current = stored.ok ? read(stored.text) : store.get()
       const next = toggledFavoriteIndicators(current, id, known)
-      if (next !== current) writeText(storage, FAVORITE_INDICATORS_KEY, JSON.stringify({ version: 1, indicators: next }))
+      if (next !== current) {
+        mine.note(current, next)
+        write(next)
+      }
       take(next)
     },
   }

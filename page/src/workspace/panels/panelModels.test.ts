@@ -87,6 +87,23 @@ describe('favourite indicators', () => {
     expect(store.get()).toEqual(['i3'])
   })
 
+  it("follows what storage holds, keeps this window's own star over another window's list that lacks it, and empties on a cleared storage", () => {
+    const storage = memoryStorage()
+    const store = createFavoriteIndicatorStore(storage, known)
+    const doc = (ids: string[]) => JSON.stringify({ version: 1, indicators: ids })
+    store.toggle('i1')
+    // Another window stored its list before it heard of this star.
+    storage.setItem(FAVORITE_INDICATORS_KEY, doc(['i2']))
+    window.dispatchEvent(new StorageEvent('storage', { key: FAVORITE_INDICATORS_KEY, newValue: doc(['i2']), storageArea: localStorage }))
+    expect([store.get(), JSON.parse(storage.getItem(FAVORITE_INDICATORS_KEY)!).indicators]).toEqual([['i2', 'i1'], ['i2', 'i1']])
+    // A late event of an older list says nothing of what is stored now.
+    window.dispatchEvent(new StorageEvent('storage', { key: FAVORITE_INDICATORS_KEY, newValue: doc([]), storageArea: localStorage }))
+    expect(store.get()).toEqual(['i2', 'i1'])
+    storage.removeItem(FAVORITE_INDICATORS_KEY)
+    window.dispatchEvent(new StorageEvent('storage', { key: null, storageArea: localStorage }))
+    expect(store.get()).toEqual([])
+  })
+
   it('keeps the change in memory when the storage fails', () => {
     const failing = { ...memoryStorage(), getItem: () => { throw new Error('denied') }, setItem: () => { throw new Error('denied') } }
     const store = createFavoriteIndicatorStore(failing, known, false)

@@ -130,11 +130,32 @@ describe('tab template store', () => {
     expect([store.get().map((t) => t.name), told.mock.calls.length]).toEqual([['Scalp'], 1])
   })
 
+  it("keeps this window's new template when another window stores its list without it", () => {
+    const storage = memoryStorage()
+    const store = createTabTemplateStore(storage)
+    store.update((l) => addTabTemplate(l, 'Mine', data))
+    // The other window had not yet heard of 'Mine' when it added its own.
+    const theirs = JSON.stringify({ schema: 1, templates: [{ name: 'Theirs', data }] })
+    storage.setItem(TAB_TEMPLATES_KEY, theirs)
+    window.dispatchEvent(new StorageEvent('storage', { key: TAB_TEMPLATES_KEY, newValue: theirs }))
+    expect(store.get().map((t) => t.name)).toEqual(['Theirs', 'Mine'])
+    expect(readTemplateList(storage.getItem(TAB_TEMPLATES_KEY)).map((t) => t.name)).toEqual(['Theirs', 'Mine'])
+    // A list that holds both is taken as it is, with no further write.
+    const both = storage.getItem(TAB_TEMPLATES_KEY)
+    let writes = 0
+    const set = storage.setItem.bind(storage)
+    storage.setItem = (k, v) => void (writes++, set(k, v))
+    window.dispatchEvent(new StorageEvent('storage', { key: TAB_TEMPLATES_KEY, newValue: both }))
+    expect([store.get().map((t) => t.name), writes]).toEqual([['Theirs', 'Mine'], 0])
+  })
+
   it('follows another window adding a template', () => {
-    const store = createTabTemplateStore(memoryStorage())
+    const storage = memoryStorage()
+    const store = createTabTemplateStore(storage)
     const told = vi.fn()
     store.subscribe(told)
     const newValue = JSON.stringify({ schema: 1, templates: [{ name: 'From there', data }] })
+    storage.setItem(TAB_TEMPLATES_KEY, newValue)
     window.dispatchEvent(new StorageEvent('storage', { key: TAB_TEMPLATES_KEY, newValue }))
     window.dispatchEvent(new StorageEvent('storage', { key: 'kestrelvane.other', newValue: '{}' }))
     expect([store.get().map((t) => t.name), told.mock.calls.length]).toEqual([['From there'], 1])

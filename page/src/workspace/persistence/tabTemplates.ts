@@ -84,7 +84,7 @@ export type TabTemplateStore = NamedListStore<TabTemplate>
 
 /** A window's template store over the storage; `follow` takes up other windows' writes. */
 export function createTabTemplateStore(storage: PageStorage | null, follow = true): TabTemplateStore {
-  return createNamedListStore(storage, TAB_TEMPLATES_KEY, readTemplateList, follow)
+  return createNamedListStore(storage, TAB_TEMPLATES_KEY, readTemplateList, follow, MAX_TAB_TEMPLATES)
 }
 
 let pageStore: TabTemplateStore | null = null

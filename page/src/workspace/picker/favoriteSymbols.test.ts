@@ -57,6 +57,15 @@ describe('favourite symbols', () => {
     expect(stored(storage).symbols).toEqual(['EURUSD'])
   })
 
+  it("keep this window's star when another window stores its list before hearing of it", () => {
+    const storage = memoryStorage()
+    const store = createFavoriteSymbolStore(storage)
+    store.toggle('EURUSD')
+    storage.setItem(FAVORITE_SYMBOLS_KEY, record(['GBPUSD']))
+    window.dispatchEvent(new StorageEvent('storage', { key: FAVORITE_SYMBOLS_KEY, newValue: record(['GBPUSD']), storageArea: localStorage }))
+    expect([store.get(), stored(storage).symbols]).toEqual([['GBPUSD', 'EURUSD'], ['GBPUSD', 'EURUSD']])
+  })
+
   it('ignore a bad name and a 201st star; a failing write keeps the change in memory', () => {
     const storage = memoryStorage({ [FAVORITE_SYMBOLS_KEY]: record(Array.from({ length: 200 }, (_, i) => 'S' + i)) })
     const store = createFavoriteSymbolStore(storage, false)

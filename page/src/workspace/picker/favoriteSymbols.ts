@@ -3,6 +3,7 @@
 // writes, so a window never puts back a list that another window has changed since.
 import { useSyncExternalStore } from 'react'
 import { createStore } from '../../frame/store'
+import { recentChanges, textListRules } from '../../frame/recentChanges'
 import { onStorageChange, pageStorage, readStored, readText, writeText, type PageStorage } from '../../frame/storage'
 
 export const FAVORITE_SYMBOLS_KEY = 'kestrelvane.trading.favoriteSymbols'
@@ -63,6 +64,12 @@ export function createFavoriteSymbolStore(storage: PageStorage | null, follow = 
   // While the storage refuses writes, this window's list is the only copy and must not be
   // replaced by the older stored one.
   let unsaved = false
+  const write = (list: readonly string[]) => {
+    unsaved = !writeText(storage, FAVORITE_SYMBOLS_KEY, JSON.stringify({ version: 1, symbols: list }))
+  }
+  // This window's own recent stars and unstars, put back into a list another window stored
+  // before it heard of them.
+  const mine = recentChanges(FAVORITE_SYMBOLS_KEY, textListRules(MAX_FAVORITE_SYMBOLS))
   if (follow) {
     // Storage itself, not the event's value: another window's write can be heard after this
     // window's own later toggle, its event still carrying the older list.
@@ -70,9 +77,12 @@ export function createFavoriteSymbolStore(storage: PageStorage | null, follow = 
       if (change.key !== FAVORITE_SYMBOLS_KEY && change.key !== null) return
       const now = change.key === null ? { ok: true as const, text: null } : readStored(storage, FAVORITE_SYMBOLS_KEY)
       if (!now.ok) return
-      const next = favoriteDocument(now.text)
-      if (next === null) return
+      if (change.key === null) mine.forget()
+      const stored = favoriteDocument(now.text)
+      if (stored === null) return
       unsaved = false
+      const next = mine.rebase(stored)
+      if (next !== stored) write(next)
       take(next)
     })
   }
@@ -85,7 +95,10 @@ export function createFavoriteSymbolStore(storage: PageStorage | null, follow = 
       const stored = unsaved ? null : readStored(storage, FAVORITE_SYMBOLS_KEY)
       const current = (stored?.ok ? favoriteDocument(stored.text) : null) ?? store.get()
       const next = toggledFavorites(current, name)
-      if (next !== current) unsaved = !writeText(storage, FAVORITE_SYMBOLS_KEY, JSON.stringify({ version: 1, symbols: next }))
+      if (next !== current) {
+        mine.note(current, next)
+        write(next)
+      }
       take(next)
     },
   }

@@ -181,7 +181,11 @@ describe('the library store', () => {
     const listener = vi.fn()
     store.subscribe(listener)
     const text = libraryText(saveChartTemplate(EMPTY_LIBRARY, 'Elsewhere', {}))
+    storage.setItem(TEMPLATES_KEY, text)
     window.dispatchEvent(new StorageEvent('storage', { key: TEMPLATES_KEY, newValue: text, storageArea: localStorage }))
+    expect([store.get().chart.map((t) => t.name), listener.mock.calls.length]).toEqual([['Elsewhere'], 1])
+    // A late event of an older write says nothing of what is stored now.
+    window.dispatchEvent(new StorageEvent('storage', { key: TEMPLATES_KEY, newValue: libraryText(EMPTY_LIBRARY), storageArea: localStorage }))
     expect([store.get().chart.map((t) => t.name), listener.mock.calls.length]).toEqual([['Elsewhere'], 1])
   })
 

@@ -324,7 +324,10 @@ export function createTemplateLibraryStore(storage: PageStorage | null, follow =
   if (follow) {
     onStorageChange((change) => {
       if (change.key !== TEMPLATES_KEY && change.key !== null) return
-      known = change.key === null ? null : change.newValue
+      // Storage itself, not the event's value: an older write can be heard after a later one.
+      const now = change.key === null ? { ok: true as const, text: null } : readStored(storage, TEMPLATES_KEY)
+      if (!now.ok || (change.key !== null && now.text === known)) return
+      known = now.text
       store.set(readTemplateLibrary(known))
     })
   }

@@ -1,7 +1,8 @@
 // Stored lists of named templates: the name rule, the list operations and a store per window,
 // shared by the tab templates and the risk templates.
 import { isRecord } from '../../frame/check'
-import { onStorageChange, readText, writeText, type PageStorage } from '../../frame/storage'
+import { recentChanges } from '../../frame/recentChanges'
+import { onStorageChange, readStored, readText, writeText, type PageStorage } from '../../frame/storage'
 import { createStore } from '../../frame/store'
 
 const NAME_LENGTH = 60
@@ -88,12 +89,34 @@ export interface NamedListStore<T> {
   update(change: (list: readonly T[]) => readonly T[]): boolean
 }
 
-/** A window's list under `key`, written as {schema: 1, templates}; `follow` takes up other windows' writes and a cleared storage. */
-export function createNamedListStore<T>(storage: PageStorage | null, key: string, parse: (text: string | null) => T[], follow = true): NamedListStore<T> {
+/**
+ * A window's list under `key`, written as {schema: 1, templates}, at most `limit` entries;
+ * `follow` takes up other windows' writes and a cleared storage, putting back this window's own
+ * recent changes that another window's write lacks.
+ */
+export function createNamedListStore<T extends Named>(storage: PageStorage | null, key: string, parse: (text: string | null) => T[], follow = true, limit = Infinity): NamedListStore<T> {
   const store = createStore<readonly T[]>(() => parse(readText(storage, key)))
-  if (follow) {
+  const write = (list: readonly T[]) => writeText(storage, key, JSON.stringify({ schema: 1, templates: list }))
+  const same = (a: T, b: T) => a.name === b.name && JSON.stringify(a) === JSON.stringify(b)
+  const mine = follow
+    ? recentChanges<T>(key, {
+        idOf: (t) => t.name.toLocaleLowerCase(),
+        same,
+        put: (list, t) => addNamed(list, t, limit),
+        drop: (list, id) => list.filter((t) => t.name.toLocaleLowerCase() !== id),
+      })
+    : null
+  if (mine) {
     onStorageChange((change) => {
-      if (change.key === key || change.key === null) store.set(parse(change.key === null ? null : change.newValue))
+      if (change.key !== key && change.key !== null) return
+      if (change.key === null) mine.forget()
+      // Storage itself, not the event's value: an older write can be heard after a later one.
+      const read = change.key === null ? { ok: true as const, text: null } : readStored(storage, key)
+      if (!read.ok) return
+      const stored = parse(read.text)
+      const next = mine.rebase(stored)
+      store.set(next)
+      if (next !== stored) write(next)
     })
   }
   return {
@@ -103,8 +126,9 @@ export function createNamedListStore<T>(storage: PageStorage | null, key: string
       const current = store.get()
       const next = change(current)
       if (next === current) return true
+      mine?.note(current, next)
       store.set(next)
-      return writeText(storage, key, JSON.stringify({ schema: 1, templates: next }))
+      return write(next)
     },
   }
 }
