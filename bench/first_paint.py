@@ -6,10 +6,12 @@
 Each round launches the program (automation build, fresh user folders) and the bare window of
 bench/bare_webview (a blank page) in turn, and reads each one's first contentful paint through
 WebKitWebDriver: from the launch to the paint (the clock the user sees), and the page's own time
-from navigation to the paint. Prints the medians, the program's over the bare window's as the
-ratio. Then one launch filmed by bench/screen_film: the window's area grabbed as fast as it can be
-for the first second and a half (--seconds), each frame's share of near-white pixels printed and the frames
-kept as PNGs in --shots.
+from navigation to the paint; once with the web view's default renderer and once with the one that
+presents frames under Xvfb (see RENDERERS). Prints the medians, the program's over the bare
+window's as the ratio. Then one launch filmed by bench/screen_film: the window's area grabbed as fast as it can be
+for the first second and a half (--seconds), each frame's share of near-white pixels and what it
+shows (the bare screen, the window's dark background, the page) printed and the frames kept as
+PNGs in --shots.
 Starts its own X server and D-Bus session when there is no display.
 """
 import argparse
@@ -40,13 +42,24 @@ def call(port, method, path, body=None):
 
 
 PAINT = """const p = performance.getEntriesByName('first-contentful-paint')[0];
-return p ? [performance.timeOrigin, p.startTime] : null"""
+const n = performance.getEntriesByType('navigation')[0];
+return p ? [performance.timeOrigin, p.startTime, n ? n.domContentLoadedEventEnd : 0, n ? n.loadEventEnd : 0] : null"""
 
 
-def first_paint(command):
-    """(launch to first contentful paint, navigation to first contentful paint) in ms."""
+# Under Xvfb the web view's default renderer never presents a frame to the X window, so after the
+# first frame each rendering update waits for a fallback: a page whose first frame is still empty
+# (the program's, before its script has drawn) paints hundreds of milliseconds later than it would
+# on a display that presents. Each side is therefore also measured with the renderer that presents
+# here, as a desktop with working graphics would.
+RENDERERS = (("default renderer", {}), ("presenting renderer (WEBKIT_DISABLE_DMABUF_RENDERER=1)",
+                                        {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"}))
+
+
+def first_paint(command, renderer_env=None):
+    """(launch to first contentful paint, navigation to first contentful paint, launch to navigation,
+    navigation to DOMContentLoaded's end, navigation to the load event's end) in ms."""
     home = Home()
-    env = home.env
+    env = dict(home.env, **(renderer_env or {}))
     inspector = free_port()
     env["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:%d" % inspector
     launched = time.time() * 1000
@@ -64,8 +77,8 @@ def first_paint(command):
         call(port, "POST", session + "/window", {"handle": handle})
         paint = wait_until(lambda: call(port, "POST", session + "/execute/sync", {"script": PAINT, "args": []}),
                            what="the first contentful paint")
-        origin, start = paint
-        return origin + start - launched, start
+        origin, start, loaded, load = paint
+        return origin + start - launched, start, origin - launched, loaded, load
     finally:
         for p in (driver, app):
             if p and p.poll() is None:
@@ -80,7 +93,11 @@ def film(command, film_tool, shots, seconds=1.5):
     shutil.rmtree(shots, ignore_errors=True)
     os.makedirs(shots)
     camera = subprocess.Popen([film_tool, str(seconds), shots], stdout=subprocess.PIPE, text=True)
-    app = subprocess.Popen(command, env=home.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+    # With the default renderer a grab of the screen shows only the window's background (WebDriver's
+    # screenshots, drawn by the page's process, show the page): the film uses the renderer that
+    # presents under Xvfb.
+    env = dict(home.env, **RENDERERS[1][1])
+    app = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL)
     try:
         lines = camera.communicate(timeout=seconds + 60)[0].split()
@@ -92,14 +109,38 @@ def film(command, film_tool, shots, seconds=1.5):
     print("\nthe first %.1f s after launch, %d frames (share of near-white pixels in the window's area):" %
           (seconds, len(rows)))
     worst = 0.0
+    first_page = None
     for n, (ms, share) in enumerate(rows):
         ppm = os.path.join(shots, "frame-%03d.ppm" % n)
+        what = frame_content(ppm)
+        if what == "page" and first_page is None:
+            first_page = ms
         png = os.path.join(shots, "frame-%03d-%04dms.png" % (n, int(ms)))
         subprocess.run(["convert", ppm, png], check=True)
         os.remove(ppm)
         worst = max(worst, float(share))
-        print("  %5s ms  %5.1f %%  %s" % (ms, float(share) * 100, os.path.basename(png)))
-    print("worst frame: %.1f %% near-white (frames in %s)" % (worst * 100, shots))
+        print("  %5s ms  %5.1f %%  %-10s %s" % (ms, float(share) * 100, what, os.path.basename(png)))
+    print("worst frame: %.1f %% near-white; the page first shows at %s ms (frames in %s)" %
+          (worst * 100, first_page if first_page is not None else "no frame", shots))
+
+
+def frame_content(ppm):
+    """What a filmed frame holds: "screen" (the bare screen, no window yet), "background" (the
+    window's plain dark background) or "page" (anything drawn on it), from a grid of samples."""
+    with open(ppm, "rb") as f:
+        data = f.read()
+    # "P6\nW H\n255\n" header, then RGB rows.
+    header_end = data.index(b"\n", data.index(b"\n", data.index(b"\n") + 1) + 1) + 1
+    width = int(data[3:data.index(b" ", 3)])
+    pixels = data[header_end:]
+    colours = set()
+    for y in range(4, len(pixels) // (3 * width), 8):
+        row = y * width * 3
+        for x in range(4, width, 8):
+            colours.add(pixels[row + 3 * x:row + 3 * x + 3])
+    if colours <= {b"\x00\x00\x00"}:
+        return "screen"
+    return "background" if colours <= {b"\x0b\x0d\x13", b"\x00\x00\x00"} else "page"
 
 
 def main():
@@ -117,15 +158,22 @@ def main():
                                        "-screen 0 1920x1080x24 -br", sys.executable, *sys.argv])
     program = [os.path.join(os.path.abspath(args.bin), "kestrelvane"), "--automation"]
     bare = [os.path.abspath(args.bare), "--automation"]
-    ours, theirs = [], []
+    results = {name: ([], []) for name, _ in RENDERERS}
     for _ in range(args.rounds):
-        ours.append(first_paint(program))
-        theirs.append(first_paint(bare))
+        for name, renderer_env in RENDERERS:
+            ours, theirs = results[name]
+            ours.append(first_paint(program, renderer_env))
+            theirs.append(first_paint(bare, renderer_env))
     med = lambda rows, i: statistics.median(r[i] for r in rows)
-    print("first contentful paint, median of %d launches each:" % args.rounds)
-    print("  launch to paint      program %7.0f ms   bare window %7.0f ms   ratio %.2f" %
-          (med(ours, 0), med(theirs, 0), med(ours, 0) / med(theirs, 0)))
-    print("  navigation to paint  program %7.0f ms   bare window %7.0f ms" % (med(ours, 1), med(theirs, 1)))
+    for name, _ in RENDERERS:
+        ours, theirs = results[name]
+        print("first contentful paint, %s, median of %d launches each:" % (name, args.rounds))
+        print("  launch to paint      program %7.0f ms   bare window %7.0f ms   ratio %.2f" %
+              (med(ours, 0), med(theirs, 0), med(ours, 0) / med(theirs, 0)))
+        print("  navigation to paint  program %7.0f ms   bare window %7.0f ms" % (med(ours, 1), med(theirs, 1)))
+        print("  where the program's time goes: launch to navigation %.0f ms (bare window %.0f ms), then "
+              "DOMContentLoaded %.0f ms and load %.0f ms after navigation" %
+              (med(ours, 2), med(theirs, 2), med(ours, 3), med(ours, 4)))
     film(program, os.path.abspath(args.film), os.path.abspath(args.shots), args.seconds)
 
 

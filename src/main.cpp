@@ -137,6 +137,7 @@ int run(int argc, char** argv) {
                      {"identifier", description.identifier}};
   const kv::lib::AssetTable* assets = description.assets;
   config.asset = [assets](std::string_view key) { return assets->lookup(key); };
+  config.asset_keys = [assets] { return assets->keys(); };
   config.main_window = description.main_window;
   config.page_window = kv::lib::page_window("", "");
   config.icon = description.default_window_icon;

@@ -3,6 +3,7 @@
 Run through tests/desktop/run (which provides the D-Bus session and the X server).
 """
 import base64
+import hashlib
 import json
 import os
 import shutil
@@ -429,6 +430,30 @@ def test_page_comes_from_the_embedded_assets(d, app, home):
             missing: b.status}), (e) => done(String(e)));""", "args": []})
     assert got["status"] == 200 and got["missing"] == 404, got
     assert got["type"] == "text/html; charset=utf-8", got
+    # Every answer of a page file carries its whole bytes, the same each time it is asked for:
+    # the page, its script, its style sheet and its font, each fetched twice, match each other
+    # and, where the built page folder of this source tree is there, the file it was built from.
+    files = d.s("POST", "/execute/async", {"script": """
+        const done = arguments[0];
+        const names = ['/index.html', ...Array.from(document.scripts).map((s) => new URL(s.src).pathname),
+            ...Array.from(document.styleSheets).map((s) => new URL(s.href).pathname),
+            ...Array.from(document.styleSheets).flatMap((s) => Array.from(s.cssRules))
+                .filter((r) => r instanceof CSSFontFaceRule)
+                .map((r) => new URL(/url\\("?([^")]+)"?\\)/.exec(r.style.getPropertyValue('src'))[1], location.href).pathname)];
+        const digest = (n) => fetch(n).then((r) => r.arrayBuffer()).then(async (b) =>
+            [b.byteLength, Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', b)))
+                .map((x) => x.toString(16).padStart(2, '0')).join('')]);
+        Promise.all(names.map((n) => Promise.all([digest(n), digest(n)]).then(([a, b]) => [n, a, b])))
+            .then(done, (e) => done(String(e)));""", "args": []})
+    assert isinstance(files, list) and len(files) >= 4, files
+    built = os.path.join(os.path.dirname(__file__), "..", "..", "page", "dist")
+    for name, first, second in files:
+        assert first == second and first[0] > 0, (name, first, second)
+        source = os.path.join(built, name.lstrip("/"))
+        if os.path.isfile(source) and os.path.getmtime(source) <= os.path.getmtime(APP):
+            with open(source, "rb") as f:
+                data = f.read()
+            assert first == [len(data), hashlib.sha256(data).hexdigest()], (name, first)
     rules = d.js("return Array.from(document.styleSheets).reduce((n, s) => n + s.cssRules.length, 0)")
     assert rules > 0, "the style sheet did not load"
     # The script chunks the page loads after its first paint (the trading tab's parts, the other

@@ -134,6 +134,11 @@ export default defineTests((test) => {
       assert.ok(result.height > 0)
       assert.ok(!overlap(await rect('.kvw-dt'), result), 'the toolbar covers the order result')
       assert.ok(!overlap(await rect('.kvw-dt'), await rect('.kvt-order-bar')), 'the toolbar covers the order bar')
+      // So does the chart's favourites bar below the header.
+      const favourites = await rect('.kv4-fav-bar')
+      assert.ok(favourites.height > 0, 'the favourites bar is not shown')
+      assert.ok(!overlap(favourites, result), 'the favourites bar covers the order result')
+      assert.ok(!overlap(favourites, await rect('.kvt-order-bar')), 'the favourites bar covers the order bar')
       await page.screenshot({ path: join(shots, 'ar-small-toolbar-clear.png') })
 
       // Dragged onto the order bar by the user, it stays where it was put.

@@ -192,22 +192,22 @@ struct Callbacks {
 
   static void scheme(WebKitURISchemeRequest* request, gpointer self) {
     auto* shell = static_cast<GtkShell*>(self);
-    std::optional<std::string> body;
+    GBytes* bytes = nullptr;
     std::string key;
     if (GUri* u = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr)) {
       if (g_strcmp0(g_uri_get_host(u), "app") == 0) {
         key = g_uri_get_path(u);
         if (key.empty() || key == "/") key = "/index.html";
-        body = shell->config_.asset(key);
+        bytes = shell->page_file(key);
       }
       g_uri_unref(u);
     }
-    int status = body ? 200 : 404;
-    const char* type = body ? content_type(key) : "text/plain; charset=utf-8";
-    if (!body) body = "Not found";
-    GBytes* bytes = g_bytes_new(body->data(), body->size());
+    int status = bytes ? 200 : 404;
+    const char* type = bytes ? content_type(key) : "text/plain; charset=utf-8";
+    bytes = bytes ? g_bytes_ref(bytes) : g_bytes_new_static("Not found", 9);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body->size()));
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
     webkit_uri_scheme_response_set_status(response, status, status == 200 ? "OK" : "Not Found");
     webkit_uri_scheme_response_set_content_type(response, type);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -443,6 +443,7 @@ GtkShell::GtkShell(ShellConfig config)
     : config_(std::move(config)), dialogs_([this](std::function<void()> task) { return post_main(std::move(task)); }) {}
 
 GtkShell::~GtkShell() {
+  for (auto& [key, bytes] : page_files_) g_bytes_unref(bytes);
   if (settings_) g_object_unref(settings_);
   if (context_) g_object_unref(context_);
   if (loop_) g_main_loop_unref(loop_);
@@ -492,6 +493,7 @@ bool GtkShell::start(std::string* error) {
     if (error) *error = "the main window could not be created: " + why;
     return false;
   }
+  decode_page_files_when_idle();
   if (config_.setup) config_.setup(shared_from_this());
   return true;
 }
@@ -574,6 +576,39 @@ std::shared_ptr<GtkShell::Record> GtkShell::open_window(const WindowConfig& spec
     if (spec.focused) gtk_window_present(win);
   }
   return w;
+}
+
+GBytes* GtkShell::page_file(const std::string& key) {
+  auto it = page_files_.find(key);
+  if (it != page_files_.end()) return it->second;
+  std::optional<std::string> body = config_.asset ? config_.asset(key) : std::nullopt;
+  if (!body) return nullptr;
+  auto* held = new std::string(std::move(*body));
+  GBytes* bytes = g_bytes_new_with_free_func(held->data(), held->size(),
+                                             +[](gpointer p) { delete static_cast<std::string*>(p); }, held);
+  page_files_.emplace(key, bytes);
+  return bytes;
+}
+
+void GtkShell::decode_page_files_when_idle() {
+  if (!config_.asset_keys) return;
+  struct Pending {
+    std::weak_ptr<GtkShell> shell;
+    std::vector<std::string> keys;
+    std::size_t next = 0;
+  };
+  // Low priority and one file a turn: the wait for the page's own process at start-up is idle
+  // time, and a request that arrives meanwhile waits for one file at most.
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      +[](gpointer p) -> gboolean {
+        auto* pending = static_cast<Pending*>(p);
+        auto shell = pending->shell.lock();
+        if (!shell || pending->next >= pending->keys.size()) return G_SOURCE_REMOVE;
+        shell->page_file(pending->keys[pending->next++]);
+        return pending->next < pending->keys.size() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+      },
+      new Pending{weak_from_this(), config_.asset_keys()}, +[](gpointer p) { delete static_cast<Pending*>(p); });
 }
 
 int GtkShell::run(const std::function<void(RunEvent)>& on_run_event) {

@@ -25,6 +25,8 @@ struct ShellConfig {
   json::Json app_info = json::Json::object();
   // A page file by its key ("/index.html"); nothing when there is none.
   std::function<std::optional<std::string>(std::string_view key)> asset;
+  // Every key `asset` knows, decoded ahead while the loop is idle.
+  std::function<std::vector<std::string>()> asset_keys;
   WindowConfig main_window;
   WindowConfig page_window;  // size, title and decorations of the windows the page creates
   std::optional<WindowIcon> icon;
@@ -69,6 +71,9 @@ class GtkShell final : public Shell, public std::enable_shared_from_this<GtkShel
   // Closes a window as its close button would, whether or not it was ever shown.
   void request_close(Record& w);
   void finish_close(const std::string& label);
+  // A page file's bytes, decoded once and kept for the life of the shell; null when there is none.
+  GBytes* page_file(const std::string& key);
+  void decode_page_files_when_idle();
 
   friend struct Callbacks;
 
@@ -78,6 +83,7 @@ class GtkShell final : public Shell, public std::enable_shared_from_this<GtkShel
   WebKitSettings* settings_ = nullptr;
   GMainLoop* loop_ = nullptr;
   std::map<std::string, std::shared_ptr<Record>, std::less<>> windows_;
+  std::map<std::string, GBytes*, std::less<>> page_files_;  // main thread only
   std::vector<std::shared_ptr<Record>> all_records_;  // kept until the shell goes: callbacks hold raw pointers
   bool main_handed_to_automation_ = false;
   int automation_windows_ = 0;

@@ -397,4 +397,81 @@ describe('mounting the rail', () => {
     expect(h.engine.qz.state!.toolExtra).toBe('🚀')
     expect(byLabel('Emoji').textContent).toContain('🚀')
   })
+
+  it('places the favourites bar clear of a marked result below the header until it is moved', () => {
+    // Layout stand-ins: a 1000 × 600 shell whose chart fills it, a 60 px header, and a result
+    // hanging below the header across the middle; the bar is 200 × 36 where its style puts it.
+    const { pane, chart } = paneMarkup()
+    const head = document.createElement('div')
+    head.className = 'kv2-chart-header'
+    const result = document.createElement('div')
+    result.setAttribute('data-kvw-keep-clear', '')
+    head.append(result)
+    chart.append(head)
+    let resultBox = { x: 300, y: 60, w: 400, h: 50 }
+    const observed: (() => void)[] = []
+    vi.stubGlobal(
+      'ResizeObserver',
+      class {
+        constructor(cb: () => void) {
+          observed.push(cb)
+        }
+        observe() {}
+        disconnect() {}
+      },
+    )
+    const px = (v: string) => Number.parseFloat(v) || 0
+    const boxOf = (el: Element) =>
+      el === pane || el === chart
+        ? { x: 0, y: 0, w: 1000, h: 600 }
+        : el === head
+          ? { x: 0, y: 0, w: 1000, h: 60 }
+          : el === result
+            ? resultBox
+            : el.classList.contains('kv4-fav-bar')
+              ? { x: px((el as HTMLElement).style.left), y: px((el as HTMLElement).style.top), w: 200, h: 36 }
+              : { x: 0, y: 0, w: 0, h: 0 }
+    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+      const b = boxOf(this)
+      return DOMRect.fromRect({ x: b.x, y: b.y, width: b.w, height: b.h })
+    })
+    vi.spyOn(HTMLElement.prototype, 'offsetWidth', 'get').mockImplementation(function (this: HTMLElement) {
+      return boxOf(this).w
+    })
+    vi.spyOn(HTMLElement.prototype, 'offsetHeight', 'get').mockImplementation(function (this: HTMLElement) {
+      return boxOf(this).h
+    })
+    vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockImplementation(function (this: HTMLElement) {
+      return this === pane ? 1000 : 0
+    })
+    vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockImplementation(function (this: HTMLElement) {
+      return this === pane ? 600 : 0
+    })
+    try {
+      const h = createHarness()
+      h.engine.setData(context(), hourly(50), null)
+      mountToolRail(h.engine, pane, { idPrefix: 'kv4w-test' })
+      const bar = pane.querySelector<HTMLElement>('.kv4-fav-bar')!
+      const at = () => ({ x: px(bar.style.left), y: px(bar.style.top) })
+      const relayout = () => observed.forEach((cb) => cb())
+      // Centred; below the result rather than just below the header, where it would cover it.
+      expect(at()).toEqual({ x: 400, y: 118 })
+      resultBox = { ...resultBox, h: 0 }
+      relayout()
+      expect(at()).toEqual({ x: 400, y: 68 })
+      // A result to the side of the centre leaves the bar where it was.
+      resultBox = { x: 700, y: 60, w: 290, h: 50 }
+      relayout()
+      expect(at()).toEqual({ x: 400, y: 68 })
+      // Once the user moves the bar it stays where it was put, whatever shows below the header.
+      bar.querySelector('.kv4-fav-grip')!.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true, cancelable: true }))
+      expect(at()).toEqual({ x: 410, y: 68 })
+      resultBox = { x: 300, y: 60, w: 400, h: 50 }
+      relayout()
+      expect(at()).toEqual({ x: 410, y: 68 })
+    } finally {
+      vi.unstubAllGlobals()
+      vi.restoreAllMocks()
+    }
+  })
 })

@@ -18,6 +18,7 @@ import {
   readFavorites,
   readLastTools,
 } from './railStorage'
+import { clearOfBoxes, KEEP_CLEAR_MARKED } from '../../frame/keepClear'
 
 /** What the rail asks of the engine (`QZ.chart`). */
 export interface RailChart {
@@ -534,7 +535,7 @@ export function installRail(env: RailEnv, ids: RailIds, text: RailText, names: R
   // Favourites bar ----------------------------------------------------------------------------------
   favBar.setAttribute('role', 'toolbar')
   favBar.setAttribute('aria-label', text.favBar)
-  let floatingBar: { apply(): void } | null = null
+  let floatingBar: { apply(): void; isPinned(): boolean } | null = null
   const buildFavBar = () => {
     const glass = doc.createElement('span')
     glass.className = 'kv2-glass kv2-glass--clear'
@@ -567,11 +568,23 @@ export function installRail(env: RailEnv, ids: RailIds, text: RailText, names: R
     }
   }
   buildFavBar()
+  // The automatic place follows the header and what it keeps clear of as they change size; a bar
+  // the user placed or docked stays put.
+  const clearWatch = new env.ResizeObserver(() => {
+    if (floatingBar && !floatingBar.isPinned()) floatingBar.apply()
+  })
+  const clearSeen = new WeakSet<Element>()
+  const watchClear = (el: Element) => {
+    if (clearSeen.has(el)) return
+    clearSeen.add(el)
+    clearWatch.observe(el)
+  }
+  const head = doc.querySelector('.kv2-chart-header')
   if (QZ.floating) {
     floatingBar = QZ.floating(favBar, {
       grip: '.kv4-fav-grip',
       key: FAV_POS_KEY,
-      place: (w) => {
+      place: (w, h) => {
         const c = doc.querySelector('.kv2-chart')
         const box = c && QZ.floating ? QZ.floating.rel(c) : { x: 0, y: 0, w: 0, h: 0 }
         // Below the chart's header, which carries the instrument card and the order bar; a chart
@@ -580,9 +593,19 @@ export function installRail(env: RailEnv, ids: RailIds, text: RailText, names: R
         const head = c?.querySelector('.kv2-chart-header')
         const headBox = head && QZ.floating ? QZ.floating.rel(head) : null
         const top = Math.max(box.y + (Number.isFinite(reserved) ? reserved : 14), headBox && headBox.h > 0 ? headBox.y + headBox.h + 8 : -Infinity)
-        return { x: box.x + (box.w - w) / 2, y: top }
+        // What hangs below the header (an order's result) stays uncovered too.
+        const place = { x: box.x + (box.w - w) / 2, y: top }
+        const floating = QZ.floating
+        if (!floating) return place
+        const clear = doc.querySelectorAll(KEEP_CLEAR_MARKED).map((el) => {
+          watchClear(el)
+          const b = floating.rel(el)
+          return { left: b.x, top: b.y, width: b.w, height: b.h }
+        })
+        return clearOfBoxes(place, { width: w, height: h }, clear, floating.bounds(w, h))
       },
     })
+    if (head) clearWatch.observe(head)
   }
 
   // Liquid dot and drawer glass ---------------------------------------------------------------------

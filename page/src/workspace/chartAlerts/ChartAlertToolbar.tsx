@@ -46,7 +46,7 @@ export function ChartAlertToolbar(props: ChartAlertToolbarProps) {
   const tree = 'kvwa' + cssSafeId(useId())
   const markerPoint = useRef({ x: marker.x, y: marker.y })
   markerPoint.current = { x: marker.x, y: marker.y }
-  const bar = useFloatingBar(container, floatPositionStore(), (p, ctx) => clearOfMarker(p, ctx.bar, markerPoint.current, ctx.container))
+  const bar = useFloatingBar(container, floatPositionStore(), (p, ctx) => clearOfMarker(p, ctx.bar, markerPoint.current, ctx.container), true)
   const el = useRef<HTMLDivElement | null>(null)
   const [menu, setMenu] = useState<{ kind: MenuKind; anchor: Anchor; owner: HTMLElement; host: HTMLElement } | null>(null)
   const live = useRef({ onClose, id: rule.id })

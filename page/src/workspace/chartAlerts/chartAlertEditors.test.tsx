@@ -9,6 +9,7 @@ import { draftOf, draftPatch, draftWithSound, resetDraft, soundInUse } from './a
 import { ChartAlertMarkers } from './ChartAlertMarkers'
 import { ChartAlertSettingsDialog } from './ChartAlertSettingsDialog'
 import { CHART_ALERT_TEXT } from './chartAlertText'
+import { floatBounds, unmovedPosition } from '../kit'
 import { clearOfMarker, dialogAnchor, hoverHolds } from './markerModel'
 
 const preview = vi.hoisted(() => vi.fn())
@@ -72,6 +73,27 @@ describe('where the alert editors go', () => {
   ])('%s', (_name, position, marker, expected) => {
     const tall = _name.includes('either way') || _name.includes('left half') ? { width: 800, height: 60 } : chart
     expect(clearOfMarker(position, bar, marker, tall)).toEqual(expected)
+  })
+
+  describe('the toolbar keeps clear of the order bar and its result where its marker lets it', () => {
+    const ctx = { container: chart, bar, bounds: floatBounds(chart, bar, null) }
+    const orderBar = { left: 400, top: 8, width: 390, height: 40 }
+    const result = { left: 560, top: 52, width: 230, height: 60 }
+    it.each([
+      ['with the marker far away it goes below the result', { x: 450, y: 20 }, { x: 100, y: 300 }, [orderBar, result], { x: 450, y: 120 }],
+      ['above its marker it would cover the order bar: it goes below the result', { x: 450, y: 60 }, { x: 500, y: 80 }, [orderBar, result], { x: 400, y: 120 }],
+      ['below the result lies the marker: it goes beside the result', { x: 450, y: 110 }, { x: 500, y: 130 }, [orderBar, result], { x: 352, y: 80 }],
+      [
+        'no place clears both: the marker wins',
+        { x: 380, y: 110 },
+        { x: 480, y: 130 },
+        [orderBar, { left: 8, top: 52, width: 782, height: 60 }],
+        { x: 380, y: 80 },
+      ],
+    ])('%s', (_name, position, marker, boxes, expected) => {
+      const p = unmovedPosition(position, ctx, (q, c) => clearOfMarker(q, c.bar, marker, c.container), boxes)
+      expect(p).toEqual(expected)
+    })
   })
 
   it('the hover crosshair holds within half the marker size each way', () => {

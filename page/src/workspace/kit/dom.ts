@@ -1,5 +1,6 @@
 // The kit's rules over the document: which element is the chart shell, what counts as inside a
 // popover tree, what is a drag handle, and which controls take focus.
+import { KEEP_CLEAR_ATTR, KEEP_CLEAR_MARKED } from '../../frame/keepClear'
 
 /** The workspace's chart area; popovers are portalled into it and stay inside it. */
 export const CHART_SHELL_CLASS = 'kvw-shell'
@@ -12,8 +13,8 @@ export const TAB_STRIP_SELECTOR = '.kvd-tabstrip'
  * Marks what a floating bar keeps clear of until the user moves it (an order bar, its results);
  * floating bars of the chart's scripts count as well.
  */
-export const KEEP_CLEAR_ATTR = 'data-kvw-keep-clear'
-export const KEEP_CLEAR_SELECTOR = '[' + KEEP_CLEAR_ATTR + '], .kv2-float.is-floating'
+export { KEEP_CLEAR_ATTR }
+export const KEEP_CLEAR_SELECTOR = KEEP_CLEAR_MARKED + ', .kv2-float.is-floating'
 
 export const TREE_ATTR = 'data-kvw-tree'
 export const IN_ATTR = 'data-kvw-in'

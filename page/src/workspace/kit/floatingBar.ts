@@ -1,6 +1,7 @@
 // Floating toolbars over the pane area: where they sit, how they are dragged and moved by keys,
 // and the one saved position of this window.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type PointerEvent } from 'react'
+import { clearOfBoxes, KEEP_CLEAR_GAP_PX } from '../../frame/keepClear'
 import { pageStorage, readJson, writeText, type PageStorage } from '../../frame/storage'
 import { CHART_TOOLBAR_CLASS, CHART_SHELL_CLASS, KEEP_CLEAR_SELECTOR, TAB_STRIP_SELECTOR, isDragHandle } from './dom'
 import { followDrag } from './drag'
@@ -64,47 +65,7 @@ export function defaultFloatPosition(container: Size, bar: Size, toolbarBottom: 
   return clampPoint({ x: (container.width - bar.width) / 2, y: toolbarBottom === null ? 8 : toolbarBottom + 12 }, bounds)
 }
 
-/** The gap a floating bar keeps from what it steps away from. */
-export const KEEP_CLEAR_GAP_PX = 8
-
-/**
- * Where a floating bar goes so that it covers none of `boxes`: unchanged when it covers none;
- * else the nearest place inside `bounds` that covers none, reached by stepping 8 px below, above,
- * before or after the boxes it covers (below first when two are as near); unchanged when there is
- * no such place. Empty boxes (hidden elements) count for nothing.
- */
-export function clearOfBoxes(position: Point, bar: Size, boxes: readonly Box[], bounds: DragBounds): Point {
-  const solid = boxes.filter((b) => b.width > 0 && b.height > 0)
-  const over = (q: Point) =>
-    solid.filter((b) => q.x < b.left + b.width && q.x + bar.width > b.left && q.y < b.top + b.height && q.y + bar.height > b.top)
-  if (over(position).length === 0) return position
-  const gap = KEEP_CLEAR_GAP_PX
-  const steps: ((q: Point, hit: readonly Box[]) => Point)[] = [
-    (q, hit) => ({ x: q.x, y: Math.max(...hit.map((b) => b.top + b.height)) + gap }),
-    (q, hit) => ({ x: q.x, y: Math.min(...hit.map((b) => b.top)) - gap - bar.height }),
-    (q, hit) => ({ x: Math.min(...hit.map((b) => b.left)) - gap - bar.width, y: q.y }),
-    (q, hit) => ({ x: Math.max(...hit.map((b) => b.left + b.width)) + gap, y: q.y }),
-  ]
-  const inside = (q: Point) => q.x >= bounds.minX && q.x <= bounds.maxX && q.y >= bounds.minY && q.y <= bounds.maxY
-  let best: Point | null = null
-  let bestDistance = Infinity
-  for (const step of steps) {
-    let q = position
-    let hit = over(q)
-    // Each step clears at least the boxes it stepped past, so as many steps as boxes settle it.
-    for (let n = 0; n < solid.length && hit.length > 0 && inside(q); n++) {
-      q = step(q, hit)
-      hit = over(q)
-    }
-    if (hit.length > 0 || !inside(q)) continue
-    const distance = Math.abs(q.x - position.x) + Math.abs(q.y - position.y)
-    if (distance < bestDistance) {
-      best = q
-      bestDistance = distance
-    }
-  }
-  return best ?? position
-}
+export { KEEP_CLEAR_GAP_PX, clearOfBoxes }
 
 /** The boxes (relative to `container`) of what floating bars keep clear of in its chart shell. */
 export function keepClearBoxes(container: HTMLElement, except?: Element | null): Box[] {
@@ -128,6 +89,21 @@ export interface FloatContext {
 /** Changes the position until the user moves the bar (for example to keep clear of a marker). */
 export type FloatAdjuster = (position: Point, context: FloatContext) => Point
 
+/**
+ * Where a bar the user has not moved goes: the adjuster's place, then stepped off `keepClear`
+ * (when given) to a place the adjuster would leave as it is: what the adjuster avoids comes first.
+ */
+export function unmovedPosition(position: Point, context: FloatContext, adjust?: FloatAdjuster, keepClear?: readonly Box[]): Point {
+  if (!adjust) return keepClear ? clearOfBoxes(position, context.bar, keepClear, context.bounds) : position
+  const a = (q: Point) => clampPoint(adjust(q, context), context.bounds)
+  const p = a(position)
+  if (!keepClear) return p
+  return clearOfBoxes(p, context.bar, keepClear, context.bounds, (q) => {
+    const again = a(q)
+    return again.x === q.x && again.y === q.y
+  })
+}
+
 export interface FloatingBar {
   /** Where the bar goes, or null before it was measured. */
   position: Point | null
@@ -145,7 +121,8 @@ function bottomWithin(selector: string, scope: ParentNode, containerTop: number)
 
 /**
  * A floating bar in `container` at the window's saved position. Until the user moves it, `adjust`
- * may move it, and with `keepClear` it also steps off what floating bars keep clear of, laid out
+ * may move it, and with `keepClear` it also steps off what floating bars keep clear of where the
+ * adjuster lets it, laid out
  * again whenever one of those changes size.
  */
 export function useFloatingBar(
@@ -193,11 +170,7 @@ export function useFloatingBar(
     const saved = live.current.store.get()
     let p = saved ?? defaultFloatPosition(ctx.container, ctx.bar, bottomWithin('.' + CHART_TOOLBAR_CLASS, scope, c.top), ctx.bounds)
     p = clampPoint(p, ctx.bounds)
-    const a = live.current.adjust
-    if (!moved.current) {
-      if (a) p = clampPoint(a(p, ctx), ctx.bounds)
-      if (keepClear) p = clearOfBoxes(p, ctx.bar, keepClearBoxes(container, bar), ctx.bounds)
-    }
+    if (!moved.current) p = unmovedPosition(p, ctx, live.current.adjust, keepClear ? keepClearBoxes(container, bar) : undefined)
     watchKeepClear()
     setPosition((old) => (old && old.x === p.x && old.y === p.y ? old : p))
   }, [container, bar, context, keepClear, watchKeepClear])
