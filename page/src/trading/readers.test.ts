@@ -74,6 +74,12 @@ describe('market order answers', () => {
     expect(readOpenAnswer(openAnswer(over), open)).toMatchObject({ outcome: 'filled', dealTimeMsc: msc, dealTimeError: error })
   })
 
+  it('reads a refusal whose zeros came as -0 with plain zeros', () => {
+    const r = readOpenAnswer(openAnswer({ outcome: 'rejected', result: tradeResult({ retcode: 10006, volume: -0, deal: -0, order: -0 }), executedVolume: null, executedPrice: null, dealTimeMsc: null }), open)
+    expect(r).toMatchObject({ outcome: 'rejected', deal: 0, order: 0 })
+    expect([Object.is(r.deal, -0), Object.is(r.order, -0)]).toEqual([false, false])
+  })
+
   it('takes a position id only when it is one', () => {
     expect(readOpenAnswer(openAnswer({ positionId: 0 }), open).positionId).toBeNull()
   })

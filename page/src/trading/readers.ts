@@ -53,6 +53,9 @@ interface ReadResult {
 
 const nonNegative = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v) && v >= 0
 
+/** A zero the answer wrote as -0 is read as 0, so that no record shows "-0". */
+const unsigned = (v: number): number => (v === 0 ? 0 : v)
+
 /**
  * The answer's `result`: null when it is null, undefined when it is not readable. `fills` asks
  * for `order` and `deal` as counts, `prices` for `volume` and `price` as well.
@@ -63,11 +66,11 @@ function resultOf(value: unknown, fills: boolean, prices: boolean): ReadResult |
   if (fills && (!isCount(value.order) || !isCount(value.deal))) return undefined
   if (prices && (!nonNegative(value.volume) || !nonNegative(value.price))) return undefined
   return {
-    retcode: value.retcode,
-    order: fills ? (value.order as number) : null,
-    deal: fills ? (value.deal as number) : null,
-    volume: prices ? (value.volume as number) : null,
-    price: prices ? (value.price as number) : null,
+    retcode: unsigned(value.retcode),
+    order: fills ? unsigned(value.order as number) : null,
+    deal: fills ? unsigned(value.deal as number) : null,
+    volume: prices ? unsigned(value.volume as number) : null,
+    price: prices ? unsigned(value.price as number) : null,
     comment: value.comment,
   }
 }

@@ -1,7 +1,8 @@
 // Hostile inputs for the page's readers of outside data: valid shapes taken apart one mutation at
 // a time (a field removed, retyped, out of range, prototype keys, wrong-case keys, huge or deeply
 // nested values), and stored texts cut short or replaced. Runs are bounded and seeded; the long
-// mode (KV_LONG=1, or KV_PROPERTY_RUNS=N) runs the same properties many more times.
+// mode (KV_LONG=1, or KV_PROPERTY_RUNS=N) runs the same properties many more times, and
+// KV_PROPERTY_SHARDS=N with KV_PROPERTY_SHARD=K (0 to N - 1) lets N processes share those runs.
 import fc from 'fast-check'
 import { expect } from 'vitest'
 
@@ -11,19 +12,37 @@ const RUNS = Number(process.env.KV_PROPERTY_RUNS) > 0 ? Number(process.env.KV_PR
 /** The fixed seed of every property; KV_PROPERTY_SEED replays another one. */
 export const SEED = Number(process.env.KV_PROPERTY_SEED) || 5020
 
+const SHARDS = Math.max(1, Math.floor(Number(process.env.KV_PROPERTY_SHARDS) || 1))
+const SHARD = Math.floor(Number(process.env.KV_PROPERTY_SHARD) || 0)
+if (!(SHARD >= 0 && SHARD < SHARDS)) throw new Error(`KV_PROPERTY_SHARD ${process.env.KV_PROPERTY_SHARD} is not in 0..${SHARDS - 1}`)
+
+/** Runs of one seeded chunk. */
+const CHUNK = 1000
+
+/**
+ * The chunks of a property's runs this process takes, each with its seed: chunk i has seed
+ * SEED + i and min(CHUNK, runs left) runs, and shard K of N takes chunks K, K + N, K + 2N, ...,
+ * so the shards together make exactly the runs and seeds of one unsharded run. A failing chunk
+ * replays alone with KV_PROPERTY_SEED set to its seed and KV_PROPERTY_RUNS to its runs.
+ */
+export function chunksOf(runs: number, seed = SEED, shards = SHARDS, shard = SHARD): { seed: number; runs: number }[] {
+  const out: { seed: number; runs: number }[] = []
+  for (let i = shard, done = shard * CHUNK; done < runs; i += shards, done += shards * CHUNK) out.push({ seed: seed + i, runs: Math.min(CHUNK, runs - done) })
+  return out
+}
+
 /**
  * Runs a property with the suite's bounded count and fixed seed (or the long mode's count), in
- * chunks of 1,000 runs (seeds SEED, SEED + 1, ...) so that a long run leaves the test worker time
- * to report. A failure names its seed and the shrunk counterexample.
+ * chunks of 1,000 runs so that a long run leaves the test worker time to report. A failure names
+ * its seed and the shrunk counterexample.
  */
 export async function check<T>(arb: fc.Arbitrary<T>, predicate: (value: T) => void, runs = RUNS): Promise<void> {
-  const chunk = 1000
-  for (let done = 0, i = 0; done < runs; done += chunk, i++) {
+  for (const c of chunksOf(runs)) {
     fc.assert(
       fc.property(arb, (v) => {
         predicate(v)
       }),
-      { seed: SEED + i, numRuns: Math.min(chunk, runs - done) },
+      { seed: c.seed, numRuns: c.runs },
     )
     await new Promise((resolve) => setTimeout(resolve, 0))
   }
@@ -31,10 +50,7 @@ export async function check<T>(arb: fc.Arbitrary<T>, predicate: (value: T) => vo
 
 /** The same for a property whose check awaits. */
 export async function checkAsync<T>(arb: fc.Arbitrary<T>, predicate: (value: T) => Promise<void>, runs = RUNS): Promise<void> {
-  const chunk = 1000
-  for (let done = 0, i = 0; done < runs; done += chunk, i++) {
-    await fc.assert(fc.asyncProperty(arb, predicate), { seed: SEED + i, numRuns: Math.min(chunk, runs - done) })
-  }
+  for (const c of chunksOf(runs)) await fc.assert(fc.asyncProperty(arb, predicate), { seed: c.seed, numRuns: c.runs })
 }
 
 /** Runs of the heavier properties (whole-store fault runs): a tenth of the rest. */
@@ -110,7 +126,7 @@ function wrongCase(key: string, how: number): string {
   return key + ' '
 }
 
-type Mutation =
+export type Mutation =
   | { kind: 'remove'; at: number }
   | { kind: 'retype'; at: number; to: unknown }
   | { kind: 'rename'; at: number; how: number }
@@ -135,6 +151,15 @@ const mutation: fc.Arbitrary<Mutation> = fc.oneof(
   },
 )
 
+// The generators hand out one instance of each constant object: a mutation puts in a copy, so
+// that later mutations never change the constant (and with it other runs, or a cycle).
+const fresh = (v: unknown): unknown => (v !== null && typeof v === 'object' ? structuredClone(v) : v)
+
+/** Sets an own key, as JSON.parse makes it: a key "__proto__" never sets the prototype. */
+function own(target: object, key: string | number, value: unknown): void {
+  Object.defineProperty(target, key, { value, enumerable: true, writable: true, configurable: true })
+}
+
 function apply(root: unknown, m: Mutation): unknown {
   const all = paths(root)
   const path = all[m.at % all.length]!
@@ -144,7 +169,7 @@ function apply(root: unknown, m: Mutation): unknown {
   const here = get(root, path)
   const replace = (v: unknown): unknown => {
     if (parent === null || last === undefined) return v
-    ;(parent as Record<string | number, unknown>)[last] = v
+    own(parent, last, v)
     return root
   }
   switch (m.kind) {
@@ -154,21 +179,20 @@ function apply(root: unknown, m: Mutation): unknown {
       else delete parent[last]
       return root
     case 'retype':
-      return replace(m.to)
+      return replace(fresh(m.to))
     case 'number':
-      return typeof here === 'number' ? replace(m.to) : replace(m.to)
+      return replace(m.to)
     case 'rename': {
       if (parent === null || Array.isArray(parent) || typeof last !== 'string') return root
       const v = parent[last]
       delete parent[last]
-      parent[wrongCase(last, m.how)] = v
+      own(parent, wrongCase(last, m.how), v)
       return root
     }
     case 'proto': {
       const target = here !== null && typeof here === 'object' && !Array.isArray(here) ? here : root
       if (target === null || typeof target !== 'object' || Array.isArray(target)) return root
-      // An own key, as JSON.parse makes it, never the prototype itself.
-      Object.defineProperty(target, m.name, { value: m.to, enumerable: true, writable: true, configurable: true })
+      own(target, m.name, fresh(m.to))
       return root
     }
     case 'huge':
@@ -180,11 +204,16 @@ function apply(root: unknown, m: Mutation): unknown {
   }
 }
 
+/** A copy of a valid shape taken apart by the mutations, one after another. */
+export function mutate(valid: unknown, ms: readonly Mutation[]): unknown {
+  return ms.reduce<unknown>((v, m) => apply(v, m), clone(valid))
+}
+
 /** One of the valid shapes, or it taken apart by one to three mutations. */
 export function hostile(valids: readonly unknown[]): fc.Arbitrary<unknown> {
   return fc
     .record({ pick: fc.nat(valids.length - 1), ms: fc.array(mutation, { minLength: 0, maxLength: 3 }) })
-    .map(({ pick, ms }) => ms.reduce<unknown>((v, m) => apply(v, m), clone(valids[pick])))
+    .map(({ pick, ms }) => mutate(valids[pick], ms))
 }
 
 /** A stored text: one of the valid records' JSON, mutated, cut short, or not JSON at all. */

@@ -36,8 +36,9 @@ describe('order answers under hostile answers', () => {
       const volume = res.volume as number
       if (r.outcome === 'filled') expect([res.retcode, Math.abs(volume - open.volume) <= 1e-9]).toEqual([10009, true])
       if (r.outcome === 'partial') expect([10009, 10010].includes(res.retcode as number) && volume > 0 && volume < open.volume).toBe(true)
-      if (r.outcome === 'rejected') expect([res.deal, res.volume, UNPROVED.includes(res.retcode as number) || res.retcode === 10009]).toEqual([0, 0, false])
-      if (r.outcome !== 'rejected') expect([r.executedVolume, r.deal]).toEqual([volume, res.deal])
+      // A zero may come as -0; the record holds it as 0.
+      if (r.outcome === 'rejected') expect([res.deal === 0, res.volume === 0, UNPROVED.includes(res.retcode as number) || res.retcode === 10009]).toEqual([true, true, false])
+      if (r.outcome !== 'rejected') expect([r.executedVolume, r.deal]).toEqual([volume, res.deal === 0 ? 0 : res.deal])
     })
   })
 
