@@ -39,7 +39,8 @@ export default defineTests((test) => {
     await openJournal(page, base)
     // Outside the host the scenarios are shown without any request of their own.
     const requests = []
-    page.on('request', (r) => requests.push(r.url()))
+    // The page's own code chunks may still arrive after the first paint; they are not calls.
+    page.on('request', (r) => { if (!r.url().startsWith(base + '/assets/')) requests.push(r.url()) })
     const counts = { '1D': 3, '1W': 5, '1M': 6, All: 6, Custom: customCount() }
     const labels = { '1D': 'Last 24 hours', '1W': 'Last 7 days', '1M': 'Last 30 days', All: 'All closed trades', Custom: 'Oct 14, 2026 – Oct 20, 2026' }
     const ranges = page.getByRole('radiogroup', { name: 'Journal range' })

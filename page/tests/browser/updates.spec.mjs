@@ -107,7 +107,8 @@ export default defineTests((test) => {
     await page.goto(base + '/')
     await openSettings(page)
     const requests = []
-    page.on('request', (r) => requests.push(r.url()))
+    // The page's own code chunks may still arrive after the first paint; they are not calls.
+    page.on('request', (r) => { if (!r.url().startsWith(base + '/assets/')) requests.push(r.url()) })
     await page.getByRole('button', { name: 'Check and download now' }).click()
     await page.locator('.kvd-update-status').filter({ hasText: 'Update verification is not configured in this build.' }).waitFor()
     assert.equal(await page.evaluate(() => '__KESTRELVANE_SHELL__' in globalThis), false)
