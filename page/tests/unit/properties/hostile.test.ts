@@ -46,3 +46,19 @@ describe('mutations', () => {
     expect(out.a).not.toBe(s)
   })
 })
+
+describe('huge values', () => {
+  // A huge array put into a huge array multiplied: 5,000 copies of 5,000 entries, and with a third
+  // mutation texts of hundreds of megabytes; a run took minutes and gigabytes, so a long run's cost
+  // per run grew with the runs it made.
+  it.each<[string, unknown, Mutation[], number, number]>([
+    ['an array of small items gets all its entries', [1], [{ kind: 'huge', at: 0, n: 5_000 }], 5_000, 5_000],
+    ['a huge array copied into a huge array stays near the size of one', [[0]], [{ kind: 'huge', at: 1, n: 5_000 }, { kind: 'huge', at: 0, n: 5_000 }], 2, 50],
+    ['a huge string copied into a huge array is copied twice', ['x'], [{ kind: 'huge', at: 1, n: 5_000 }, { kind: 'huge', at: 0, n: 5_000 }], 2, 2],
+  ])('%s', (_name, valid, ms, least, most) => {
+    const out = mutate(valid, ms) as unknown[]
+    expect(out.length).toBeGreaterThanOrEqual(least)
+    expect(out.length).toBeLessThanOrEqual(most)
+    expect(JSON.stringify(out).length).toBeLessThan(500_000)
+  })
+})

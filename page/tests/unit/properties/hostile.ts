@@ -160,6 +160,24 @@ function own(target: object, key: string | number, value: unknown): void {
   Object.defineProperty(target, key, { value, enumerable: true, writable: true, configurable: true })
 }
 
+/**
+ * An array of n entries repeating the items of `items`, fewer (at least two) where that would make
+ * more than HUGE's length of text: one mutation after another multiplied the copies, up to tens of
+ * millions of entries and texts of hundreds of megabytes, minutes and gigabytes for one run.
+ */
+function hugeArray(items: readonly unknown[], n: number): unknown[] {
+  const texts = (items.length > 0 ? items : [null]).map((v) => JSON.stringify(v ?? null))
+  const out: unknown[] = []
+  let size = 0
+  for (let i = 0; i < n; i++) {
+    const text = texts[i % texts.length]!
+    size += text.length + 1
+    if (out.length >= 2 && size > HUGE.length) break
+    out.push(JSON.parse(text))
+  }
+  return out
+}
+
 function apply(root: unknown, m: Mutation): unknown {
   const all = paths(root)
   const path = all[m.at % all.length]!
@@ -197,7 +215,7 @@ function apply(root: unknown, m: Mutation): unknown {
     }
     case 'huge':
       if (typeof here === 'string') return replace(here.repeat(Math.max(2, Math.ceil(m.n * 40 / Math.max(1, here.length)))))
-      if (Array.isArray(here)) return replace(Array.from({ length: m.n }, (_, i) => clone(here[i % Math.max(1, here.length)] ?? null)))
+      if (Array.isArray(here)) return replace(hugeArray(here, m.n))
       return replace(HUGE.slice(0, m.n * 40))
     case 'nest':
       return replace(nest(here, m.depth))
