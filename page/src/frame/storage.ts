@@ -157,6 +157,15 @@ export function onStorageChange(handler: (change: StorageChange) => void): () =>
   return () => window.removeEventListener('storage', listener)
 }
 
+/**
+ * What storage holds under `key` once a change was heard: read again rather than taken from
+ * the event, since another window's older write can be heard after a later one; nothing after
+ * the storage was cleared.
+ */
+export function readAfterChange(storage: PageStorage | null, change: StorageChange, key: string): ReadResult {
+  return change.key === null ? { ok: true, text: null } : readStored(storage, key)
+}
+
 /** A storage that lives in memory only: the stand-in when the real one cannot be obtained. */
 export function memoryStorage(initial: Record<string, string> = {}): PageStorage {
   const items = new Map(Object.entries(initial))

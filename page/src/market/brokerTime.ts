@@ -4,7 +4,7 @@
 import type { DisplayTime } from '../chart-engine'
 import { isRecord } from '../frame/check'
 import { createStore } from '../frame/store'
-import { onStorageChange, pageStorage, readJson, readStored, readText, writeJson, writeText, type PageStorage } from '../frame/storage'
+import { onStorageChange, readAfterChange, pageStorage, readJson, readStored, readText, writeJson, writeText, type PageStorage } from '../frame/storage'
 
 export const BROKER_OFFSETS_KEY = 'kestrelvane.broker-offsets.v1'
 export const TIME_DISPLAY_KEY = 'kestrelvane.time-display.v1'
@@ -153,7 +153,7 @@ export function createTimeDisplayStore(storage: () => PageStorage | null): TimeD
         stopFollowing = onStorageChange((change) => {
           if (change.key !== TIME_DISPLAY_KEY && change.key !== null) return
           // Storage itself, not the event's value: an older write can be heard after a later one.
-          const now = change.key === null ? { ok: true as const, text: null } : readStored(storage(), TIME_DISPLAY_KEY)
+          const now = readAfterChange(storage(), change, TIME_DISPLAY_KEY)
           if (now.ok) store.set(modeOf(now.text))
         })
       }

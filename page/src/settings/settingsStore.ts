@@ -1,7 +1,7 @@
 // The window's settings store: the draft and saved settings over the shared page storage.
 import { useSyncExternalStore } from 'react'
 import { createStore, type Store } from '../frame/store'
-import { onStorageChange, pageStorage, readStored, type PageStorage } from '../frame/storage'
+import { onStorageChange, readAfterChange, pageStorage, readStored, type PageStorage } from '../frame/storage'
 import {
   SETTINGS_KEY,
   initialSettingsState,
@@ -86,7 +86,7 @@ export function createSettingsStore(storage: PageStorage | null): SettingsStore 
         // Storage itself, not the event's value: another window's older save can be heard after
         // this window's own later one. A cleared storage (key null) holds no settings any more.
         store.get()
-        const read = change.key === null ? { ok: true as const, text: null } : readStored(storage, SETTINGS_KEY)
+        const read = readAfterChange(storage, change, SETTINGS_KEY)
         if (read.ok && read.text !== seen) takeIn(read.text)
       }),
   }

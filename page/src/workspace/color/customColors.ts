@@ -4,7 +4,7 @@
 import { useSyncExternalStore } from 'react'
 import { createStore } from '../../frame/store'
 import { recentChanges, textListRules } from '../../frame/recentChanges'
-import { onStorageChange, pageStorage, readStored, writeText, type PageStorage } from '../../frame/storage'
+import { onStorageChange, readAfterChange, pageStorage, readStored, writeText, type PageStorage } from '../../frame/storage'
 import { colorKey, type ColorValue } from './model'
 
 export const CUSTOM_COLORS_KEY = 'kestrelvane.trading.customColors'
@@ -80,7 +80,7 @@ export function createCustomColorStore(storage: PageStorage | null): CustomColor
     if (change.key !== CUSTOM_COLORS_KEY && change.key !== null) return
     if (change.key === null) mine.forget()
     // Storage itself, not the event's value: an older write can be heard after a later one.
-    const read = change.key === null ? { ok: true as const, text: null } : readStored(storage, CUSTOM_COLORS_KEY)
+    const read = readAfterChange(storage, change, CUSTOM_COLORS_KEY)
     const now = read.ok ? readable(read.text) : null
     if (now === null) return
     unsaved = false

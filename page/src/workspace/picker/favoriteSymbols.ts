@@ -4,7 +4,7 @@
 import { useSyncExternalStore } from 'react'
 import { createStore } from '../../frame/store'
 import { recentChanges, textListRules } from '../../frame/recentChanges'
-import { onStorageChange, pageStorage, readStored, readText, writeText, type PageStorage } from '../../frame/storage'
+import { onStorageChange, readAfterChange, pageStorage, readStored, readText, writeText, type PageStorage } from '../../frame/storage'
 
 export const FAVORITE_SYMBOLS_KEY = 'kestrelvane.trading.favoriteSymbols'
 export const MAX_FAVORITE_SYMBOLS = 200
@@ -75,7 +75,7 @@ export function createFavoriteSymbolStore(storage: PageStorage | null, follow = 
     // window's own later toggle, its event still carrying the older list.
     onStorageChange((change) => {
       if (change.key !== FAVORITE_SYMBOLS_KEY && change.key !== null) return
-      const now = change.key === null ? { ok: true as const, text: null } : readStored(storage, FAVORITE_SYMBOLS_KEY)
+      const now = readAfterChange(storage, change, FAVORITE_SYMBOLS_KEY)
       if (!now.ok) return
       if (change.key === null) mine.forget()
       const stored = favoriteDocument(now.text)

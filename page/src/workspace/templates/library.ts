@@ -3,7 +3,7 @@
 import { useSyncExternalStore } from 'react'
 import { DEFAULT_CHART_SETTINGS, isChartColor, sanitizeChartSettings, sanitizeChartState, sanitizeFreeValue, type ChartSettings, type FreeValueRules, type StoredDrawing } from '../../chart-engine/index'
 import { isRecord } from '../../frame/check'
-import { onStorageChange, pageStorage, readStored, writeText, type PageStorage } from '../../frame/storage'
+import { onStorageChange, readAfterChange, pageStorage, readStored, writeText, type PageStorage } from '../../frame/storage'
 import { createStore } from '../../frame/store'
 import { sanitizeRiskSettings, type RiskSettings } from '../../trading/risk'
 import { readNamedEntries, renameNamed, sameTemplateName, templateName, type Named } from './namedList'
@@ -325,7 +325,7 @@ export function createTemplateLibraryStore(storage: PageStorage | null, follow =
     onStorageChange((change) => {
       if (change.key !== TEMPLATES_KEY && change.key !== null) return
       // Storage itself, not the event's value: an older write can be heard after a later one.
-      const now = change.key === null ? { ok: true as const, text: null } : readStored(storage, TEMPLATES_KEY)
+      const now = readAfterChange(storage, change, TEMPLATES_KEY)
       if (!now.ok || (change.key !== null && now.text === known)) return
       known = now.text
       store.set(readTemplateLibrary(known))

@@ -2,7 +2,7 @@
 // shared by the tab templates and the risk templates.
 import { isRecord } from '../../frame/check'
 import { recentChanges } from '../../frame/recentChanges'
-import { onStorageChange, readStored, readText, writeText, type PageStorage } from '../../frame/storage'
+import { onStorageChange, readAfterChange, readText, writeText, type PageStorage } from '../../frame/storage'
 import { createStore } from '../../frame/store'
 
 const NAME_LENGTH = 60
@@ -111,7 +111,7 @@ export function createNamedListStore<T extends Named>(storage: PageStorage | nul
       if (change.key !== key && change.key !== null) return
       if (change.key === null) mine.forget()
       // Storage itself, not the event's value: an older write can be heard after a later one.
-      const read = change.key === null ? { ok: true as const, text: null } : readStored(storage, key)
+      const read = readAfterChange(storage, change, key)
       if (!read.ok) return
       const stored = parse(read.text)
       const next = mine.rebase(stored)
