@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type PointerEvent } from 'react'
 import { clearOfBoxes, KEEP_CLEAR_GAP_PX } from '../../frame/keepClear'
 import { pageStorage, readJson, writeText, type PageStorage } from '../../frame/storage'
-import { CHART_TOOLBAR_CLASS, CHART_SHELL_CLASS, KEEP_CLEAR_SELECTOR, TAB_STRIP_SELECTOR, isDragHandle } from './dom'
+import { CHART_TOOLBAR_CLASS, CHART_SHELL_CLASS, KEEP_CLEAR_SELECTOR, TAB_STRIP_SELECTOR, chartShellOf, isDragHandle } from './dom'
 import { followDrag } from './drag'
 import { clampPoint, dragTracker, type Box, type DragBounds, type Point, type Size } from './geometry'
 
@@ -67,12 +67,16 @@ export function defaultFloatPosition(container: Size, bar: Size, toolbarBottom: 
 
 export { KEEP_CLEAR_GAP_PX, clearOfBoxes }
 
+/** What floating bars keep clear of in the chart shell of `container`. */
+function keepClearElements(container: HTMLElement): NodeListOf<Element> {
+  return (chartShellOf(container) ?? container.ownerDocument).querySelectorAll(KEEP_CLEAR_SELECTOR)
+}
+
 /** The boxes (relative to `container`) of what floating bars keep clear of in its chart shell. */
 export function keepClearBoxes(container: HTMLElement, except?: Element | null): Box[] {
-  const scope = container.closest('.' + CHART_SHELL_CLASS) ?? container.ownerDocument
   const c = container.getBoundingClientRect()
   const out: Box[] = []
-  for (const el of scope.querySelectorAll(KEEP_CLEAR_SELECTOR)) {
+  for (const el of keepClearElements(container)) {
     if (except && (el === except || except.contains(el))) continue
     const r = el.getBoundingClientRect()
     out.push({ left: r.left - c.left, top: r.top - c.top, width: r.width, height: r.height })
@@ -144,8 +148,7 @@ export function useFloatingBar(
   const watchKeepClear = useCallback(() => {
     const o = observer.current
     if (!keepClear || !o || !container) return
-    const scope = container.closest('.' + CHART_SHELL_CLASS) ?? container.ownerDocument
-    for (const el of scope.querySelectorAll(KEEP_CLEAR_SELECTOR)) {
+    for (const el of keepClearElements(container)) {
       if (o.seen.has(el)) continue
       o.seen.add(el)
       o.ro.observe(el)
