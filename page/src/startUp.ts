@@ -3,6 +3,12 @@
 // modules is done by then. The build puts it before the main script (vite.config.ts).
 import { applyInstalledFonts } from './frame/fontList'
 import { warmFormatters } from './i18n/locale'
+import FormatterWarmUp from './i18n/formatterWarmUp?worker&inline'
 
 applyInstalledFonts(document)
-warmFormatters()
+try {
+  new FormatterWarmUp()
+} catch {
+  // No worker here: the same work on this thread, still ahead of the first render.
+  warmFormatters()
+}
