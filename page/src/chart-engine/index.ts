@@ -70,4 +70,5 @@ export { HOLD_MS, type ContextPendingOffer, type PreviewView } from './engine/tr
 export { MAGNET_MAX_CHECKS, MAGNET_RADIUS_PX, snapStopToValidVolume, type MagnetStats, type SnapResult } from './engine/magnet'
 export type { AlertDrag, ProjectedMarker } from './engine/alertMarkers'
 export { GROUPS as TOOL_GROUPS, TOOLS } from './tools/catalogue'
+export type { ElliottDegree } from './tools/factory'
 export type { RailNames } from './scripts/railText'
