@@ -21,15 +21,15 @@ import { JournalAnalyticsBox } from './BalanceTradeChart'
 import type { ClosedTrade } from './closedTrades'
 import { TradeTimeZone } from './components'
 import { historyViewKind } from './historyState'
-import { CalendarIcon, ChartIcon, ListIcon } from './icons'
+import { ChartIcon, ListIcon } from './icons'
 import { listTradeJournalMarks } from './journalClient'
 import { RANGE_DATE, rangeLabel } from './journalFormat'
-import { JournalRow, JournalTable } from './JournalTable'
+import { JournalRow, JournalTable, type JournalRowProps } from './JournalTable'
 import { JOURNAL_TEXT, type JournalText } from './journalText'
 import { buildJournalView, type JournalView, type ReadyJournalView } from './journalView'
 import { LIVE_JOURNAL_TEXT, type LiveJournalText } from './liveJournalText'
 import { journalRangeReducer, type JournalRange, type JournalRangeAction } from './range'
-import { JournalTabs, RangeToolbar } from './RangeToolbar'
+import { EmptyRangeMessage, InvalidRangeMessage, JournalTabs, RangeToolbar } from './RangeToolbar'
 import { TradeDrawer } from './TradeDrawer'
 import type { TradeHistoryHandle } from './useTradeHistory'
 import './journal.css'
@@ -253,7 +253,7 @@ function NoAccount({ live, onNavigate }: { live: LiveAccounts; onNavigate: (page
 /** The state message of a view, first match wins; null when the content shows. */
 function viewMessage(view: JournalView, tab: JournalTab, fromMs: number, onReset: () => void, t: JournalText, live: LiveJournalText, loc: Locale) {
   if (view.status === 'invalid') {
-    return <StateMessage tone="filter" icon={<CalendarIcon />} title={t.state.invalidTitle} body={t.rangeError[view.error] + ' ' + t.state.invalidBody} />
+    return <InvalidRangeMessage error={view.error} />
   }
   if (view.accountTradeCount === 0 && (tab === 'journal' || view.report.dealCount === 0)) {
     return (
@@ -265,21 +265,7 @@ function viewMessage(view: JournalView, tab: JournalTab, fromMs: number, onReset
       />
     )
   }
-  if (tab === 'journal' && view.trades.length === 0) {
-    return (
-      <StateMessage
-        tone="filter"
-        icon={<CalendarIcon />}
-        title={t.state.emptyRangeTitle}
-        body={t.state.emptyRangeBody}
-        action={
-          <button type="button" className="kvd-button" onClick={onReset}>
-            {t.resetFilters}
-          </button>
-        }
-      />
-    )
-  }
+  if (tab === 'journal' && view.trades.length === 0) return <EmptyRangeMessage onReset={onReset} />
   return null
 }
 
@@ -314,15 +300,7 @@ function LiveRows({
   )
 }
 
-interface TradeRowProps {
-  trade: ClosedTrade
-  number: number | null
-  reward: number | null
-  currency: string
-  selected: boolean
-  hasNote: boolean
-  onToggle: (id: string) => void
-}
+type TradeRowProps = Omit<JournalRowProps, 'trade' | 'digits' | 'description'> & { trade: ClosedTrade }
 
 /** Two trades read the same: a refresh that read the same deals gives equal trades. */
 function sameTrade(a: ClosedTrade, b: ClosedTrade): boolean {

@@ -7,13 +7,13 @@ import { useDictionary, useLocale } from '../i18n/context'
 import { NAV_TEXT } from '../frame/navText'
 import { Box, Chip, LoadingRows, PageHead, PreviewSwitcher, SnapshotLine, StateMessage, WarningIcon } from '../frame/kit'
 import { SAMPLE_TIME, type SampleSnapshot } from '../frame/sampleData'
-import { CalendarIcon, ChartIcon, ListIcon } from './icons'
+import { ChartIcon, ListIcon } from './icons'
 import { rangeLabel } from './journalFormat'
 import type { JournalTab } from './JournalPage'
 import { JournalRow, JournalTable } from './JournalTable'
 import { JOURNAL_TEXT } from './journalText'
 import { journalRangeReducer, type JournalRange, type JournalRangeAction } from './range'
-import { JournalTabs, RangeToolbar } from './RangeToolbar'
+import { EmptyRangeMessage, InvalidRangeMessage, JournalTabs, RangeToolbar } from './RangeToolbar'
 import { SampleAnalytics, type EquityMode, type HistoryViewMode } from './SampleAnalytics'
 import { SampleTradeDrawer } from './SampleTradeDrawer'
 import { buildSampleView, type SampleJournalView } from './sampleView'
@@ -72,7 +72,7 @@ export function SampleJournalPage({ titleId, snapshot, tab, filter, onTabChange,
         <StateMessage tone="error" icon={<WarningIcon />} title={t.sample.analyticsErrorTitle} body={t.sample.analyticsErrorBody} />
       )
   } else if (view.status === 'invalid') {
-    message = <StateMessage tone="filter" icon={<CalendarIcon />} title={t.state.invalidTitle} body={t.rangeError[view.error] + ' ' + t.state.invalidBody} />
+    message = <InvalidRangeMessage error={view.error} />
   } else if (!hasTrades) {
     message =
       tab === 'journal' ? (
@@ -81,19 +81,7 @@ export function SampleJournalPage({ titleId, snapshot, tab, filter, onTabChange,
         <StateMessage tone="empty" icon={<ChartIcon />} title={t.state.nothingTitle} body={t.sample.nothingBody} />
       )
   } else if (tab === 'journal' && view.trades.length === 0) {
-    message = (
-      <StateMessage
-        tone="filter"
-        icon={<CalendarIcon />}
-        title={t.state.emptyRangeTitle}
-        body={t.state.emptyRangeBody}
-        action={
-          <button type="button" className="kvd-button" onClick={reset}>
-            {t.resetFilters}
-          </button>
-        }
-      />
-    )
+    message = <EmptyRangeMessage onReset={reset} />
   }
 
   const openTrade = message === null && ready && selected !== null ? (ready.trades.find((x) => x.id === selected) ?? null) : null
