@@ -7,11 +7,9 @@ import './app/styleOrder'
 import { AppRoot, pageEnvironment } from './app/AppRoot'
 import { pageSettingsStore } from './settings/settingsStore'
 import { preloadParts } from './app/chunks'
-import { applyInstalledFonts } from './frame/fontList'
 
 const root = document.getElementById('root')
 if (root) {
-  applyInstalledFonts(document)
   createRoot(root).render(
     <StrictMode>
       <AppRoot env={pageEnvironment()} settings={pageSettingsStore()} />

@@ -6,8 +6,8 @@ import ts from 'typescript'
 import { describe, expect, it } from 'vitest'
 
 const SRC = dirname(new URL(import.meta.url).pathname)
-// The entry and the style sheet order run for their effects.
-const RUN_ON_IMPORT = new Set(['main.tsx', 'app/styleOrder.ts', 'app/laterStyles.ts'])
+// The entries, the start-up worker and the style sheet order run for their effects.
+const RUN_ON_IMPORT = new Set(['main.tsx', 'startUp.ts', 'i18n/formatterWarmUp.ts', 'app/styleOrder.ts', 'app/laterStyles.ts'])
 
 function sources(dir: string): string[] {
   return readdirSync(dir).flatMap((name) => {

@@ -30,9 +30,10 @@ function fakeDocument(installed: readonly string[] | null): Document {
 
 describe('installed text fonts', () => {
   it.each([
-    ['none of the named families', [], 'system-ui, sans-serif'],
-    ['the last ones', ["'DejaVu Sans'"], "system-ui, 'DejaVu Sans', sans-serif"],
-    ['the first one', ["'Inter'", "'Noto Sans'"], "'Inter', system-ui, 'Noto Sans', sans-serif"],
+    ['none of the named families', [], 'sans-serif'],
+    ['the last ones', ["'DejaVu Sans'"], "'DejaVu Sans', sans-serif"],
+    ['the first one', ["'Inter'", "'Noto Sans'"], "'Inter', 'Noto Sans', sans-serif"],
+    ['the interface font where it resolves', ['system-ui', "'DejaVu Sans'"], "system-ui, 'DejaVu Sans', sans-serif"],
     ['every one', TEXT_FONTS, TEXT_FONTS.join(', ')],
   ])('keeps the order and drops only what is missing: %s', (_name, installed, list) => {
     expect(installedFonts(TEXT_FONTS, (f) => installed.includes(f)).join(', ')).toBe(list)
@@ -41,11 +42,11 @@ describe('installed text fonts', () => {
     expect(doc.documentElement.style.getPropertyValue(INSTALLED_FONTS_PROPERTY)).toBe(list)
   })
 
-  it('never probes the generic families', () => {
+  it('never probes the generic families, but does the interface font', () => {
     const asked: string[] = []
     installedFonts(TEXT_FONTS, (f) => (asked.push(f), false))
-    expect(asked).not.toContain('system-ui')
     expect(asked).not.toContain('sans-serif')
+    expect(asked).toContain('system-ui')
   })
 
   it('leaves the whole list to the style sheet where there is no canvas', () => {

@@ -9,8 +9,11 @@ export const TEXT_FONTS: readonly string[] = ["'Inter'", "'Segoe UI'", 'system-u
 /** The custom property the style sheet reads the list from when it is set. */
 export const INSTALLED_FONTS_PROPERTY = '--kvd-installed-fonts'
 
-// Generic families always resolve to some font.
-const GENERIC = new Set(['system-ui', 'sans-serif', 'serif', 'monospace', 'cursive', 'fantasy'])
+// Generic families always resolve to some font. system-ui is not one of them: WebKitGTK resolves it
+// to the desktop's interface font by name (Cantarell on a bare GNOME setting), draws nothing with it
+// where that font is missing and pays a failed lookup for each size and weight, so it is probed
+// like a named family.
+const GENERIC = new Set(['sans-serif', 'serif', 'monospace', 'cursive', 'fantasy'])
 
 /** Whether a family (as the style sheet writes it) draws with a font of its own. */
 export type FontProbe = (family: string) => boolean

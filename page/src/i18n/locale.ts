@@ -92,6 +92,18 @@ function signOf(value: number, digits: number): string {
 
 const cache = new Map<LanguageCode, Locale>()
 
+/**
+ * Builds a number and a date formatter once. The first Intl formatter of a page loads the locale
+ * data of the whole process (about 30 ms in Chromium, 20 ms in WebKitGTK); every later one, in
+ * any language, takes about a millisecond. Called before the main script has been compiled, it
+ * takes that load off the first render.
+ */
+export function warmFormatters(): void {
+  const en = makeLocale('en')
+  en.money(0, 'USD')
+  en.date(0, { month: 'short', day: 'numeric' })
+}
+
 /** The formatter set of one language (built once and kept). */
 export function makeLocale(code: LanguageCode): Locale {
   const known = cache.get(code)
