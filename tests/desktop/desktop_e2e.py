@@ -483,6 +483,16 @@ def test_page_comes_from_the_embedded_assets(d, app, home):
         s.src = 'https://example.com/x.js'; s.onerror = () => done('refused'); s.onload = () => done('loaded');
         document.head.appendChild(s); setTimeout(() => done('no answer'), 3000);""", "args": []})
     assert blocked == "refused", blocked
+    # The page's own start-up script comes first, and the worker it starts is allowed by the policy.
+    first = d.js("return document.querySelector('script[type=module]').src")
+    assert first.startswith("kv://app/assets/startUp-") and first.endswith(".js"), first
+    worker = d.s("POST", "/execute/async", {"script": """
+        const done = arguments[0];
+        const code = new Blob(['postMessage(new Intl.NumberFormat("en").format(1234.5))'], {type: 'text/javascript'});
+        const w = new Worker(URL.createObjectURL(code));
+        w.onmessage = (e) => done(e.data); w.onerror = () => done('refused'); setTimeout(() => done('no answer'), 3000);""",
+                                  "args": []})
+    assert worker == "1,234.5", worker
 
 
 def test_command_round_trip(d, app, home):
