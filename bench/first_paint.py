@@ -158,15 +158,19 @@ def main():
                                        "-screen 0 1920x1080x24 -br", sys.executable, *sys.argv])
     program = [os.path.join(os.path.abspath(args.bin), "kestrelvane"), "--automation"]
     bare = [os.path.abspath(args.bare), "--automation"]
-    results = {name: ([], []) for name, _ in RENDERERS}
+    # The bare window once more with its text added by script 30 ms after it starts: what a first
+    # frame without content costs on this display, beside the same window whose first frame has it.
+    late = bare + ["--late"]
+    results = {name: ([], [], []) for name, _ in RENDERERS}
     for _ in range(args.rounds):
         for name, renderer_env in RENDERERS:
-            ours, theirs = results[name]
+            ours, theirs, theirs_late = results[name]
             ours.append(first_paint(program, renderer_env))
             theirs.append(first_paint(bare, renderer_env))
+            theirs_late.append(first_paint(late, renderer_env))
     med = lambda rows, i: statistics.median(r[i] for r in rows)
     for name, _ in RENDERERS:
-        ours, theirs = results[name]
+        ours, theirs, theirs_late = results[name]
         print("first contentful paint, %s, median of %d launches each:" % (name, args.rounds))
         print("  launch to paint      program %7.0f ms   bare window %7.0f ms   ratio %.2f" %
               (med(ours, 0), med(theirs, 0), med(ours, 0) / med(theirs, 0)))
@@ -174,6 +178,8 @@ def main():
         print("  where the program's time goes: launch to navigation %.0f ms (bare window %.0f ms), then "
               "DOMContentLoaded %.0f ms and load %.0f ms after navigation" %
               (med(ours, 2), med(theirs, 2), med(ours, 3), med(ours, 4)))
+        print("  bare window whose first frame is empty (its text 30 ms later): navigation to paint %.0f ms, "
+              "launch to paint %.0f ms" % (med(theirs_late, 1), med(theirs_late, 0)))
     film(program, os.path.abspath(args.film), os.path.abspath(args.shots), args.seconds)
 
 

@@ -18,7 +18,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <future>
 #include <optional>
+#include <system_error>
 
 namespace {
 
@@ -34,7 +37,8 @@ struct Startup {
 void* assemble(void* data) {
   kv::core::set_thread_name("app-description");
   try {
-    static_cast<Startup*>(data)->description = kv::lib::assemble_description();
+    // The window icon is decoded apart, while the web view starts (window_icon_decoding).
+    static_cast<Startup*>(data)->description = kv::lib::assemble_description(false);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kestrelvane: the application description could not be assembled: %s\n", e.what());
     std::abort();
@@ -57,6 +61,23 @@ AppDescription describe() {
   }
   pthread_join(thread, nullptr);
   return std::move(*startup.description);
+}
+
+// Decodes the windows' icon from the embedded files on a short-lived thread, begun once the
+// display is open (opening it changes the environment, which the decoder reads), so that it
+// runs while the web view starts; the first window takes it. Decoded in place when no thread
+// can be had.
+std::function<std::optional<kv::lib::WindowIcon>()> window_icon_decoding(const kv::lib::AssetTable* assets) {
+  auto decode = [assets] { return kv::lib::load_default_window_icon(*assets, kv::lib::kWindowIconSize); };
+  try {
+    auto pending = std::async(std::launch::async, [decode] {
+                     kv::core::set_thread_name("window-icon");
+                     return decode();
+                   }).share();
+    return [pending] { return pending.get(); };
+  } catch (const std::system_error&) {
+    return decode;
+  }
 }
 
 [[noreturn]] void build_failed(const std::string& error) {
@@ -140,7 +161,7 @@ int run(int argc, char** argv) {
   config.asset_keys = [assets] { return assets->keys(); };
   config.main_window = description.main_window;
   config.page_window = kv::lib::page_window("", "");
-  config.icon = description.default_window_icon;
+  config.icon = window_icon_decoding(assets);
   auto local = kv::platform::local_root(description.identifier);
   config.data_dir = local / "webview" / "data";
   config.cache_dir = local / "webview" / "cache";

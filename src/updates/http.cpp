@@ -1,11 +1,11 @@
 #include "updates/http.hpp"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <charconv>
-#include <mutex>
 
 namespace kv::updates {
 namespace {
@@ -44,9 +44,39 @@ curl_socket_t open_socket(void*, curlsocktype, curl_sockaddr* address) {
   return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl is loaded with the first client, not with the program: it and the libraries it brings
+// (TLS, directory and session protocols) would otherwise be loaded and relocated before every
+// start, ahead of the window. Nothing when it cannot be loaded.
+struct Curl {
+  CURLcode (*global_init)(long flags);
+  CURL* (*easy_init)();
+  void (*easy_cleanup)(CURL* handle);
+  CURLcode (*easy_setopt)(CURL* handle, CURLoption option, ...);
+  CURLcode (*easy_perform)(CURL* handle);
+  CURLcode (*easy_getinfo)(CURL* handle, CURLINFO info, ...);
+  const char* (*easy_strerror)(CURLcode code);
+};
+
+template <typename F>
+bool find(void* library, const char* name, F& out) {
+  out = reinterpret_cast<F>(::dlsym(library, name));
+  return out != nullptr;
+}
+
+const Curl* curl() {
+  static const Curl* loaded = []() -> const Curl* {
+    void* library = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return nullptr;
+    static Curl c;
+    if (!find(library, "curl_global_init", c.global_init) || !find(library, "curl_easy_init", c.easy_init) ||
+        !find(library, "curl_easy_cleanup", c.easy_cleanup) || !find(library, "curl_easy_setopt", c.easy_setopt) ||
+        !find(library, "curl_easy_perform", c.easy_perform) || !find(library, "curl_easy_getinfo", c.easy_getinfo) ||
+        !find(library, "curl_easy_strerror", c.easy_strerror))
+      return nullptr;
+    if (c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
+    return &c;
+  }();
+  return loaded;
 }
 
 }  // namespace
@@ -91,7 +121,7 @@ struct HttpClient::Impl {
   CURL* curl = nullptr;
   Limits limits{};
   ~Impl() {
-    if (curl) curl_easy_cleanup(curl);
+    if (curl) kv::updates::curl()->easy_cleanup(curl);
   }
 };
 
@@ -99,22 +129,22 @@ HttpClient::HttpClient(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 HttpClient::~HttpClient() = default;
 
 std::unique_ptr<HttpClient> HttpClient::create(const Origin& origin, Limits limits) {
-  global_init();
+  const Curl* api = curl();
+  if (!api) return nullptr;
   auto impl = std::make_unique<Impl>();
   impl->limits = limits;
-  impl->curl = curl_easy_init();
+  impl->curl = api->easy_init();
   if (!impl->curl) return nullptr;
   CURL* c = impl->curl;
-  bool ok =
-      curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-      curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
-      curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count())) == CURLE_OK &&
-      // Only the origin's own scheme: https, or http for a loopback test server.
-      curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, origin.text.starts_with("https:") ? "https" : "http") == CURLE_OK &&
-      curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 65536L) == CURLE_OK &&
-      curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, &open_socket) == CURLE_OK;
+  auto set = api->easy_setopt;
+  bool ok = set(c, CURLOPT_NOSIGNAL, 1L) == CURLE_OK && set(c, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
+            set(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count())) == CURLE_OK &&
+            // Only the origin's own scheme: https, or http for a loopback test server.
+            set(c, CURLOPT_PROTOCOLS_STR, origin.text.starts_with("https:") ? "https" : "http") == CURLE_OK &&
+            set(c, CURLOPT_BUFFERSIZE, 65536L) == CURLE_OK &&
+            set(c, CURLOPT_OPENSOCKETFUNCTION, &open_socket) == CURLE_OK;
   // The system's proxy settings (the proxy environment) apply, except to this machine itself.
-  if (ok && origin.loopback) ok = curl_easy_setopt(c, CURLOPT_PROXY, "") == CURLE_OK;
+  if (ok && origin.loopback) ok = set(c, CURLOPT_PROXY, "") == CURLE_OK;
   if (!ok) return nullptr;
   return std::unique_ptr<HttpClient>(new HttpClient(std::move(impl)));
 }
@@ -141,11 +171,11 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   }
   if (line == "\r\n" || line == "\n") {
     long status = 0;
-    curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
+    curl()->easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200) return total;
     t.exchange.head.status = status;
     curl_off_t length = -1;
-    if (curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
+    if (curl()->easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
       t.exchange.head.content_length = static_cast<std::uint64_t>(length);
     }
     t.exchange.head_received = true;
@@ -182,7 +212,7 @@ TransportError transport_error(CURLcode code, const char* detail, bool head_rece
       code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_COULDNT_CONNECT;
   e.body = head_received || code == CURLE_PARTIAL_FILE || code == CURLE_BAD_CONTENT_ENCODING;
   if (detail && *detail) e.messages.emplace_back(detail);
-  e.messages.emplace_back(curl_easy_strerror(code));
+  e.messages.emplace_back(curl()->easy_strerror(code));
   return e;
 }
 
@@ -191,22 +221,20 @@ TransportError transport_error(CURLcode code, const char* detail, bool head_rece
 Exchange HttpClient::get(const std::string& url, std::chrono::milliseconds timeout,
                          const std::function<bool(const ResponseHead&)>& on_head,
                          const std::function<bool(std::string_view)>& on_chunk) {
+  const Curl* api = curl();
+  auto set = api->easy_setopt;
   CURL* c = impl_->curl;
   Transfer t{c, &on_head, &on_chunk, {}};
   char detail[CURL_ERROR_SIZE] = {};
   long limit = static_cast<long>(std::min(timeout, impl_->limits.exchange).count());
-  bool ok = curl_easy_setopt(c, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-            curl_easy_setopt(c, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
-            curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, limit) == CURLE_OK &&
-            curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &on_header) == CURLE_OK &&
-            curl_easy_setopt(c, CURLOPT_HEADERDATA, &t) == CURLE_OK &&
-            curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body) == CURLE_OK &&
-            curl_easy_setopt(c, CURLOPT_WRITEDATA, &t) == CURLE_OK &&
-            curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail) == CURLE_OK;
-  CURLcode code = ok ? curl_easy_perform(c) : CURLE_FAILED_INIT;
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, nullptr);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
+  bool ok = set(c, CURLOPT_URL, url.c_str()) == CURLE_OK && set(c, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
+            set(c, CURLOPT_TIMEOUT_MS, limit) == CURLE_OK && set(c, CURLOPT_HEADERFUNCTION, &on_header) == CURLE_OK &&
+            set(c, CURLOPT_HEADERDATA, &t) == CURLE_OK && set(c, CURLOPT_WRITEFUNCTION, &on_body) == CURLE_OK &&
+            set(c, CURLOPT_WRITEDATA, &t) == CURLE_OK && set(c, CURLOPT_ERRORBUFFER, detail) == CURLE_OK;
+  CURLcode code = ok ? api->easy_perform(c) : CURLE_FAILED_INIT;
+  set(c, CURLOPT_ERRORBUFFER, nullptr);
+  set(c, CURLOPT_HEADERDATA, nullptr);
+  set(c, CURLOPT_WRITEDATA, nullptr);
   if (code != CURLE_OK && !t.exchange.stopped) {
     t.exchange.error = transport_error(code, detail, t.exchange.head_received);
   }

@@ -46,6 +46,8 @@ export type { EngineScript, EngineScriptRecord, QZNamespace, ScriptEnv } from '.
 export { CHART_TYPES, DEFAULT_CHART_TYPE, type ChartTypeRecord } from './scripts/chart-types'
 export * from './feeds'
 export { useChartEngines, useEngineData, useEngineKeys, useEngineSnapshot } from './hooks'
+// The glass lens, which the workspace's glass surfaces share with the rail.
+export { buildLiquidGlassMaps, displacementScale, imageDataUrl, lensFilter, type LiquidGlassMaps } from './scripts/glass'
 // The tool rail and the trade overlays, for the workspace and the order entry.
 export { mountToolRail, MARKUP_MISSING, type MountedToolRail, type RailMountOptions } from './scripts/railHost'
 export { DEFAULT_FAVORITE_TOOLS, FAVORITE_TOOLS_KEY } from './scripts/railStorage'
@@ -68,4 +70,5 @@ export { HOLD_MS, type ContextPendingOffer, type PreviewView } from './engine/tr
 export { MAGNET_MAX_CHECKS, MAGNET_RADIUS_PX, snapStopToValidVolume, type MagnetStats, type SnapResult } from './engine/magnet'
 export type { AlertDrag, ProjectedMarker } from './engine/alertMarkers'
 export { GROUPS as TOOL_GROUPS, TOOLS } from './tools/catalogue'
+export type { ElliottDegree } from './tools/factory'
 export type { RailNames } from './scripts/railText'

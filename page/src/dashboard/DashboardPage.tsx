@@ -2,7 +2,7 @@
 // it trades most, every account of the connected terminals when none is active, and its alerts.
 import { useEffect, useMemo } from 'react'
 import { useDictionary, useLocale } from '../i18n/context'
-import { Box, Chip, Kpi, PageHead, StateMessage, toneOf } from '../frame/kit'
+import { Box, Chip, Kpi, StateMessage, toneOf } from '../frame/kit'
 import type { PlatformAlert } from '../alerts'
 import {
   ACCOUNT_SCREEN_TEXT,
@@ -22,7 +22,7 @@ import {
 } from '../account'
 import { OpenPositionsTable, PORTFOLIO_TEXT, livePositionPrice, positionRow } from '../portfolio'
 import { ACCOUNT_BAR_TEXT } from './accountBarText'
-import { AccountsCard, ImportantAlerts, VolatilityCard, type VolatilityRow } from './cards'
+import { AccountsCard, DashboardHead, ImportantAlerts, VolatilityCard, type VolatilityRow } from './cards'
 import { DASHBOARD_TEXT } from './dashboardText'
 import { closedTradesOf, topSymbols, type HistoryLoadState } from '../journal'
 import { dayMove } from './dayMove'
@@ -80,20 +80,7 @@ export function DashboardPage({ titleId, live, history, alerts, onNavigate, onCl
 
   return (
     <div className="kvd-page kvd-dashboard">
-      <PageHead
-        titleId={titleId}
-        kicker={t.kicker}
-        title={t.title}
-        intro={t.liveIntro}
-        actions={
-          <>
-            <Chip kind="live">{screen.liveChip}</Chip>
-            <button type="button" className="kvd-button" onClick={() => onNavigate('account')}>
-              {t.accountDetails}
-            </button>
-          </>
-        }
-      />
+      <DashboardHead titleId={titleId} intro={t.liveIntro} chip={<Chip kind="live">{screen.liveChip}</Chip>} onNavigate={onNavigate} />
       {account ? (
         <>
           <MismatchNote account={account} />

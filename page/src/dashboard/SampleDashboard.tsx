@@ -3,13 +3,13 @@
 import type { CSSProperties } from 'react'
 import { COMMON_TEXT } from '../i18n/commonText'
 import { useDictionary, useLocale } from '../i18n/context'
-import { Box, Chip, Kpi, PageHead, LinkButton, StateMessage, accountSwatch, toneClass, toneOf } from '../frame/kit'
+import { Box, Chip, Kpi, LinkButton, StateMessage, accountSwatch, toneClass, toneOf } from '../frame/kit'
 import { sampleInstrument, type SampleSnapshot } from '../frame/sampleData'
 import type { PlatformAlert } from '../alerts'
 import { OpenPositionsTable, PORTFOLIO_TEXT, samplePositionRows } from '../portfolio'
 import { topSymbols } from '../journal'
 import { BalanceEquityChart } from './BalanceEquityChart'
-import { ImportantAlerts, VolatilityCard } from './cards'
+import { DashboardHead, ImportantAlerts, VolatilityCard } from './cards'
 import { DASHBOARD_TEXT } from './dashboardText'
 import './dashboard.css'
 
@@ -47,20 +47,7 @@ export function SampleDashboard({ titleId, snapshot, alerts, compared, onCompare
 
   return (
     <div className="kvd-page kvd-dashboard is-sample">
-      <PageHead
-        titleId={titleId}
-        kicker={t.kicker}
-        title={t.title}
-        intro={t.sampleIntro}
-        actions={
-          <>
-            <Chip kind="mock">{common.mockData}</Chip>
-            <button type="button" className="kvd-button" onClick={() => onNavigate('account')}>
-              {t.accountDetails}
-            </button>
-          </>
-        }
-      />
+      <DashboardHead titleId={titleId} intro={t.sampleIntro} chip={<Chip kind="mock">{common.mockData}</Chip>} onNavigate={onNavigate} />
       <p className="kvd-summary-line">
         <span className="kvd-swatch" style={{ '--swatch': accountSwatch(account.id) } as CSSProperties} aria-hidden="true" />
         <span>

@@ -1,10 +1,10 @@
-// The Dashboard's cards shared by its live and sample pages: important alerts, volatility and,
-// live, every account of the connected terminals.
+// The Dashboard's head and cards shared by its live and sample pages: important alerts,
+// volatility and, live, every account of the connected terminals.
 import type { CSSProperties, ReactNode } from 'react'
 import { COMMON_TEXT } from '../i18n/commonText'
 import { useDictionary, useLocale } from '../i18n/context'
 import { EM_DASH } from '../i18n/locale'
-import { ArrowDownIcon, ArrowUpIcon, Box, LinkButton, SrOnly, StateMessage, cx, toneClass, toneOf } from '../frame/kit'
+import { ArrowDownIcon, ArrowUpIcon, Box, LinkButton, PageHead, SrOnly, StateMessage, cx, toneClass, toneOf } from '../frame/kit'
 import { alertText, type PlatformAlert } from '../alerts'
 import {
   ACCOUNT_SCREEN_TEXT,
@@ -18,6 +18,17 @@ import {
   type LiveAccounts,
 } from '../account'
 import { DASHBOARD_TEXT } from './dashboardText'
+
+/** The page head: title, the page's intro, the chip of its data and the way to the account details. */
+export function DashboardHead({ titleId, intro, chip, onNavigate }: { titleId: string; intro: string; chip: ReactNode; onNavigate: (page: string) => void }) {
+  const t = useDictionary(DASHBOARD_TEXT)
+  const details = (
+    <button type="button" className="kvd-button" onClick={() => onNavigate('account')}>
+      {t.accountDetails}
+    </button>
+  )
+  return <PageHead titleId={titleId} kicker={t.kicker} title={t.title} intro={intro} actions={<>{chip}{details}</>} />
+}
 
 /** Unread alerts shown at most. */
 export const ALERTS_SHOWN = 3

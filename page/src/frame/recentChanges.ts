@@ -6,6 +6,8 @@
 // tell each other the time of every change to an entry, so that a later change to the same
 // entry from another window is never undone: the later change wins.
 
+import { onStorageChange, readAfterChange, type PageStorage } from './storage'
+
 /** How a list's entries are told apart and changed. */
 export interface EntryRules<E> {
   /** The entry's identity within the list. */
@@ -26,6 +28,12 @@ export function textListRules(limit: number): EntryRules<string> {
     put: (list, t) => (list.includes(t) || list.length >= limit ? list : [...list, t]),
     drop: (list, t) => list.filter((x) => x !== t),
   }
+}
+
+/** The list with the text removed, or appended when absent (the same list when it is full). */
+export function toggledText(list: readonly string[], text: string, limit: number): readonly string[] {
+  if (list.includes(text)) return list.filter((t) => t !== text)
+  return list.length >= limit ? list : [...list, text]
 }
 
 export interface RecentChanges<E> {
@@ -131,4 +139,34 @@ export function recentChanges<E>(key: string, rules: EntryRules<E>, clock: () =>
       own.clear()
     },
   }
+}
+
+/** How a window's copy of a shared list is read from storage, written back and taken in. */
+export interface FollowedList<E> {
+  /** The list a stored text holds (null text: the key is absent); null when the text says nothing of it. */
+  read(text: string | null): readonly E[] | null
+  /** Writes the list back; false when the storage refused it. */
+  write(list: readonly E[]): boolean
+  /** Takes the list as this window's; `saved` is false when writing it back was refused. */
+  take(list: readonly E[], saved: boolean): void
+}
+
+/**
+ * Follows other windows' writes of the list under `key`. A heard change is read from storage
+ * itself, not from the event (another window's older write can be heard after a later one); a
+ * cleared storage holds no list and forgets this window's changes. This window's recent changes
+ * that the stored list lacks are put back and the result written again. A list that cannot be
+ * read, or says nothing, leaves this window's copy as it is. Returns the function that stops.
+ */
+export function followStoredList<E>(storage: PageStorage | null, key: string, mine: RecentChanges<E>, list: FollowedList<E>): () => void {
+  return onStorageChange((change) => {
+    if (change.key !== key && change.key !== null) return
+    if (change.key === null) mine.forget()
+    const read = readAfterChange(storage, change, key)
+    const stored = read.ok ? list.read(read.text) : null
+    if (stored === null) return
+    const next = mine.rebase(stored)
+    const saved = next === stored || list.write(next)
+    list.take(next, saved)
+  })
 }

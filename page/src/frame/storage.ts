@@ -40,15 +40,19 @@ export function readText(storage: PageStorage | null, key: string): string | nul
   return r.ok ? r.text : null
 }
 
-/** The parsed JSON under a key, or undefined when absent, unreadable or not JSON. */
-export function readJson(storage: PageStorage | null, key: string): unknown {
-  const text = readText(storage, key)
+/** The parsed JSON of a stored text, or undefined when there is none or it is not JSON. */
+export function jsonOf(text: string | null): unknown {
   if (text === null) return undefined
   try {
     return JSON.parse(text) as unknown
   } catch {
     return undefined
   }
+}
+
+/** The parsed JSON under a key, or undefined when absent, unreadable or not JSON. */
+export function readJson(storage: PageStorage | null, key: string): unknown {
+  return jsonOf(readText(storage, key))
 }
 
 /** Writes a text; false without storage or when the write fails (for example a full storage). */

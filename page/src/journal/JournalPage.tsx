@@ -3,8 +3,8 @@
 // the same range.
 import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react'
 import { useDictionary, useLocale } from '../i18n/context'
-import { EM_DASH, type Locale } from '../i18n/locale'
-import { Box, LoadingRows, PageHead, RetryButton, SrOnly, StateMessage, WarningIcon, cx, toneClass, toneOf } from '../frame/kit'
+import type { Locale } from '../i18n/locale'
+import { Box, LoadingRows, PageHead, RetryButton, StateMessage, WarningIcon } from '../frame/kit'
 import {
   LIVE_ACCOUNT_TEXT,
   RealAccountNote,
@@ -19,17 +19,17 @@ import { DASHBOARD_TEXT } from '../dashboard/dashboardText'
 import { PORTFOLIO_PAGE_TEXT } from '../portfolio'
 import { JournalAnalyticsBox } from './BalanceTradeChart'
 import type { ClosedTrade } from './closedTrades'
-import { SideBadge, TradeTimeZone, useTradeTime } from './components'
+import { TradeTimeZone } from './components'
 import { historyViewKind } from './historyState'
-import { CalendarIcon, ChartIcon, ListIcon } from './icons'
+import { ChartIcon, ListIcon } from './icons'
 import { listTradeJournalMarks } from './journalClient'
-import { RANGE_DATE, formatDuration, rangeLabel } from './journalFormat'
-import { JournalTable } from './JournalTable'
+import { RANGE_DATE, rangeLabel } from './journalFormat'
+import { JournalRow, JournalTable, type JournalRowProps } from './JournalTable'
 import { JOURNAL_TEXT, type JournalText } from './journalText'
 import { buildJournalView, type JournalView, type ReadyJournalView } from './journalView'
 import { LIVE_JOURNAL_TEXT, type LiveJournalText } from './liveJournalText'
 import { journalRangeReducer, type JournalRange, type JournalRangeAction } from './range'
-import { JournalTabs, RangeToolbar } from './RangeToolbar'
+import { EmptyRangeMessage, InvalidRangeMessage, JournalTabs, RangeToolbar } from './RangeToolbar'
 import { TradeDrawer } from './TradeDrawer'
 import type { TradeHistoryHandle } from './useTradeHistory'
 import './journal.css'
@@ -253,7 +253,7 @@ function NoAccount({ live, onNavigate }: { live: LiveAccounts; onNavigate: (page
 /** The state message of a view, first match wins; null when the content shows. */
 function viewMessage(view: JournalView, tab: JournalTab, fromMs: number, onReset: () => void, t: JournalText, live: LiveJournalText, loc: Locale) {
   if (view.status === 'invalid') {
-    return <StateMessage tone="filter" icon={<CalendarIcon />} title={t.state.invalidTitle} body={t.rangeError[view.error] + ' ' + t.state.invalidBody} />
+    return <InvalidRangeMessage error={view.error} />
   }
   if (view.accountTradeCount === 0 && (tab === 'journal' || view.report.dealCount === 0)) {
     return (
@@ -265,21 +265,7 @@ function viewMessage(view: JournalView, tab: JournalTab, fromMs: number, onReset
       />
     )
   }
-  if (tab === 'journal' && view.trades.length === 0) {
-    return (
-      <StateMessage
-        tone="filter"
-        icon={<CalendarIcon />}
-        title={t.state.emptyRangeTitle}
-        body={t.state.emptyRangeBody}
-        action={
-          <button type="button" className="kvd-button" onClick={onReset}>
-            {t.resetFilters}
-          </button>
-        }
-      />
-    )
-  }
+  if (tab === 'journal' && view.trades.length === 0) return <EmptyRangeMessage onReset={onReset} />
   return null
 }
 
@@ -314,15 +300,7 @@ function LiveRows({
   )
 }
 
-interface TradeRowProps {
-  trade: ClosedTrade
-  number: number | null
-  reward: number | null
-  currency: string
-  selected: boolean
-  hasNote: boolean
-  onToggle: (id: string) => void
-}
+type TradeRowProps = Omit<JournalRowProps, 'trade' | 'digits' | 'description'> & { trade: ClosedTrade }
 
 /** Two trades read the same: a refresh that read the same deals gives equal trades. */
 function sameTrade(a: ClosedTrade, b: ClosedTrade): boolean {
@@ -341,65 +319,6 @@ const sameRow = (a: TradeRowProps, b: TradeRowProps) =>
   sameTrade(a.trade, b.trade)
 
 /** One closed trade of the live table; drawn again only when one of its inputs changes. */
-export const TradeRow = memo(function TradeRow({ trade, number, reward, currency, selected, hasNote, onToggle }: TradeRowProps) {
-  const t = useDictionary(JOURNAL_TEXT)
-  const live = useDictionary(LIVE_JOURNAL_TEXT)
-  const loc = useLocale()
-  const time = useTradeTime()
-  const unknown = (
-    <>
-      <span aria-hidden="true">{EM_DASH}</span>
-      <SrOnly>{live.openUnknown}</SrOnly>
-    </>
-  )
-  return (
-    <li className={cx('kvd-j-trade-row', selected && 'is-selected')}>
-      <button type="button" className="kvd-j-row" data-drawer-trigger="" aria-pressed={selected} aria-current={selected ? 'true' : undefined} onClick={() => onToggle(trade.id)}>
-        <span className="kvd-j-cell" data-col="trade" dir="ltr">
-          {number === null ? EM_DASH : '#' + loc.integer(number)}
-        </span>
-        <span className="kvd-j-cell" data-col="symbol">
-          <b dir="ltr">{trade.symbol}</b>
-        </span>
-        <span className="kvd-j-cell" data-col="side">
-          <SideBadge side={trade.side} />
-        </span>
-        <span className="kvd-j-cell" data-col="volume">
-          <SrOnly>{t.col.volume} </SrOnly>
-          {loc.fixed(trade.volume, 2)}
-        </span>
-        <span className="kvd-j-cell kvd-j-two" data-col="price">
-          <SrOnly>{t.drawer.openPrice + ' / ' + t.drawer.closePrice} </SrOnly>
-          <span>{trade.openPrice === null ? unknown : loc.fixed(trade.openPrice, trade.digits)}</span>
-          <span>{loc.fixed(trade.closePrice, trade.digits)}</span>
-        </span>
-        <span className="kvd-j-cell" data-col="duration">
-          <SrOnly>{t.col.duration} </SrOnly>
-          {trade.durationMs === null ? unknown : formatDuration(trade.durationMs, t.duration, loc)}
-        </span>
-        <span className="kvd-j-cell kvd-j-two" data-col="entryExit">
-          <SrOnly>{t.col.entryExit} </SrOnly>
-          <span>{trade.openedAt === null ? unknown : time(trade.openedAt)}</span>
-          <span>{time(trade.closedAt)}</span>
-        </span>
-        <span className="kvd-j-cell" data-col="rr">
-          <SrOnly>{t.col.rrHead} </SrOnly>
-          {trade.profit > 0 && reward !== null && reward > 0 ? t.col.rrValue(loc.fixed(reward, 2)) : '-'}
-        </span>
-        <span className={cx('kvd-j-cell', toneClass(toneOf(trade.profit)))} data-col="profit">
-          <SrOnly>{t.col.pl} </SrOnly>
-          <bdi>{loc.signedMoney(trade.profit, currency)}</bdi>
-        </span>
-        <span className={cx('kvd-j-cell', 'kvd-j-details', hasNote && 'has-note')} data-col="details">
-          <span className="kvd-j-two">
-            <span>{t.col.seeDetails}</span>
-            <span>{t.col.andJournal}</span>
-          </span>
-          <span className="kvd-j-chevron" aria-hidden="true">
-            {loc.dir === 'rtl' ? '‹' : '›'}
-          </span>
-        </span>
-      </button>
-    </li>
-  )
+export const TradeRow = memo(function TradeRow(props: TradeRowProps) {
+  return <JournalRow {...props} digits={props.trade.digits} />
 }, sameRow)

@@ -1,10 +1,15 @@
 // The closed-trade table frame of both Journal pages: ten resizable columns whose widths are kept
-// in the window's column-width store, a head row with a grip per column and "Reset Scale". The
-// rows are the caller's.
-import { Children, useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode, type RefObject } from 'react'
+// in the window's column-width store, a head row with a grip per column and "Reset Scale"; and
+// the row of one closed trade. Which rows it holds is the caller's.
+import { Children, memo, useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode, type RefObject } from 'react'
 import { useDictionary, useLocale } from '../i18n/context'
+import { EM_DASH } from '../i18n/locale'
+import { SrOnly, cx, toneClass, toneOf } from '../frame/kit'
 import { ColumnGrip, ResetScaleButton, defaultTableWidth, useTableColumns } from '../portfolio'
+import { SideBadge, useTradeTime } from './components'
+import { formatDuration } from './journalFormat'
 import { JOURNAL_TEXT } from './journalText'
+import { LIVE_JOURNAL_TEXT } from './liveJournalText'
 
 export const JOURNAL_COLUMNS = ['trade', 'symbol', 'side', 'volume', 'price', 'duration', 'entryExit', 'rr', 'profit', 'details'] as const
 export type JournalColumn = (typeof JOURNAL_COLUMNS)[number]
@@ -116,3 +121,97 @@ export function JournalTable({ children }: { children: ReactNode }) {
     </div>
   )
 }
+
+/** What a row shows of a closed trade; null where the trade's opening is not known. */
+export interface JournalRowTrade {
+  readonly id: string
+  readonly symbol: string
+  readonly side: 'buy' | 'sell'
+  readonly volume: number
+  readonly openPrice: number | null
+  readonly closePrice: number
+  readonly durationMs: number | null
+  readonly openedAt: number | null
+  readonly closedAt: number
+  readonly profit: number
+}
+
+export interface JournalRowProps {
+  trade: JournalRowTrade
+  /** The price digits of the trade's symbol. */
+  digits: number
+  /** The instrument's name under its symbol, where one is known. */
+  description?: string
+  number: number | null
+  /** The trade's reward to risk, where it is known. */
+  reward: number | null
+  currency: string
+  selected: boolean
+  hasNote: boolean
+  onToggle: (id: string) => void
+}
+
+/** One closed trade of the table: a button that opens (or closes) its drawer. */
+export const JournalRow = memo(function JournalRow({ trade, digits, description, number, reward, currency, selected, hasNote, onToggle }: JournalRowProps) {
+  const t = useDictionary(JOURNAL_TEXT)
+  const live = useDictionary(LIVE_JOURNAL_TEXT)
+  const loc = useLocale()
+  const time = useTradeTime()
+  const unknown = (
+    <>
+      <span aria-hidden="true">{EM_DASH}</span>
+      <SrOnly>{live.openUnknown}</SrOnly>
+    </>
+  )
+  return (
+    <li className={cx('kvd-j-trade-row', selected && 'is-selected')}>
+      <button type="button" className="kvd-j-row" data-drawer-trigger="" aria-pressed={selected} aria-current={selected ? 'true' : undefined} onClick={() => onToggle(trade.id)}>
+        <span className="kvd-j-cell" data-col="trade" dir="ltr">
+          {number === null ? EM_DASH : '#' + loc.integer(number)}
+        </span>
+        <span className={cx('kvd-j-cell', description !== undefined && 'kvd-j-two')} data-col="symbol">
+          <b dir="ltr">{trade.symbol}</b>
+          {description !== undefined ? <span className="kvd-j-sub">{description}</span> : null}
+        </span>
+        <span className="kvd-j-cell" data-col="side">
+          <SideBadge side={trade.side} />
+        </span>
+        <span className="kvd-j-cell" data-col="volume">
+          <SrOnly>{t.col.volume} </SrOnly>
+          {loc.fixed(trade.volume, 2)}
+        </span>
+        <span className="kvd-j-cell kvd-j-two" data-col="price">
+          <SrOnly>{t.drawer.openPrice + ' / ' + t.drawer.closePrice} </SrOnly>
+          <span>{trade.openPrice === null ? unknown : loc.fixed(trade.openPrice, digits)}</span>
+          <span>{loc.fixed(trade.closePrice, digits)}</span>
+        </span>
+        <span className="kvd-j-cell" data-col="duration">
+          <SrOnly>{t.col.duration} </SrOnly>
+          {trade.durationMs === null ? unknown : formatDuration(trade.durationMs, t.duration, loc)}
+        </span>
+        <span className="kvd-j-cell kvd-j-two" data-col="entryExit">
+          <SrOnly>{t.col.entryExit} </SrOnly>
+          <span>{trade.openedAt === null ? unknown : time(trade.openedAt)}</span>
+          <span>{time(trade.closedAt)}</span>
+        </span>
+        <span className="kvd-j-cell" data-col="rr">
+          <SrOnly>{t.col.rrHead} </SrOnly>
+          {trade.profit > 0 && reward !== null && reward > 0 ? t.col.rrValue(loc.fixed(reward, 2)) : '-'}
+        </span>
+        <span className={cx('kvd-j-cell', toneClass(toneOf(trade.profit)))} data-col="profit">
+          <SrOnly>{t.col.pl} </SrOnly>
+          <bdi>{loc.signedMoney(trade.profit, currency)}</bdi>
+        </span>
+        <span className={cx('kvd-j-cell', 'kvd-j-details', hasNote && 'has-note')} data-col="details">
+          <span className="kvd-j-two">
+            <span>{t.col.seeDetails}</span>
+            <span>{t.col.andJournal}</span>
+          </span>
+          <span className="kvd-j-chevron" aria-hidden="true">
+            {loc.dir === 'rtl' ? '‹' : '›'}
+          </span>
+        </span>
+      </button>
+    </li>
+  )
+})

@@ -1,12 +1,38 @@
 // The range toolbar of both Journal & Analytics pages: the five ranges, the in-range note, the
-// reset, and for Custom the two date fields with their hint and error.
+// reset, and for Custom the two date fields with their hint and error; and the messages of a
+// range that does not read or holds no trade.
 import { useId, useMemo } from 'react'
 import { useDictionary, useLocale } from '../i18n/context'
-import { SegmentedControl } from '../frame/kit'
+import { SegmentedControl, StateMessage } from '../frame/kit'
+import { CalendarIcon } from './icons'
 import { JOURNAL_TEXT } from './journalText'
 import { JOURNAL_RANGES, type JournalRange, type JournalRangeAction, type JournalRangeError, type JournalRangeField } from './range'
 
 export const isDefaultRange = (r: JournalRange) => r.range === '1M' && r.customStart === '' && r.customEnd === ''
+
+/** The range's dates do not read: what is wrong with them. */
+export function InvalidRangeMessage({ error }: { error: JournalRangeError }) {
+  const t = useDictionary(JOURNAL_TEXT)
+  return <StateMessage tone="filter" icon={<CalendarIcon />} title={t.state.invalidTitle} body={t.rangeError[error] + ' ' + t.state.invalidBody} />
+}
+
+/** No trade closed in the range: the way back to the default range. */
+export function EmptyRangeMessage({ onReset }: { onReset: () => void }) {
+  const t = useDictionary(JOURNAL_TEXT)
+  return (
+    <StateMessage
+      tone="filter"
+      icon={<CalendarIcon />}
+      title={t.state.emptyRangeTitle}
+      body={t.state.emptyRangeBody}
+      action={
+        <button type="button" className="kvd-button" onClick={onReset}>
+          {t.resetFilters}
+        </button>
+      }
+    />
+  )
+}
 
 export interface RangeToolbarProps {
   range: JournalRange

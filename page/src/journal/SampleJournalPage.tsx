@@ -1,21 +1,19 @@
 // The Journal & Analytics page outside the host: the built-in sample account's closed trades and
 // analytics for the shared range, with preview scenarios for the loading, error and empty states.
 // It never calls the host.
-import { memo, useCallback, useMemo, useState } from 'react'
+import { useCallback, useMemo, useState } from 'react'
 import { COMMON_TEXT } from '../i18n/commonText'
 import { useDictionary, useLocale } from '../i18n/context'
-import { EM_DASH } from '../i18n/locale'
 import { NAV_TEXT } from '../frame/navText'
-import { Box, Chip, LoadingRows, PageHead, PreviewSwitcher, SnapshotLine, SrOnly, StateMessage, WarningIcon, cx, toneClass, toneOf } from '../frame/kit'
-import { SAMPLE_TIME, type SampleSnapshot, type SampleTrade } from '../frame/sampleData'
-import { SideBadge, useTradeTime } from './components'
-import { CalendarIcon, ChartIcon, ListIcon } from './icons'
-import { formatDuration, rangeLabel } from './journalFormat'
+import { Box, Chip, LoadingRows, PageHead, PreviewSwitcher, SnapshotLine, StateMessage, WarningIcon } from '../frame/kit'
+import { SAMPLE_TIME, type SampleSnapshot } from '../frame/sampleData'
+import { ChartIcon, ListIcon } from './icons'
+import { rangeLabel } from './journalFormat'
 import type { JournalTab } from './JournalPage'
-import { JournalTable } from './JournalTable'
+import { JournalRow, JournalTable } from './JournalTable'
 import { JOURNAL_TEXT } from './journalText'
 import { journalRangeReducer, type JournalRange, type JournalRangeAction } from './range'
-import { JournalTabs, RangeToolbar } from './RangeToolbar'
+import { EmptyRangeMessage, InvalidRangeMessage, JournalTabs, RangeToolbar } from './RangeToolbar'
 import { SampleAnalytics, type EquityMode, type HistoryViewMode } from './SampleAnalytics'
 import { SampleTradeDrawer } from './SampleTradeDrawer'
 import { buildSampleView, type SampleJournalView } from './sampleView'
@@ -74,7 +72,7 @@ export function SampleJournalPage({ titleId, snapshot, tab, filter, onTabChange,
         <StateMessage tone="error" icon={<WarningIcon />} title={t.sample.analyticsErrorTitle} body={t.sample.analyticsErrorBody} />
       )
   } else if (view.status === 'invalid') {
-    message = <StateMessage tone="filter" icon={<CalendarIcon />} title={t.state.invalidTitle} body={t.rangeError[view.error] + ' ' + t.state.invalidBody} />
+    message = <InvalidRangeMessage error={view.error} />
   } else if (!hasTrades) {
     message =
       tab === 'journal' ? (
@@ -83,19 +81,7 @@ export function SampleJournalPage({ titleId, snapshot, tab, filter, onTabChange,
         <StateMessage tone="empty" icon={<ChartIcon />} title={t.state.nothingTitle} body={t.sample.nothingBody} />
       )
   } else if (tab === 'journal' && view.trades.length === 0) {
-    message = (
-      <StateMessage
-        tone="filter"
-        icon={<CalendarIcon />}
-        title={t.state.emptyRangeTitle}
-        body={t.state.emptyRangeBody}
-        action={
-          <button type="button" className="kvd-button" onClick={reset}>
-            {t.resetFilters}
-          </button>
-        }
-      />
-    )
+    message = <EmptyRangeMessage onReset={reset} />
   }
 
   const openTrade = message === null && ready && selected !== null ? (ready.trades.find((x) => x.id === selected) ?? null) : null
@@ -168,73 +154,19 @@ function SampleRows({ view, currency, selectedId, onSelect }: { view: SampleJour
   return (
     <JournalTable>
       {view.trades.map((trade) => (
-        <SampleRow key={trade.id} trade={trade} number={view.numbers.get(trade.id) ?? null} currency={currency} selected={trade.id === selectedId} onSelect={onSelect} />
+        <JournalRow
+          key={trade.id}
+          trade={trade}
+          digits={trade.instrument.digits}
+          description={trade.instrument.description}
+          number={view.numbers.get(trade.id) ?? null}
+          reward={null}
+          currency={currency}
+          selected={trade.id === selectedId}
+          hasNote={false}
+          onToggle={onSelect}
+        />
       ))}
     </JournalTable>
   )
 }
-
-interface SampleRowProps {
-  trade: SampleTrade
-  number: number | null
-  currency: string
-  selected: boolean
-  onSelect: (id: string) => void
-}
-
-const SampleRow = memo(function SampleRow({ trade, number, currency, selected, onSelect }: SampleRowProps) {
-  const t = useDictionary(JOURNAL_TEXT)
-  const loc = useLocale()
-  const time = useTradeTime()
-  const digits = trade.instrument.digits
-  return (
-    <li className={cx('kvd-j-trade-row', selected && 'is-selected')}>
-      <button type="button" className="kvd-j-row" data-drawer-trigger="" aria-pressed={selected} aria-current={selected ? 'true' : undefined} onClick={() => onSelect(trade.id)}>
-        <span className="kvd-j-cell" data-col="trade" dir="ltr">
-          {number === null ? EM_DASH : '#' + loc.integer(number)}
-        </span>
-        <span className="kvd-j-cell kvd-j-two" data-col="symbol">
-          <b dir="ltr">{trade.symbol}</b>
-          <span className="kvd-j-sub">{trade.instrument.description}</span>
-        </span>
-        <span className="kvd-j-cell" data-col="side">
-          <SideBadge side={trade.side} />
-        </span>
-        <span className="kvd-j-cell" data-col="volume">
-          <SrOnly>{t.col.volume} </SrOnly>
-          {loc.fixed(trade.volume, 2)}
-        </span>
-        <span className="kvd-j-cell kvd-j-two" data-col="price">
-          <SrOnly>{t.drawer.openPrice + ' / ' + t.drawer.closePrice} </SrOnly>
-          <span>{loc.fixed(trade.openPrice, digits)}</span>
-          <span>{loc.fixed(trade.closePrice, digits)}</span>
-        </span>
-        <span className="kvd-j-cell" data-col="duration">
-          <SrOnly>{t.col.duration} </SrOnly>
-          {formatDuration(trade.durationMs, t.duration, loc)}
-        </span>
-        <span className="kvd-j-cell kvd-j-two" data-col="entryExit">
-          <SrOnly>{t.col.entryExit} </SrOnly>
-          <span>{time(trade.openedAt)}</span>
-          <span>{time(trade.closedAt)}</span>
-        </span>
-        <span className="kvd-j-cell" data-col="rr">
-          <SrOnly>{t.col.rrHead} </SrOnly>-
-        </span>
-        <span className={cx('kvd-j-cell', toneClass(toneOf(trade.profit)))} data-col="profit">
-          <SrOnly>{t.col.pl} </SrOnly>
-          <bdi>{loc.signedMoney(trade.profit, currency)}</bdi>
-        </span>
-        <span className="kvd-j-cell kvd-j-details" data-col="details">
-          <span className="kvd-j-two">
-            <span>{t.col.seeDetails}</span>
-            <span>{t.col.andJournal}</span>
-          </span>
-          <span className="kvd-j-chevron" aria-hidden="true">
-            {loc.dir === 'rtl' ? '‹' : '›'}
-          </span>
-        </span>
-      </button>
-    </li>
-  )
-})

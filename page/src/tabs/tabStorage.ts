@@ -1,8 +1,8 @@
 // Each window's tabs in the shared page storage, and the list of tabs in transit between windows.
 import { isRecord } from '../frame/check'
 import { MAIN_WINDOW_LABEL, isTabWindow, isWindowLabel } from '../frame/host'
-import { recentChanges, type RecentChanges } from '../frame/recentChanges'
-import { listStoredKeys, onStorageChange, readJson, readStored, readText, removeStored, storedKeys, writeText, type PageStorage } from '../frame/storage'
+import { followStoredList, recentChanges, type RecentChanges } from '../frame/recentChanges'
+import { jsonOf, listStoredKeys, onStorageChange, readStored, readText, removeStored, storedKeys, writeText, type PageStorage } from '../frame/storage'
 import {
   MAX_TABS,
   defaultTabState,
@@ -144,8 +144,18 @@ export function removeWindowTabs(storage: PageStorage | null, label: string): bo
   return removeStored(storage, tabStorageKey(label))
 }
 
-function readHandoff(storage: PageStorage | null, now: number): { raw: Record<string, unknown>; live: Map<string, number> } {
-  const doc = readJson(storage, TAB_HANDOFF_KEY)
+interface Handoff {
+  readonly raw: Record<string, unknown>
+  readonly live: Map<string, number>
+}
+
+function readHandoff(storage: PageStorage | null, now: number): Handoff {
+  return handoffOf(readText(storage, TAB_HANDOFF_KEY), now)
+}
+
+/** The list of tabs in transit in a stored text: every entry as stored, and the live ones. */
+function handoffOf(text: string | null, now: number): Handoff {
+  const doc = jsonOf(text)
   const raw = isRecord(doc) ? doc : {}
   const live = new Map<string, number>()
   for (const [id, at] of Object.entries(raw)) {
@@ -181,14 +191,11 @@ function ownHandoffChanges(storage: PageStorage): RecentChanges<HandoffEntry> {
     put: (list, e) => [...list.filter((x) => x[0] !== e[0]), e],
     drop: (list, id) => list.filter((x) => x[0] !== id),
   })
-  onStorageChange((change) => {
-    if (change.key !== TAB_HANDOFF_KEY && change.key !== null) return
-    if (change.key === null) return mine.forget()
-    // Storage itself, not the event's value: an older write can be heard after a later one.
-    if (!readStored(storage, TAB_HANDOFF_KEY).ok) return
-    const list = [...readHandoff(storage, Date.now()).live]
-    const next = mine.rebase(list)
-    if (next !== list) writeHandoff(storage, new Map(next))
+  followStoredList(storage, TAB_HANDOFF_KEY, mine, {
+    read: (text) => [...handoffOf(text, Date.now()).live],
+    write: (list) => writeHandoff(storage, new Map(list)),
+    // The list lives in storage only.
+    take: () => {},
   })
   handoffChanges.set(storage, mine)
   return mine

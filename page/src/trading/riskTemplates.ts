@@ -1,7 +1,7 @@
 // Named risk templates and the default risk settings, kept in the page storage and shared by
 // every window.
 import { useSyncExternalStore } from 'react'
-import { pageStorage, readText, writeText, type PageStorage } from '../frame/storage'
+import { pageStorage, readJson, writeJson, type PageStorage } from '../frame/storage'
 import {
   addNamed,
   createNamedListStore,
@@ -60,16 +60,11 @@ export function useRiskTemplates(store: RiskTemplateStore = riskTemplateStore())
 
 /** The stored default settings (read at each use, so another window's default counts), else the built-in ones. */
 export function readRiskDefault(storage: PageStorage | null = pageStorage()): RiskSettings {
-  const text = readText(storage, RISK_DEFAULT_KEY)
-  if (text === null) return DEFAULT_RISK_SETTINGS
-  try {
-    return sanitizeRiskSettings(JSON.parse(text) as unknown)
-  } catch {
-    return DEFAULT_RISK_SETTINGS
-  }
+  const stored = readJson(storage, RISK_DEFAULT_KEY)
+  return stored === undefined ? DEFAULT_RISK_SETTINGS : sanitizeRiskSettings(stored)
 }
 
 /** Stores the default settings; true when written. */
 export function saveRiskDefault(settings: unknown, storage: PageStorage | null = pageStorage()): boolean {
-  return writeText(storage, RISK_DEFAULT_KEY, JSON.stringify(sanitizeRiskSettings(settings)))
+  return writeJson(storage, RISK_DEFAULT_KEY, sanitizeRiskSettings(settings))
 }

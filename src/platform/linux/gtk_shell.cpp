@@ -539,15 +539,6 @@ std::shared_ptr<GtkShell::Record> GtkShell::open_window(const WindowConfig& spec
   gtk_window_set_decorated(win, spec.decorations);
   gtk_window_set_resizable(win, spec.resizable);
   gtk_window_set_focus_on_map(win, spec.focused);
-  if (config_.icon && config_.icon->width > 0 && config_.icon->height > 0 &&
-      config_.icon->rgba.size() == static_cast<std::size_t>(config_.icon->width) * config_.icon->height * 4) {
-    GBytes* pixels = g_bytes_new(config_.icon->rgba.data(), config_.icon->rgba.size());
-    GdkPixbuf* icon = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, config_.icon->width,
-                                                config_.icon->height, config_.icon->width * 4);
-    gtk_window_set_icon(win, icon);
-    g_object_unref(icon);
-    g_bytes_unref(pixels);
-  }
   gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(w->view));
   if (spec.x && spec.y) {
     int scale = scale_of(w->window);
@@ -570,6 +561,20 @@ std::shared_ptr<GtkShell::Record> GtkShell::open_window(const WindowConfig& spec
   windows_[spec.label] = w;
   all_records_.push_back(w);
   webkit_web_view_load_uri(w->view, page_address(spec.page).c_str());
+  // The page's process starts with the load; the icon is set after it, before the window maps.
+  if (!icon_asked_) {
+    icon_asked_ = true;
+    if (config_.icon) icon_ = config_.icon();
+  }
+  if (icon_ && icon_->width > 0 && icon_->height > 0 &&
+      icon_->rgba.size() == static_cast<std::size_t>(icon_->width) * icon_->height * 4) {
+    GBytes* pixels = g_bytes_new(icon_->rgba.data(), icon_->rgba.size());
+    GdkPixbuf* icon =
+        gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, icon_->width, icon_->height, icon_->width * 4);
+    gtk_window_set_icon(win, icon);
+    g_object_unref(icon);
+    g_bytes_unref(pixels);
+  }
   gtk_widget_show(GTK_WIDGET(w->view));
   if (spec.visible) {
     gtk_widget_show(w->window);

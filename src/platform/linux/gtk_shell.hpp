@@ -29,7 +29,9 @@ struct ShellConfig {
   std::function<std::vector<std::string>()> asset_keys;
   WindowConfig main_window;
   WindowConfig page_window;  // size, title and decorations of the windows the page creates
-  std::optional<WindowIcon> icon;
+  // The windows' icon, asked for once, by the first window after its page load has started (so
+  // it may still be decoding while the web view starts).
+  std::function<std::optional<WindowIcon>()> icon;
   std::filesystem::path data_dir;   // the web view's storage (shared by every window)
   std::filesystem::path cache_dir;  // the web view's caches
   // Once, after the main window exists, before the loop runs.
@@ -84,6 +86,8 @@ class GtkShell final : public Shell, public std::enable_shared_from_this<GtkShel
   GMainLoop* loop_ = nullptr;
   std::map<std::string, std::shared_ptr<Record>, std::less<>> windows_;
   std::map<std::string, GBytes*, std::less<>> page_files_;  // main thread only
+  std::optional<WindowIcon> icon_;  // from config_.icon, once asked
+  bool icon_asked_ = false;
   std::vector<std::shared_ptr<Record>> all_records_;  // kept until the shell goes: callbacks hold raw pointers
   bool main_handed_to_automation_ = false;
   int automation_windows_ = 0;

@@ -1,8 +1,9 @@
-// glass.js: the glass of the tool rail. A lens bends what lies behind an element through a
-// displacement map of a curved bezel and lights its edge through a specular map; the drawer's
+// glass.js: the glass of the tool rail, whose lens the page's other glass surfaces share. A lens
+// bends what lies behind an element through a displacement map of a curved bezel and lights its
+// edge through a specular map; the drawer's
 // outline joins a halo around the toolbar's rail toggle to the rail capsule with two fillets.
 
-import type { RailEnv } from './railEnv'
+import type { RailDocument, RailEnv } from './railEnv'
 
 export interface LensPreset {
   /** The bezel's depth as a share of the element's shorter side. */
@@ -133,10 +134,13 @@ export function buildLiquidGlassMaps(width: number, height: number, options: Liq
 
 const SVG_NS = 'http://www.w3.org/2000/svg'
 
+/** What the lens needs of a document: a real one or a rail pane's. */
+export type GlassDocument = Pick<RailDocument, 'createElement' | 'createElementNS'>
+
 /** An RGBA image as a PNG data URL, or null where no 2D canvas can draw it. */
-function pngOf(env: RailEnv, width: number, height: number, data: Uint8ClampedArray): string | null {
+export function imageDataUrl(doc: GlassDocument, width: number, height: number, data: Uint8ClampedArray): string | null {
   try {
-    const canvas = env.document.createElement('canvas')
+    const canvas = doc.createElement('canvas')
     canvas.width = width
     canvas.height = height
     const ctx = canvas.getContext('2d')
@@ -151,10 +155,31 @@ function pngOf(env: RailEnv, width: number, height: number, data: Uint8ClampedAr
   }
 }
 
-function svg(env: RailEnv, name: string, attrs: Record<string, string | number>): SVGElement {
-  const el = env.document.createElementNS(SVG_NS, name) as SVGElement
+function svg(doc: GlassDocument, name: string, attrs: Record<string, string | number>): SVGElement {
+  const el = doc.createElementNS(SVG_NS, name) as SVGElement
   for (const [k, v] of Object.entries(attrs)) el.setAttribute(k, String(v))
   return el
+}
+
+/**
+ * The lens filter of a width by height element: the displacement map at `mapUrl` bends what
+ * lies behind by `scale` (see displacementScale), and the result is a little more saturated.
+ */
+export function lensFilter(doc: GlassDocument, id: string, width: number, height: number, mapUrl: string, scale: number): SVGElement {
+  const filter = svg(doc, 'filter', { id, x: 0, y: 0, width, height, filterUnits: 'userSpaceOnUse', 'color-interpolation-filters': 'sRGB' })
+  filter.append(
+    svg(doc, 'feImage', { href: mapUrl, x: 0, y: 0, width, height, preserveAspectRatio: 'none', result: 'map' }),
+    svg(doc, 'feDisplacementMap', {
+      in: 'SourceGraphic',
+      in2: 'map',
+      scale,
+      xChannelSelector: 'R',
+      yChannelSelector: 'G',
+      result: 'bent',
+    }),
+    svg(doc, 'feColorMatrix', { in: 'bent', type: 'saturate', values: 1.12 }),
+  )
+  return filter
 }
 
 export interface AttachedLens {
@@ -191,25 +216,12 @@ function attachLens(env: RailEnv, lensPrefix: string, counter: { n: number }, el
     clear()
     if (w < 2 || h < 2) return
     const maps = buildLiquidGlassMaps(w, h, { bezelRatio: preset.bezelRatio, specularStrength: preset.specularStrength })
-    const dispUrl = pngOf(env, w, h, maps.displacement)
-    const specUrl = pngOf(env, w, h, maps.specular)
+    const dispUrl = imageDataUrl(env.document, w, h, maps.displacement)
+    const specUrl = imageDataUrl(env.document, w, h, maps.specular)
     if (!dispUrl || !specUrl) return
     const id = lensPrefix + String(++counter.n)
-    const root = svg(env, 'svg', { width: 0, height: 0, 'aria-hidden': 'true', focusable: 'false', class: 'kv2-lens-defs' }) as SVGSVGElement
-    const filter = svg(env, 'filter', { id, x: 0, y: 0, width: w, height: h, filterUnits: 'userSpaceOnUse', 'color-interpolation-filters': 'sRGB' })
-    filter.append(
-      svg(env, 'feImage', { href: dispUrl, x: 0, y: 0, width: w, height: h, preserveAspectRatio: 'none', result: 'map' }),
-      svg(env, 'feDisplacementMap', {
-        in: 'SourceGraphic',
-        in2: 'map',
-        scale: displacementScale(maps.bezel, preset.offsetRatio),
-        xChannelSelector: 'R',
-        yChannelSelector: 'G',
-        result: 'bent',
-      }),
-      svg(env, 'feColorMatrix', { in: 'bent', type: 'saturate', values: 1.12 }),
-    )
-    root.append(filter)
+    const root = svg(env.document, 'svg', { width: 0, height: 0, 'aria-hidden': 'true', focusable: 'false', class: 'kv2-lens-defs' }) as SVGSVGElement
+    root.append(lensFilter(env.document, id, w, h, dispUrl, displacementScale(maps.bezel, preset.offsetRatio)))
     element.append(root)
     holder = root
     const span = env.document.createElement('span')
@@ -238,19 +250,19 @@ function attachLens(env: RailEnv, lensPrefix: string, counter: { n: number }, el
 
 /** The rail icons' paint: a vertical metal gradient as stroke over an emboss filter. */
 function iconDefs(env: RailEnv, id: string): SVGSVGElement {
-  const root = svg(env, 'svg', { width: 0, height: 0, 'aria-hidden': 'true', focusable: 'false', class: 'kv2-icon-defs' }) as SVGSVGElement
-  const defs = svg(env, 'defs', {})
+  const root = svg(env.document, 'svg', { width: 0, height: 0, 'aria-hidden': 'true', focusable: 'false', class: 'kv2-icon-defs' }) as SVGSVGElement
+  const defs = svg(env.document, 'defs', {})
   // In the icons' own 28-unit space: straight strokes have no height or width to span.
-  const grad = svg(env, 'linearGradient', { id: id + '-metal', x1: 0, y1: 0, x2: 0, y2: 28, gradientUnits: 'userSpaceOnUse' })
+  const grad = svg(env.document, 'linearGradient', { id: id + '-metal', x1: 0, y1: 0, x2: 0, y2: 28, gradientUnits: 'userSpaceOnUse' })
   grad.append(
-    svg(env, 'stop', { offset: 0, 'stop-color': '#ffffff' }),
-    svg(env, 'stop', { offset: 0.55, 'stop-color': '#eceef2' }),
-    svg(env, 'stop', { offset: 1, 'stop-color': '#c7cbd3' }),
+    svg(env.document, 'stop', { offset: 0, 'stop-color': '#ffffff' }),
+    svg(env.document, 'stop', { offset: 0.55, 'stop-color': '#eceef2' }),
+    svg(env.document, 'stop', { offset: 1, 'stop-color': '#c7cbd3' }),
   )
-  const filter = svg(env, 'filter', { id: id + '-emboss', x: '-30%', y: '-30%', width: '160%', height: '180%', 'color-interpolation-filters': 'sRGB' })
+  const filter = svg(env.document, 'filter', { id: id + '-emboss', x: '-30%', y: '-30%', width: '160%', height: '180%', 'color-interpolation-filters': 'sRGB' })
   filter.append(
-    svg(env, 'feDropShadow', { dx: 0, dy: 0.9, stdDeviation: 0.55, 'flood-color': '#05060a', 'flood-opacity': 0.62 }),
-    svg(env, 'feDropShadow', { dx: 0, dy: 1.8, stdDeviation: 1.6, 'flood-color': '#000000', 'flood-opacity': 0.28 }),
+    svg(env.document, 'feDropShadow', { dx: 0, dy: 0.9, stdDeviation: 0.55, 'flood-color': '#05060a', 'flood-opacity': 0.62 }),
+    svg(env.document, 'feDropShadow', { dx: 0, dy: 1.8, stdDeviation: 1.6, 'flood-color': '#000000', 'flood-opacity': 0.28 }),
   )
   defs.append(grad, filter)
   root.append(defs)

@@ -1,3 +1,4 @@
+import { createHash } from 'node:crypto'
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { createHarness, context, hourly } from '../testing/harness'
 import { bendProfile, buildLiquidGlassMaps, displacementScale, railDrawerPath } from './glass'
@@ -15,6 +16,7 @@ describe('glass lens', () => {
   it('bends most at the edge and not at all inside the bezel', () => {
     expect(bendProfile(0)).toBeCloseTo(1, 9)
     expect(bendProfile(1)).toBe(0)
+    expect(bendProfile(2)).toBe(0)
     expect(bendProfile(0.5)).toBeGreaterThan(0)
     expect(bendProfile(0.5)).toBeLessThan(bendProfile(0.2))
     expect(displacementScale(10, 0.6)).toBeCloseTo((10 * 0.6 * 255) / 127, 12)
@@ -30,19 +32,50 @@ describe('glass lens', () => {
     expect(px(20, 0)[1]).toBeGreaterThan(128)
     expect(px(20, 19)[1]).toBeLessThan(128)
     expect(m.specular[(0 * 40 + 20) * 4 + 3]).toBeGreaterThan(m.specular[(10 * 40 + 20) * 4 + 3]!)
+    expect([...m.specular.slice((10 * 40 + 20) * 4, (10 * 40 + 20) * 4 + 4)]).toEqual([255, 255, 255, 0])
+    // The left end bends right, and the top edge, facing the light, shines more than the bottom.
+    expect(px(0, 10)[0]).toBeGreaterThan(128)
+    expect(m.specular[(0 * 40 + 19) * 4 + 3]).toBeGreaterThan(m.specular[(19 * 40 + 20) * 4 + 3]!)
     const one = buildLiquidGlassMaps(1, 1)
     expect([...one.displacement]).toEqual([128, 128, 128, 255])
+    for (const [w, h] of [
+      [2, 1],
+      [1, 3],
+      [2, 2],
+    ] as const) {
+      const tiny = buildLiquidGlassMaps(w, h)
+      expect([tiny.displacement.length, tiny.specular.length]).toEqual([w * h * 4, w * h * 4])
+    }
+  })
+
+  // Every byte of the maps is what the glass looks like: pinned for the rail dot, the timeframe
+  // thumb, a pill, a tiny element, other glass and a square-cornered rectangle.
+  it.each([
+    [34, 34, { bezelRatio: 0.3, specularStrength: 0.85 }, '864ff1e8773ccae0'],
+    [38, 24, { bezelRatio: 0.32, specularStrength: 0.8 }, '64e9d445a603d42c'],
+    [64, 28, { bezelRatio: 0.32, specularStrength: 0.8 }, 'f391d883d7fb741a'],
+    [40, 20, {}, 'f283cc07f134a987'],
+    [7, 3, { specularStrength: 0.65 }, 'b10d69af0edf895b'],
+    [120, 36, { bezelRatio: 0.25, specularStrength: 1, refractiveIndex: 1.33 }, '3b557266af52aa17'],
+    [50, 30, { bezel: 5, radius: 0, specularStrength: 0.65 }, 'd3af95ab588c2656'],
+  ])('draws the %i by %i maps byte for byte as before (%o)', (w, h, options, digest) => {
+    const m = buildLiquidGlassMaps(w, h, options)
+    expect(createHash('sha256').update(m.displacement).update(m.specular).digest('hex').slice(0, 16)).toBe(digest)
   })
 
   it.each([
     [() => buildLiquidGlassMaps(0, 10), 'width and height must be whole numbers of at least 1 px'],
     [() => buildLiquidGlassMaps(10.5, 10), 'width and height must be whole numbers of at least 1 px'],
+    [() => buildLiquidGlassMaps(5, Number.NaN), 'width and height must be whole numbers of at least 1 px'],
     [() => buildLiquidGlassMaps(10, 10, { bezel: 0 }), 'bezel must be a positive number'],
+    [() => buildLiquidGlassMaps(10, 10, { bezel: Number.POSITIVE_INFINITY }), 'bezel must be a positive number'],
     [() => buildLiquidGlassMaps(10, 10, { radius: -1 }), 'radius must be zero or positive'],
+    [() => buildLiquidGlassMaps(10, 10, { radius: Number.NaN }), 'radius must be zero or positive'],
     [() => buildLiquidGlassMaps(10, 10, { refractiveIndex: 1 }), 'refractiveIndex must be greater than 1'],
     [() => buildLiquidGlassMaps(10, 10, { specularStrength: 1.5 }), 'specularStrength must be between 0 and 1'],
     [() => buildLiquidGlassMaps(10, 10, { light: [0, 0] }), 'light must be a non-zero direction'],
     [() => bendProfile(Number.NaN), 'x must be a finite number'],
+    [() => bendProfile(0.5, 0.9), 'refractiveIndex must be greater than 1'],
   ])('refuses bad input with a range error (%#)', (make, message) => {
     expect(make).toThrow(RangeError)
     expect(make).toThrow(message)

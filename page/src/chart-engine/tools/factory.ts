@@ -278,7 +278,7 @@ export const LABEL_TOOLS = ids([
 /** The only tools whose drawings keep a text and accept text placement. */
 export const EDITABLE_TEXT_TOOLS: ReadonlySet<string> = new Set([...TEXT_TOOLS, ...LABEL_TOOLS, 'LineToolPriceLabel'])
 
-export const ELLIOTT_DEGREES: readonly string[] = Object.freeze([
+const DEGREES = [
   'Supermillennium',
   'Millennium',
   'Submillennium',
@@ -294,7 +294,12 @@ export const ELLIOTT_DEGREES: readonly string[] = Object.freeze([
   'Micro',
   'Submicro',
   'Minuscule',
-])
+] as const
+
+/** An Elliott wave degree, from the largest to the smallest. */
+export type ElliottDegree = (typeof DEGREES)[number]
+
+export const ELLIOTT_DEGREES: readonly string[] = Object.freeze(DEGREES)
 
 /** Tools whose level coefficients may be edited and whose lists may be matched by coefficient. */
 export const FIBONACCI_TOOLS = ids([

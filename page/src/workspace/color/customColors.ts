@@ -3,8 +3,8 @@
 // meanwhile is kept; other windows' writes are followed through storage events.
 import { useSyncExternalStore } from 'react'
 import { createStore } from '../../frame/store'
-import { recentChanges, textListRules } from '../../frame/recentChanges'
-import { onStorageChange, readAfterChange, pageStorage, readStored, writeText, type PageStorage } from '../../frame/storage'
+import { followStoredList, recentChanges, textListRules } from '../../frame/recentChanges'
+import { pageStorage, readStored, writeText, type PageStorage } from '../../frame/storage'
 import { colorKey, type ColorValue } from './model'
 
 export const CUSTOM_COLORS_KEY = 'kestrelvane.trading.customColors'
@@ -76,17 +76,13 @@ export function createCustomColorStore(storage: PageStorage | null): CustomColor
     unsaved = !write(next)
     store.set(next)
   }
-  onStorageChange((change) => {
-    if (change.key !== CUSTOM_COLORS_KEY && change.key !== null) return
-    if (change.key === null) mine.forget()
-    // Storage itself, not the event's value: an older write can be heard after a later one.
-    const read = readAfterChange(storage, change, CUSTOM_COLORS_KEY)
-    const now = read.ok ? readable(read.text) : null
-    if (now === null) return
-    unsaved = false
-    const next = mine.rebase(now)
-    if (next !== now) unsaved = !write(next)
-    if (!same(next, store.get())) store.set(next)
+  followStoredList(storage, CUSTOM_COLORS_KEY, mine, {
+    read: readable,
+    write,
+    take(next, saved) {
+      unsaved = !saved
+      if (!same(next, store.get())) store.set(next)
+    },
   })
   return {
     get: store.get,

@@ -1,9 +1,9 @@
 import { cleanup, render } from '@testing-library/react'
 import { useRef } from 'react'
+import { displacementScale } from '../../chart-engine/index'
 import { GlassRim, rimStops } from './GlassRim'
-import { glassDisplacementMaps, refractionAmount } from './maps'
 import { glassMenuShape, glassPanelGeometry, pathNumber } from './shape'
-import { TIMEFRAME_GLASS, displacementScale, useGlassFilter } from './useGlassFilter'
+import { TIMEFRAME_GLASS, useGlassFilter } from './useGlassFilter'
 
 afterEach(() => {
   cleanup()
@@ -84,68 +84,6 @@ describe('the rim', () => {
       ['2', '2'],
       ['10', '8'],
     ])
-  })
-})
-
-describe('refraction maps', () => {
-  const px = (data: Uint8ClampedArray, w: number, x: number, y: number) => [...data.slice((y * w + x) * 4, (y * w + x) * 4 + 4)]
-
-  it('are neutral for a 1 by 1 element and the right size for tiny ones', () => {
-    const one = glassDisplacementMaps({ width: 1, height: 1, bezel: 4, radius: 0.5 })
-    expect([...one.displacement]).toEqual([128, 128, 128, 255])
-    for (const [w, h] of [
-      [2, 1],
-      [1, 3],
-      [2, 2],
-    ] as const) {
-      const m = glassDisplacementMaps({ width: w, height: h, bezel: 4, radius: 1 })
-      expect([m.displacement.length, m.specular.length]).toEqual([w * h * 4, w * h * 4])
-    }
-  })
-
-  it('bend straight up or down on the centre line of a pill, outward elsewhere on the bezel', () => {
-    const w = 40
-    const m = glassDisplacementMaps({ width: w, height: 20, bezel: 6, radius: 10 })
-    const top = px(m.displacement, w, 19, 0)
-    const bottom = px(m.displacement, w, 20, 19)
-    expect(top[0]).toBe(128)
-    expect(top[1]!).toBeGreaterThan(128)
-    expect(bottom[0]).toBe(128)
-    expect(bottom[1]!).toBeLessThan(128)
-    // The middle lies beyond the bezel: neutral, without highlight.
-    expect(px(m.displacement, w, 20, 10)).toEqual([128, 128, 128, 255])
-    expect(px(m.specular, w, 20, 10)).toEqual([255, 255, 255, 0])
-    // The left end bends right, and the top edge, facing the light, shines more than the bottom.
-    expect(px(m.displacement, w, 0, 10)[0]!).toBeGreaterThan(128)
-    expect(px(m.specular, w, 19, 0)[3]!).toBeGreaterThan(px(m.specular, w, 20, 19)[3]!)
-  })
-
-  it('refract fully at the outer edge and not at all at the bezel end', () => {
-    expect(refractionAmount(0)).toBe(1)
-    expect(refractionAmount(1)).toBe(0)
-    expect(refractionAmount(2)).toBe(0)
-    const mid = refractionAmount(0.5)
-    expect(mid).toBeGreaterThan(0)
-    expect(mid).toBeLessThan(1)
-  })
-
-  it.each([
-    [{ width: 0, height: 5, bezel: 4, radius: 2 }, 'width and height must be whole numbers of at least 1 px'],
-    [{ width: 2.5, height: 5, bezel: 4, radius: 2 }, 'width and height must be whole numbers of at least 1 px'],
-    [{ width: 5, height: Number.NaN, bezel: 4, radius: 2 }, 'width and height must be whole numbers of at least 1 px'],
-    [{ width: 5, height: 5, bezel: 0, radius: 2 }, 'bezel must be a positive number'],
-    [{ width: 5, height: 5, bezel: Number.POSITIVE_INFINITY, radius: 2 }, 'bezel must be a positive number'],
-    [{ width: 5, height: 5, bezel: 4, radius: -1 }, 'radius must be zero or positive'],
-    [{ width: 5, height: 5, bezel: 4, radius: Number.NaN }, 'radius must be zero or positive'],
-    [{ width: 5, height: 5, bezel: 4, radius: 2, specularStrength: 1.5 }, 'specularStrength must be between 0 and 1'],
-    [{ width: 5, height: 5, bezel: 4, radius: 2, refractiveIndex: 1 }, 'refractiveIndex must be greater than 1'],
-  ])('refuse %o with a range error', (options, message) => {
-    expect(() => glassDisplacementMaps(options)).toThrow(new RangeError(message))
-  })
-
-  it('refuse a refraction position that is not finite', () => {
-    expect(() => refractionAmount(Number.NaN)).toThrow(new RangeError('x must be a finite number'))
-    expect(() => refractionAmount(0.5, 0.9)).toThrow(new RangeError('refractiveIndex must be greater than 1'))
   })
 })
 

@@ -2,8 +2,7 @@
 import './glass.css'
 
 export * from './shape'
-export * from './maps'
 export { GlassRim, rimStops, type GlassRimProps } from './GlassRim'
 export { useElementSize, useMeasured, type ElementSize } from './sizes'
-export { TIMEFRAME_GLASS, displacementScale, imageDataUrl, useGlassFilter, type GlassFilterOptions } from './useGlassFilter'
+export { TIMEFRAME_GLASS, useGlassFilter, type GlassFilterOptions } from './useGlassFilter'
 export { GlassMenuPanel, GlassStarIcon, outlineMask, type GlassMenuPanelProps } from './GlassPanel'

@@ -182,22 +182,3 @@ export function withCurrent(list: readonly number[], current: unknown): number[]
 
 export const FONT_SIZES: readonly number[] = [10, 11, 12, 13, 14, 16, 20, 24, 28, 36]
 export const LABEL_SIZES: readonly number[] = [8, 10, 11, 12, 13, 14, 16, 20, 24]
-
-export const WAVE_DEGREES = [
-  'Supermillennium',
-  'Millennium',
-  'Submillennium',
-  'Grand supercycle',
-  'Supercycle',
-  'Cycle',
-  'Primary',
-  'Intermediate',
-  'Minor',
-  'Minute',
-  'Minuette',
-  'Subminuette',
-  'Micro',
-  'Submicro',
-  'Minuscule',
-] as const
-export type WaveDegree = (typeof WAVE_DEGREES)[number]

@@ -1,6 +1,6 @@
 // The texts of the drawing settings dialog and its style panels.
+import type { ElliottDegree } from '../../chart-engine/index'
 import type { Dictionary } from '../../i18n/languages'
-import type { WaveDegree } from './drawingModel'
 
 const EN = {
   inputs: 'Inputs',
@@ -160,7 +160,7 @@ type Labels = Readonly<Record<DrawingLabel, string>>
 
 export interface DrawingText {
   readonly labels: Labels
-  readonly degrees: Readonly<Record<WaveDegree, string>>
+  readonly degrees: Readonly<Record<ElliottDegree, string>>
   readonly drawingTitle: (title: string) => string
   readonly toolTitle: (title: string) => string
   /** "#2 (price)". */
@@ -170,7 +170,7 @@ export interface DrawingText {
   readonly levelColor: (coeff: string) => string
 }
 
-const EN_DEGREES: Readonly<Record<WaveDegree, string>> = {
+const EN_DEGREES: Readonly<Record<ElliottDegree, string>> = {
   Supermillennium: 'Supermillennium',
   Millennium: 'Millennium',
   Submillennium: 'Submillennium',

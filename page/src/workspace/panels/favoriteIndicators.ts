@@ -3,8 +3,8 @@
 // stars never writes them away.
 import { useSyncExternalStore } from 'react'
 import { createStore } from '../../frame/store'
-import { recentChanges, textListRules } from '../../frame/recentChanges'
-import { onStorageChange, pageStorage, readStored, readText, writeText, type PageStorage } from '../../frame/storage'
+import { followStoredList, recentChanges, textListRules, toggledText } from '../../frame/recentChanges'
+import { pageStorage, readStored, readText, writeText, type PageStorage } from '../../frame/storage'
 
 export const FAVORITE_INDICATORS_KEY = 'kestrelvane.trading.favoriteIndicators'
 export const MAX_FAVORITE_INDICATORS = 200
@@ -31,10 +31,7 @@ export function readFavoriteIndicators(text: string | null, known: ReadonlySet<s
 
 /** The list with `id` removed, or appended when absent (unchanged for an unknown id or at 200). */
 export function toggledFavoriteIndicators(list: readonly string[], id: string, known: ReadonlySet<string>): readonly string[] {
-  if (!known.has(id)) return list
-  if (list.includes(id)) return list.filter((n) => n !== id)
-  if (list.length >= MAX_FAVORITE_INDICATORS) return list
-  return [...list, id]
+  return known.has(id) ? toggledText(list, id, MAX_FAVORITE_INDICATORS) : list
 }
 
 export interface FavoriteIndicatorStore {
@@ -52,24 +49,9 @@ export function createFavoriteIndicatorStore(storage: PageStorage | null, known:
   }
   const write = (list: readonly string[]) => writeText(storage, FAVORITE_INDICATORS_KEY, JSON.stringify({ version: 1, indicators: list }))
   const mine = recentChanges(FAVORITE_INDICATORS_KEY, textListRules(MAX_FAVORITE_INDICATORS))
-  if (follow) {
-    // Storage itself, not the event's value: another window's write can be heard after this
-    // window's own later toggle, its event still carrying the older list. This window's own
-    // recent stars and unstars go back into a list another window stored before hearing of them.
-    onStorageChange((change) => {
-      if (change.key === null) {
-        mine.forget()
-        return take([])
-      }
-      if (change.key !== FAVORITE_INDICATORS_KEY) return
-      const now = readStored(storage, FAVORITE_INDICATORS_KEY)
-      if (!now.ok) return
-      const stored = read(now.text)
-      const next = mine.rebase(stored)
-      if (next !== stored) write(next)
-      take(next)
-    })
-  }
+  // This window's own recent stars and unstars go back into a list another window stored before
+  // hearing of them.
+  if (follow) followStoredList(storage, FAVORITE_INDICATORS_KEY, mine, { read, write, take })
   return {
     get: store.get,
     subscribe: store.subscribe,

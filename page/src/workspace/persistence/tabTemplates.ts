@@ -1,7 +1,7 @@
 // Tab templates: named snapshots of a whole workspace with the risk settings, a default one for
 // the tab reset, and loading a template into a tab under new pane ids.
 import { useSyncExternalStore } from 'react'
-import { pageStorage, readText, writeText, type PageStorage } from '../../frame/storage'
+import { pageStorage, readJson, writeJson, type PageStorage } from '../../frame/storage'
 import {
   addNamed,
   createNamedListStore,
@@ -101,19 +101,14 @@ export function useTabTemplates(): [readonly TabTemplate[], TabTemplateStore] {
 
 /** The default template, or null when none is stored or it does not check. */
 export function readDefaultTemplate(storage: PageStorage | null = pageStorage()): TabTemplateData | null {
-  const text = readText(storage, TAB_TEMPLATE_DEFAULT_KEY)
-  if (text === null) return null
-  try {
-    return checkTemplateData(JSON.parse(text) as unknown)
-  } catch {
-    return null
-  }
+  const stored = readJson(storage, TAB_TEMPLATE_DEFAULT_KEY)
+  return stored === undefined ? null : checkTemplateData(stored)
 }
 
 /** Stores the data as the default template; true when stored. */
 export function saveDefaultTemplate(data: unknown, storage: PageStorage | null = pageStorage()): boolean {
   const checked = checkTemplateData(data)
-  return checked !== null && writeText(storage, TAB_TEMPLATE_DEFAULT_KEY, JSON.stringify(checked))
+  return checked !== null && writeJson(storage, TAB_TEMPLATE_DEFAULT_KEY, checked)
 }
 
 // Workspace actions of the template menu -------------------------------------------------------

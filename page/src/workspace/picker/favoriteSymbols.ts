@@ -3,8 +3,8 @@
 // writes, so a window never puts back a list that another window has changed since.
 import { useSyncExternalStore } from 'react'
 import { createStore } from '../../frame/store'
-import { recentChanges, textListRules } from '../../frame/recentChanges'
-import { onStorageChange, readAfterChange, pageStorage, readStored, readText, writeText, type PageStorage } from '../../frame/storage'
+import { followStoredList, recentChanges, textListRules, toggledText } from '../../frame/recentChanges'
+import { pageStorage, readStored, readText, writeText, type PageStorage } from '../../frame/storage'
 
 export const FAVORITE_SYMBOLS_KEY = 'kestrelvane.trading.favoriteSymbols'
 export const MAX_FAVORITE_SYMBOLS = 200
@@ -41,10 +41,7 @@ function favoriteDocument(text: string | null): readonly string[] | null {
 
 /** The list with the name removed, or appended when new (unchanged for a bad name or at 200). */
 export function toggledFavorites(list: readonly string[], name: string): readonly string[] {
-  if (!isFavoriteName(name)) return list
-  if (list.includes(name)) return list.filter((n) => n !== name)
-  if (list.length >= MAX_FAVORITE_SYMBOLS) return list
-  return [...list, name]
+  return isFavoriteName(name) ? toggledText(list, name, MAX_FAVORITE_SYMBOLS) : list
 }
 
 export interface FavoriteSymbolStore {
@@ -64,26 +61,20 @@ export function createFavoriteSymbolStore(storage: PageStorage | null, follow = 
   // While the storage refuses writes, this window's list is the only copy and must not be
   // replaced by the older stored one.
   let unsaved = false
-  const write = (list: readonly string[]) => {
-    unsaved = !writeText(storage, FAVORITE_SYMBOLS_KEY, JSON.stringify({ version: 1, symbols: list }))
-  }
+  const write = (list: readonly string[]) => writeText(storage, FAVORITE_SYMBOLS_KEY, JSON.stringify({ version: 1, symbols: list }))
   // This window's own recent stars and unstars, put back into a list another window stored
   // before it heard of them.
   const mine = recentChanges(FAVORITE_SYMBOLS_KEY, textListRules(MAX_FAVORITE_SYMBOLS))
   if (follow) {
-    // Storage itself, not the event's value: another window's write can be heard after this
-    // window's own later toggle, its event still carrying the older list.
-    onStorageChange((change) => {
-      if (change.key !== FAVORITE_SYMBOLS_KEY && change.key !== null) return
-      const now = readAfterChange(storage, change, FAVORITE_SYMBOLS_KEY)
-      if (!now.ok) return
-      if (change.key === null) mine.forget()
-      const stored = favoriteDocument(now.text)
-      if (stored === null) return
-      unsaved = false
-      const next = mine.rebase(stored)
-      if (next !== stored) write(next)
-      take(next)
+    // A damaged list says nothing and this window's stays; a list read from storage is the
+    // saved one unless writing it back was refused.
+    followStoredList(storage, FAVORITE_SYMBOLS_KEY, mine, {
+      read: favoriteDocument,
+      write,
+      take(next, saved) {
+        unsaved = !saved
+        take(next)
+      },
     })
   }
   return {
@@ -97,7 +88,7 @@ export function createFavoriteSymbolStore(storage: PageStorage | null, follow = 
       const next = toggledFavorites(current, name)
       if (next !== current) {
         mine.note(current, next)
-        write(next)
+        unsaved = !write(next)
       }
       take(next)
     },

@@ -1,8 +1,8 @@
 // Stored lists of named templates: the name rule, the list operations and a store per window,
 // shared by the tab templates and the risk templates.
 import { isRecord } from '../../frame/check'
-import { recentChanges } from '../../frame/recentChanges'
-import { onStorageChange, readAfterChange, readText, writeText, type PageStorage } from '../../frame/storage'
+import { followStoredList, recentChanges } from '../../frame/recentChanges'
+import { readText, writeText, type PageStorage } from '../../frame/storage'
 import { createStore } from '../../frame/store'
 
 const NAME_LENGTH = 60
@@ -106,19 +106,7 @@ export function createNamedListStore<T extends Named>(storage: PageStorage | nul
         drop: (list, id) => list.filter((t) => t.name.toLocaleLowerCase() !== id),
       })
     : null
-  if (mine) {
-    onStorageChange((change) => {
-      if (change.key !== key && change.key !== null) return
-      if (change.key === null) mine.forget()
-      // Storage itself, not the event's value: an older write can be heard after a later one.
-      const read = readAfterChange(storage, change, key)
-      if (!read.ok) return
-      const stored = parse(read.text)
-      const next = mine.rebase(stored)
-      store.set(next)
-      if (next !== stored) write(next)
-    })
-  }
+  if (mine) followStoredList(storage, key, mine, { read: parse, write, take: store.set })
   return {
     get: store.get,
     subscribe: store.subscribe,
