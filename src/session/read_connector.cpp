@@ -413,29 +413,32 @@ class ReadWorker {
       return Error{written.error()};
     }
     job.reply.written();
+    AwaitedLine awaited = await_line(job.deadline);
+    if (!awaited.failure.empty()) {
+      stop_child(true);
+      return Error{awaited.failure};
+    }
+    // A job answered with its line has the line checked where it lies; else it is read into the
+    // answer object.
+    CheckedLine checked;
+    ReplyLine reply;
     if (job.as_text) {
-      AwaitedLine awaited = await_line(job.deadline);
-      if (!awaited.failure.empty()) {
-        stop_child(true);
-        return Error{awaited.failure};
-      }
-      CheckedLine checked = check_reply_text(awaited.line, job.output_limit, job.op, job.request_id);
-      if (checked.kind == ReplyLine::Kind::fatal) {
-        stop_child(true);
-        return Error{checked.code};
-      }
-      if (checked.kind == ReplyLine::Kind::refusal) return Error{checked.code};
-      const auto trip = Clock::now() - trip_start;
+      checked = check_reply_text(awaited.line, job.output_limit, job.op, job.request_id);
+    } else {
+      reply = check_reply_line(awaited.line, job.output_limit, job.op, job.request_id);
+      checked.kind = reply.kind;
+      checked.code = reply.code;
+    }
+    if (checked.kind == ReplyLine::Kind::fatal) {
+      stop_child(true);
+      return Error{checked.code};
+    }
+    if (checked.kind == ReplyLine::Kind::refusal) return Error{checked.code};
+    const auto trip = Clock::now() - trip_start;
+    if (job.as_text) {
       return JobAnswer{Json(), ReplyText{std::move(awaited.line),
                                          reply_timing(queued, trip, checked.serve_ms, checked.read_ms)}};
     }
-    ReplyLine reply = read_line(job.output_limit, job.deadline, job.op, job.request_id);
-    if (reply.kind == ReplyLine::Kind::fatal) {
-      stop_child(true);
-      return Error{reply.code};
-    }
-    if (reply.kind == ReplyLine::Kind::refusal) return Error{reply.code};
-    const auto trip = Clock::now() - trip_start;
     Json answer = std::move(reply.reply);
     Json timing = read_timing(queued, trip, answer);
     strip_envelope_fields(answer);
