@@ -32,20 +32,6 @@ DomValue DomValue::member(std::string_view key) const {
   return found;
 }
 
-std::size_t DomValue::object_size() const {
-  if (!is_object()) return 0;
-  const dom::object object = element_.get_object().value_unsafe();
-  std::size_t distinct = 0;
-  for (auto it = object.begin(); it != object.end(); ++it) {
-    // A key counts where it appears last.
-    bool later = false;
-    auto next = it;
-    for (++next; next != object.end() && !later; ++next) later = next.key() == it.key();
-    if (!later) ++distinct;
-  }
-  return distinct;
-}
-
 std::optional<dom::array> DomValue::items() const {
   if (!present_ || element_.type() != Type::ARRAY) return std::nullopt;
   return element_.get_array().value_unsafe();

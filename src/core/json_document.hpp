@@ -30,8 +30,20 @@ class DomValue {
   // The member `key` (its last value when the key repeats); none when this is not an object or
   // lacks the key.
   DomValue member(std::string_view key) const;
-  // The number of distinct keys of an object.
-  std::size_t object_size() const;
+  // Each member of `keys` (its last value when a key repeats) in one pass over an object; false
+  // when this is not an object or holds a key outside `keys`.
+  template <std::size_t N>
+  bool members_among(const std::string_view (&keys)[N], DomValue (&out)[N]) const {
+    if (!is_object()) return false;
+    const simdjson::dom::object object = element_.get_object().value_unsafe();
+    for (simdjson::dom::key_value_pair m : object) {
+      std::size_t k = 0;
+      while (k < N && keys[k] != m.key) ++k;
+      if (k == N) return false;
+      out[k] = DomValue(m.value);
+    }
+    return true;
+  }
   // The items of an array; none when this is not one.
   std::optional<simdjson::dom::array> items() const;
 

@@ -121,18 +121,25 @@ bool write_volume(const DomValue& value, std::string& out) {
 // parse_candle: the candle's timestamp, nothing when it breaks a rule (what was written is then
 // of no use).
 std::optional<std::uint64_t> write_candle(const DomValue& value, const std::string& symbol, std::string& out) {
-  if (!value.is_object() || value.object_size() != 8) return std::nullopt;
-  auto timestamp = value.member("timestamp").as_unsigned();
+  // Exactly the eight keys: the general road counts the distinct keys and then needs each of them.
+  static constexpr std::string_view kKeys[] = {"timestamp", "symbol",    "open",      "high",
+                                                "low",       "close",     "tickVolume", "realVolume"};
+  DomValue m[8];
+  if (!value.members_among(kKeys, m)) return std::nullopt;
+  for (const DomValue& v : m) {
+    if (!v.present()) return std::nullopt;
+  }
+  auto timestamp = m[0].as_unsigned();
   if (!timestamp || *timestamp < 1 || *timestamp > kMaxTimeMsc) return std::nullopt;
-  if (value.member("symbol").text() != std::optional<std::string_view>(symbol)) return std::nullopt;
-  auto open = value.member("open").finite_number();
-  auto high = value.member("high").finite_number();
-  auto low = value.member("low").finite_number();
-  auto close = value.member("close").finite_number();
+  if (m[1].text() != std::optional<std::string_view>(symbol)) return std::nullopt;
+  auto open = m[2].finite_number();
+  auto high = m[3].finite_number();
+  auto low = m[4].finite_number();
+  auto close = m[5].finite_number();
   if (!open || !high || !low || !close) return std::nullopt;
   if (*low > std::min(*open, *close) || *high < std::max(*open, *close)) return std::nullopt;
   std::string tick_volume, real_volume;
-  if (!write_volume(value.member("tickVolume"), tick_volume) || !write_volume(value.member("realVolume"), real_volume)) {
+  if (!write_volume(m[6], tick_volume) || !write_volume(m[7], real_volume)) {
     return std::nullopt;
   }
   out += "{\"close\":";
