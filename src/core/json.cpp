@@ -348,6 +348,15 @@ std::optional<Json> parse(std::string_view text, const ParseOptions& options, st
   return std::nullopt;
 }
 
+void append_string(std::string& out, std::string_view text) {
+  write_string(out, text);
+}
+
+bool simdjson_first(std::string_view text) {
+  return !(text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) &&
+         text.find('\0') == std::string_view::npos && !has_negative_zero_integer(text);
+}
+
 std::string dump(const Json& value) {
   std::string out;
   write(out, value);

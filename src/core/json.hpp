@@ -28,6 +28,12 @@ std::optional<Json> parse(std::string_view text, const ParseOptions& options = {
 std::string dump(const Json& value);
 std::string dump(const OrderedJson& value);
 
+// The writer's text of a string, appended to `out`.
+void append_string(std::string& out, std::string_view text);
+// Whether `parse` under its default options hands `text` to simdjson first: no byte-order mark,
+// no NUL and no integer written "-0" (which the fallback reader holds as a signed 0).
+bool simdjson_first(std::string_view text);
+
 // Shortest text that reads back to the same double: integral values keep a ".0", very large or
 // small magnitudes use an exponent ("1e+21", "1.5e-7"), as JavaScript does.
 std::string format_double(double value);

@@ -16,6 +16,8 @@ class Runtime {
   void spawn(std::function<void()> task);
   // Starts a job on the blocking pool; nobody waits for it.
   void spawn_blocking(std::function<void()> job);
+  // A blocking job follows within moments (a task's last step): a thread may wait for it awake.
+  void expect_blocking();
 
   // Runs `f` on the blocking pool and waits for its result (exceptions come back too).
   template <class F>

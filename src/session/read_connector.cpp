@@ -142,6 +142,12 @@ class LineSender {
   std::shared_ptr<LineQueue> queue_;
 };
 
+// What a job answers: the answer object, or the reply line for a job that asked for it.
+struct JobAnswer {
+  Json value;
+  ReplyText text;
+};
+
 // Where the worker leaves a job's result for the thread that waits for it. The waiting thread
 // parks on its own bell and also watches the connector's output (as the worker last named it),
 // so that once its request is written it wakes with the reader and spins for the result instead
@@ -152,7 +158,7 @@ class ReplySlot {
 
   // The request has been written: its reply is what the output brings next.
   void written() { written_.store(true, std::memory_order_release); }
-  void settle(Result<Json> result) {
+  void settle(Result<JobAnswer> result) {
     std::lock_guard<std::mutex> lock(mutex_);
     result_.emplace(std::move(result));
     finish();
@@ -164,7 +170,7 @@ class ReplySlot {
   }
 
   // The result, or nothing when the job went without one.
-  std::optional<Result<Json>> wait() {
+  std::optional<Result<JobAnswer>> wait() {
     int watch = watch_;
     std::int64_t woke_ns = 0;
     for (;;) {
@@ -205,7 +211,7 @@ class ReplySlot {
   const int watch_;
   SpinPolicy& spin_;
   std::int64_t settled_ns_ = 0;  // under the lock
-  std::optional<Result<Json>> result_;
+  std::optional<Result<JobAnswer>> result_;
   bool parked_ = false;
   std::atomic<bool> written_{false};
   std::atomic<bool> settled_{false};
@@ -226,7 +232,7 @@ class ReplyHandle {
   }
   void written() { slot_->written(); }
   // The result is dropped when nobody waits any more.
-  void settle(Result<Json> result) {
+  void settle(Result<JobAnswer> result) {
     slot_->settle(std::move(result));
     slot_.reset();
   }
@@ -249,6 +255,7 @@ struct ReadJob {
   std::size_t output_limit;
   ReplyHandle reply;
   Clock::time_point enqueued;
+  bool as_text = false;  // answer with the reply line instead of the answer object
 };
 struct Shutdown {
   std::chrono::milliseconds timeout;
@@ -360,7 +367,7 @@ class ReadWorker {
           expected_ns = 0;
         }
         flags_->in_flight = true;
-        Result<Json> result = serve(*job);
+        Result<JobAnswer> result = serve(*job);
         flags_->in_flight = false;
         job->reply.settle(std::move(result));
       } else {
@@ -373,7 +380,7 @@ class ReadWorker {
   }
 
  private:
-  Result<Json> serve(ReadJob& job) {
+  Result<JobAnswer> serve(ReadJob& job) {
     const auto started = Clock::now();
     const auto queued = started - job.enqueued;
     if (started >= job.deadline) {
@@ -406,18 +413,37 @@ class ReadWorker {
       return Error{written.error()};
     }
     job.reply.written();
-    ReplyLine reply = read_line(job.output_limit, job.deadline, job.op, job.request_id);
-    if (reply.kind == ReplyLine::Kind::fatal) {
+    AwaitedLine awaited = await_line(job.deadline);
+    if (!awaited.failure.empty()) {
       stop_child(true);
-      return Error{reply.code};
+      return Error{awaited.failure};
     }
-    if (reply.kind == ReplyLine::Kind::refusal) return Error{reply.code};
+    // A job answered with its line has the line checked where it lies; else it is read into the
+    // answer object.
+    CheckedLine checked;
+    ReplyLine reply;
+    if (job.as_text) {
+      checked = check_reply_text(awaited.line, job.output_limit, job.op, job.request_id);
+    } else {
+      reply = check_reply_line(awaited.line, job.output_limit, job.op, job.request_id);
+      checked.kind = reply.kind;
+      checked.code = reply.code;
+    }
+    if (checked.kind == ReplyLine::Kind::fatal) {
+      stop_child(true);
+      return Error{checked.code};
+    }
+    if (checked.kind == ReplyLine::Kind::refusal) return Error{checked.code};
     const auto trip = Clock::now() - trip_start;
+    if (job.as_text) {
+      return JobAnswer{Json(), ReplyText{std::move(awaited.line),
+                                         reply_timing(queued, trip, checked.serve_ms, checked.read_ms)}};
+    }
     Json answer = std::move(reply.reply);
     Json timing = read_timing(queued, trip, answer);
     strip_envelope_fields(answer);
     answer["timing"] = std::move(timing);
-    return answer;
+    return JobAnswer{std::move(answer), {}};
   }
 
   void shutdown(Shutdown& command) {
@@ -518,9 +544,13 @@ class ReadWorker {
     return {};
   }
 
-  ReplyLine read_line(std::size_t limit, Clock::time_point deadline, std::string_view op,
-                      const std::optional<std::string>& request_id) {
-    auto fatal = [](std::string code) { return ReplyLine{ReplyLine::Kind::fatal, Json(), std::move(code)}; };
+  // The next line from the connector, or the code of a transport failure (always fatal).
+  struct AwaitedLine {
+    std::string line;
+    std::string failure;
+  };
+  AwaitedLine await_line(Clock::time_point deadline) {
+    auto fatal = [](std::string code) { return AwaitedLine{{}, std::move(code)}; };
     int watch = child_->output;
     for (;;) {
       const auto now = Clock::now();
@@ -534,7 +564,7 @@ class ReadWorker {
           case LineEvent::Kind::end:
             return fatal("connector_failed");
           case LineEvent::Kind::line:
-            return check_reply_line(event->bytes, limit, op, request_id);
+            return AwaitedLine{std::move(event->bytes), {}};
         }
       }
       if (waited == LineQueue::Wait::closed || flags_->abort_requested) return fatal("connector_failed");
@@ -543,6 +573,13 @@ class ReadWorker {
         child_->ended->store(true);
       }
     }
+  }
+
+  ReplyLine read_line(std::size_t limit, Clock::time_point deadline, std::string_view op,
+                      const std::optional<std::string>& request_id) {
+    AwaitedLine awaited = await_line(deadline);
+    if (!awaited.failure.empty()) return ReplyLine{ReplyLine::Kind::fatal, Json(), std::move(awaited.failure)};
+    return check_reply_line(awaited.line, limit, op, request_id);
   }
 
   std::string terminal_path_;
@@ -635,8 +672,27 @@ SessionRegistry::~SessionRegistry() {
   stop_all();
 }
 
+struct SessionRegistry::Answered {
+  JobAnswer answer;
+};
+
 Result<Json> SessionRegistry::read_connector_request(const std::string& terminal_path, std::string_view op,
                                                      const Json& params, std::size_t output_limit) {
+  auto answered = request(terminal_path, op, params, output_limit, false);
+  if (!answered) return Error{answered.error()};
+  return std::move(answered->answer.value);
+}
+
+Result<ReplyText> SessionRegistry::read_connector_reply(const std::string& terminal_path, std::string_view op,
+                                                        const Json& params, std::size_t output_limit) {
+  auto answered = request(terminal_path, op, params, output_limit, true);
+  if (!answered) return Error{answered.error()};
+  return std::move(answered->answer.text);
+}
+
+Result<SessionRegistry::Answered> SessionRegistry::request(const std::string& terminal_path, std::string_view op,
+                                                           const Json& params, std::size_t output_limit,
+                                                           bool as_text) {
   auto script = resolve_connector_script(options_.resources(), kReadConnectorScript);
   if (!script) return Error{script.error()};
 
@@ -689,14 +745,17 @@ Result<Json> SessionRegistry::read_connector_request(const std::string& terminal
   auto slot = std::make_shared<ReplySlot>(reply_bell(), output, flags->answer_spin);
   const std::string queued_id = options_.after_send ? request_id : std::string();
   bool sent = sender.send(ReadJob{std::move(request), std::move(request_id), std::string(op), deadline, output_limit,
-                                  ReplyHandle(slot), enqueued});
+                                  ReplyHandle(slot), enqueued, as_text});
   sender.reset();
   if (!sent) {
     discard_read_worker(*handle, worker_id);
     return Error{"connector_failed"};
   }
   if (options_.after_send) options_.after_send(queued_id);
-  if (auto result = slot->wait()) return std::move(*result);
+  if (auto result = slot->wait()) {
+    if (!*result) return Error{result->error()};
+    return Answered{std::move(**result)};
+  }
   // The worker ended before it answered this job.
   discard_read_worker(*handle, worker_id);
   return Error{"connector_failed"};

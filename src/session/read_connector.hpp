@@ -38,6 +38,14 @@ struct RegistryOptions {
 
 class SessionHandle;
 
+// A read's answer as the connector's reply line, every check of the protocol passed and `ok`
+// true, with the host's timing: the answer object is the line's value without requestId, op and
+// connector, with `timing` added. Readers that write their own answer from the line take it so.
+struct ReplyText {
+  std::string line;  // as read, line ending included
+  ReplyTiming timing;
+};
+
 class SessionRegistry {
  public:
   explicit SessionRegistry(RegistryOptions options = {});
@@ -52,6 +60,9 @@ class SessionRegistry {
   // connector's own code from a refusal, or a code of the launch, the protocol or the worker.
   Result<json::Json> read_connector_request(const std::string& terminal_path, std::string_view op,
                                             const json::Json& params, std::size_t output_limit);
+  // The same request, its answer handed back as the reply line.
+  Result<ReplyText> read_connector_reply(const std::string& terminal_path, std::string_view op,
+                                         const json::Json& params, std::size_t output_limit);
 
   // Tells the running worker of a terminal path, if there is one, that a request for it follows
   // within moments (after a hand-off to another thread), so that it waits for it awake.
@@ -71,6 +82,9 @@ class SessionRegistry {
  private:
   // The registered session of a terminal path; nothing without one or with a failed lock.
   std::shared_ptr<SessionHandle> find_session(const std::string& terminal_path);
+  struct Answered;
+  Result<Answered> request(const std::string& terminal_path, std::string_view op, const json::Json& params,
+                           std::size_t output_limit, bool as_text);
 
   RegistryOptions options_;
   core::StickyMutex<std::map<std::string, std::shared_ptr<SessionHandle>>> sessions_;

@@ -1,5 +1,7 @@
 #include "session/read_protocol.hpp"
 
+#include "core/json_document.hpp"
+
 #include <atomic>
 #include <cmath>
 
@@ -84,6 +86,11 @@ double duration_ms(std::chrono::steady_clock::duration d) {
 
 namespace {
 
+const Json* member_of(const Json& object, const char* key) {
+  auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
 std::optional<double> non_negative_number(const Json* v) {
   if (!v || !v->is_number()) return std::nullopt;
   double x = v->get<double>();
@@ -91,7 +98,73 @@ std::optional<double> non_negative_number(const Json* v) {
   return x;
 }
 
+std::optional<double> non_negative_number(const json::DomValue& v) {
+  auto x = v.number();
+  if (!x || !std::isfinite(*x) || *x < 0) return std::nullopt;
+  return x;
+}
+
+// The error-code rule on a reply read in place.
+std::string connector_error_code(const json::DomValue& reply) {
+  if (auto code = reply.member("error").text()) {
+    bool valid = !code->empty() && code->size() <= 64;
+    for (char c : *code) valid = valid && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '_');
+    if (valid) return std::string(*code);
+  }
+  return "connector_failed";
+}
+
 }  // namespace
+
+CheckedLine check_reply_text(std::string_view line, std::size_t limit, std::string_view op,
+                             const std::optional<std::string>& request_id) {
+  auto fatal = [](std::string code) { return CheckedLine{ReplyLine::Kind::fatal, std::move(code), {}, {}}; };
+  std::string_view text = line;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  if (text.empty()) return fatal("connector_json_invalid");
+  if (text.size() > limit) return fatal("connector_output_too_large");
+  // Small replies are read by a document each thread keeps.
+  thread_local json::Document small;
+  std::optional<json::Document> large;
+  json::Document& document = text.size() <= 65536 ? small : large.emplace();
+  auto root = document.read(text);
+  if (!root) {
+    // What simdjson does not read, the general reader judges.
+    ReplyLine checked = check_reply_line(line, limit, op, request_id);
+    CheckedLine out{checked.kind, std::move(checked.code), {}, {}};
+    if (checked.kind == ReplyLine::Kind::answer) {
+      const Json* connector = member_of(checked.reply, "connector");
+      out.serve_ms = non_negative_number(connector && connector->is_object() ? member_of(*connector, "serveMs") : nullptr);
+      out.read_ms = non_negative_number(member_of(checked.reply, "readDurationMs"));
+    }
+    return out;
+  }
+  if (!root->is_object()) return fatal("connector_response_invalid");
+  const json::DomValue id = root->member("requestId");
+  if (!id.present()) return fatal("connector_failed");
+  if (request_id ? id.text() != std::optional<std::string_view>(*request_id) : !id.is_null()) {
+    return fatal("connector_failed");
+  }
+  if (root->member("op").text() != std::optional<std::string_view>(op)) return fatal("connector_failed");
+  if (!root->member("ok").is_true()) return CheckedLine{ReplyLine::Kind::refusal, connector_error_code(*root), {}, {}};
+  return CheckedLine{ReplyLine::Kind::answer, {}, non_negative_number(root->member("connector").member("serveMs")),
+                     non_negative_number(root->member("readDurationMs"))};
+}
+
+ReplyTiming reply_timing(std::chrono::steady_clock::duration queue, std::chrono::steady_clock::duration round_trip,
+                         std::optional<double> serve_ms, std::optional<double> read_ms) {
+  const double trip = duration_ms(round_trip);
+  return ReplyTiming{duration_ms(queue), serve_ms, read_ms, serve_ms ? std::max(0.0, trip - *serve_ms) : trip};
+}
+
+Json timing_json(const ReplyTiming& t) {
+  Json timing = Json::object();
+  timing["queueMs"] = t.queue_ms;
+  timing["connectorMs"] = t.connector_ms ? Json(*t.connector_ms) : Json(nullptr);
+  timing["mt5ReadMs"] = t.mt5_read_ms ? Json(*t.mt5_read_ms) : Json(nullptr);
+  timing["natvMs"] = t.natv_ms;
+  return timing;
+}
 
 Json read_timing(std::chrono::steady_clock::duration queue, std::chrono::steady_clock::duration round_trip,
                  const Json& reply) {
@@ -103,16 +176,7 @@ Json read_timing(std::chrono::steady_clock::duration queue, std::chrono::steady_
     }
     if (auto r = reply.find("readDurationMs"); r != reply.end()) read = &*r;
   }
-  auto connector_ms = non_negative_number(connector);
-  auto read_ms = non_negative_number(read);
-  double trip = duration_ms(round_trip);
-  double natv = connector_ms ? std::max(0.0, trip - *connector_ms) : trip;
-  Json timing = Json::object();
-  timing["queueMs"] = duration_ms(queue);
-  timing["connectorMs"] = connector_ms ? Json(*connector_ms) : Json(nullptr);
-  timing["mt5ReadMs"] = read_ms ? Json(*read_ms) : Json(nullptr);
-  timing["natvMs"] = natv;
-  return timing;
+  return timing_json(reply_timing(queue, round_trip, non_negative_number(connector), non_negative_number(read)));
 }
 
 }  // namespace kv::session

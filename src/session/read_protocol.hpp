@@ -59,6 +59,30 @@ Status check_response_envelope(const json::Json& value, std::string_view op,
 ReplyLine check_reply_line(std::string_view line, std::size_t limit, std::string_view op,
                            const std::optional<std::string>& request_id);
 
+// Every check of one line as `check_reply_line` makes them, without building the line's value
+// where simdjson reads it: the same kind and code, and for an answer what the timing takes from
+// the reply (connector.serveMs and readDurationMs, each only when a finite number not below 0).
+struct CheckedLine {
+  ReplyLine::Kind kind = ReplyLine::Kind::fatal;
+  std::string code;  // with refusal and fatal
+  std::optional<double> serve_ms;
+  std::optional<double> read_ms;
+};
+CheckedLine check_reply_text(std::string_view line, std::size_t limit, std::string_view op,
+                             const std::optional<std::string>& request_id);
+
+// The timing the host adds to every answer, as numbers.
+struct ReplyTiming {
+  double queue_ms = 0;
+  std::optional<double> connector_ms;
+  std::optional<double> mt5_read_ms;
+  double natv_ms = 0;
+};
+ReplyTiming reply_timing(std::chrono::steady_clock::duration queue, std::chrono::steady_clock::duration round_trip,
+                         std::optional<double> serve_ms, std::optional<double> read_ms);
+// Its object: queueMs, connectorMs, mt5ReadMs, natvMs (null where there is no number).
+json::Json timing_json(const ReplyTiming& timing);
+
 // The timing object the host adds to every answer: queueMs, connectorMs, mt5ReadMs, natvMs.
 json::Json read_timing(std::chrono::steady_clock::duration queue, std::chrono::steady_clock::duration round_trip,
                        const json::Json& reply);

@@ -1,41 +1,61 @@
 #include "session/chart/market_reads.hpp"
 
+#include "session/chart/answer_text.hpp"
 #include "session/chart/read_frame.hpp"
 
 namespace kv::session {
 
 using json::Json;
 
-Result<MarketReadBody> begin_tick(const SessionServices& s, const ChartRead& read) {
+Result<MarketTextBody> begin_tick(const SessionServices& s, const ChartRead& read) {
   if (Status input = validate_chart_input(read.symbol, read.timeframe, read.generation, std::nullopt); !input) {
     return Error{input.error()};
   }
   auto invocation = tick_invocation(read.context, read.symbol, read.timeframe, read.generation);
   if (!invocation) return Error{invocation.error()};
-  return begin_market_read(s, read.context, std::move(*invocation),
-                           [read](Json& answer) { return tick_answer(answer, read); });
+  return begin_market_text_read(s, read.context, std::move(*invocation),
+                                [read](const ReplyText& reply) { return tick_answer_text(reply, read); });
 }
 
-Result<MarketReadBody> begin_chart(const SessionServices& s, const ChartRead& read) {
+Result<MarketTextBody> begin_chart(const SessionServices& s, const ChartRead& read) {
   if (Status input = validate_chart_input(read.symbol, read.timeframe, read.generation, read.cursor); !input) {
     return Error{input.error()};
   }
   auto invocation = chart_invocation(read.context, read.symbol, read.timeframe, read.generation, read.cursor);
   if (!invocation) return Error{invocation.error()};
-  return begin_market_read(s, read.context, std::move(*invocation),
-                           [read](Json& answer) { return chart_answer(answer, read); });
+  return begin_market_text_read(s, read.context, std::move(*invocation),
+                                [read](const ReplyText& reply) { return chart_answer_text(reply, read); });
 }
 
-Result<Json> read_tick(const SessionServices& s, const ChartRead& read) {
-  auto body = begin_tick(s, read);
+namespace {
+
+// A text body run on the blocking pool, its reply read back.
+Result<Json> run_text_body(const SessionServices& s, const Result<MarketTextBody>& body) {
   if (!body) return Error{body.error()};
-  return s.blocking(*body);
+  return s.blocking([&]() -> Result<Json> {
+    auto text = (*body)();
+    if (!text) return Error{text.error()};
+    return json::parse(*text).value_or(Json());
+  });
+}
+
+}  // namespace
+
+Result<Json> read_tick(const SessionServices& s, const ChartRead& read) {
+  return run_text_body(s, begin_tick(s, read));
 }
 
 Result<Json> read_chart(const SessionServices& s, const ChartRead& read) {
-  auto body = begin_chart(s, read);
-  if (!body) return Error{body.error()};
-  return s.blocking(*body);
+  return run_text_body(s, begin_chart(s, read));
+}
+
+core::Answer answer_after(Result<MarketTextBody> body) {
+  if (!body) return core::Answer::error(body.error());
+  return core::Answer::after_blocking([body = std::move(*body)] {
+    auto text = body();
+    if (!text) return core::Answer::error(text.error());
+    return core::Answer{true, std::move(*text), {}};
+  });
 }
 
 core::Answer answer_after(Result<MarketReadBody> body) {

@@ -113,8 +113,13 @@ Result<ReadRequest> read_request_from_invocation(const ConnectorInvocation& invo
   return invalid;
 }
 
-Result<MarketReadBody> begin_market_read(const SessionServices& s, const Json& context, ConnectorInvocation invocation,
-                                         AnswerShaper shape) {
+namespace {
+
+// Admission through the gate and the context and terminal-path checks; then the blocking body,
+// which holds the reader while it asks the registry (`ask`) and checks the context again.
+template <class T, class Ask>
+Result<std::function<Result<T>()>> market_read(const SessionServices& s, const Json& context,
+                                               ConnectorInvocation invocation, Ask ask) {
   auto admitted = ReaderAdmission::admit(*s.gate);
   if (!admitted) return Error{admitted.error()};
   auto admission = std::make_shared<ReaderAdmission>(std::move(*admitted));
@@ -124,16 +129,14 @@ Result<MarketReadBody> begin_market_read(const SessionServices& s, const Json& c
   if (auto sentence = validate_terminal_path(*path)) return Error{*sentence};
   // The body reaches the connector's worker after a hand-off to the blocking pool.
   s.registry->expect_request(*path);
-  return MarketReadBody([&s, context, invocation = std::move(invocation), shape = std::move(shape),
-                         admission = std::move(admission)]() -> Result<Json> {
-    auto reply = [&]() -> Result<Json> {
+  return std::function<Result<T>()>([&s, context, invocation = std::move(invocation), ask = std::move(ask),
+                                     admission = std::move(admission)]() -> Result<T> {
+    auto reply = [&]() -> Result<T> {
       auto request = read_request_from_invocation(invocation);
       if (!request) return Error{request.error()};
       const std::string* path = text_of(member(context, "terminalPath"));
       if (!path) return Error{"account_context_invalid"};
-      auto answer = s.registry->read_connector_request(*path, request->op, request->params, invocation.output_limit);
-      if (!answer) return answer;
-      auto shaped = shape(*answer);
+      auto shaped = ask(*path, *request, invocation.output_limit);
       if (!shaped) return shaped;
       if (Status fresh = s.contexts->check_account_context(context); !fresh) return Error{fresh.error()};
       if (admission->generation_changed()) return Error{"account_context_stale"};
@@ -142,6 +145,31 @@ Result<MarketReadBody> begin_market_read(const SessionServices& s, const Json& c
     admission->release();
     return reply;
   });
+}
+
+}  // namespace
+
+Result<MarketReadBody> begin_market_read(const SessionServices& s, const Json& context, ConnectorInvocation invocation,
+                                         AnswerShaper shape) {
+  return market_read<Json>(s, context, std::move(invocation),
+                           [&s, shape = std::move(shape)](const std::string& path, const ReadRequest& request,
+                                                          std::size_t limit) -> Result<Json> {
+                             auto answer = s.registry->read_connector_request(path, request.op, request.params, limit);
+                             if (!answer) return answer;
+                             return shape(*answer);
+                           });
+}
+
+Result<MarketTextBody> begin_market_text_read(const SessionServices& s, const Json& context,
+                                              ConnectorInvocation invocation, TextShaper shape) {
+  return market_read<std::string>(
+      s, context, std::move(invocation),
+      [&s, shape = std::move(shape)](const std::string& path, const ReadRequest& request,
+                                     std::size_t limit) -> Result<std::string> {
+        auto reply = s.registry->read_connector_reply(path, request.op, request.params, limit);
+        if (!reply) return Error{reply.error()};
+        return shape(*reply);
+      });
 }
 
 Result<Json> run_market_read(const SessionServices& s, const Json& context, const ConnectorInvocation& invocation,

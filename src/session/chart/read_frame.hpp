@@ -3,6 +3,7 @@
 // read builds and its translation into a request of the persistent read connector, the session
 // guards around the read, and the account and echo checks of the answers.
 #include "core/json.hpp"
+#include "session/read_connector.hpp"
 #include "session/result.hpp"
 #include "session/services.hpp"
 
@@ -60,6 +61,15 @@ using MarketReadBody = std::function<Result<json::Json>()>;
 // again when one fails); then the read's blocking body, which holds the reader.
 Result<MarketReadBody> begin_market_read(const SessionServices& s, const json::Json& context,
                                          ConnectorInvocation invocation, AnswerShaper shape);
+
+// Checks a reply line of the read connector and writes the command's reply from it.
+using TextShaper = std::function<Result<std::string>(const ReplyText& reply)>;
+// A market read's blocking body that answers with its reply's text.
+using MarketTextBody = std::function<Result<std::string>()>;
+
+// The same for a read whose reply is written from the connector's reply line.
+Result<MarketTextBody> begin_market_text_read(const SessionServices& s, const json::Json& context,
+                                              ConnectorInvocation invocation, TextShaper shape);
 
 // The same, with the body run on the blocking pool.
 Result<json::Json> run_market_read(const SessionServices& s, const json::Json& context,
