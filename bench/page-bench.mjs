@@ -1,6 +1,8 @@
 // What the browser benchmarks share: an entry module bundled with the page's esbuild, served
 // beside an empty page, and the median and p95 of a list of times.
+import { mkdtempSync, writeFileSync } from 'node:fs'
 import { createRequire } from 'node:module'
+import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
 
@@ -10,6 +12,16 @@ const { serveFolder, launchChromium } = await import(join(pageDir, 'tests/browse
 const esbuild = createRequire(join(pageDir, 'package.json'))('esbuild')
 
 export { launchChromium }
+
+/** A folder of its own with a bare page, one line of text on the page's dark background: the browser's own floor. */
+export function barePageFolder() {
+  const folder = mkdtempSync(join(tmpdir(), 'kv-bare-page-'))
+  writeFileSync(
+    join(folder, 'index.html'),
+    '<!doctype html><html><body style="margin:0;background:#0b0d13;color:#e6e8ee;font-family:sans-serif"><p>Kestrelvane</p></body></html>',
+  )
+  return folder
+}
 
 /**
  * Serves a page that runs the bundled entry (a file of bench/); resolves to the server. An entry

@@ -10,12 +10,11 @@
 // Run: node bench/page-first-paint-webkit.mjs [DIST ...]   (after `npx vite build` in page/;
 // BENCH_ROUNDS=15 changes the rounds; MINIBROWSER names the browser binary)
 import { execFileSync, spawn } from 'node:child_process'
-import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
+import { existsSync, rmSync } from 'node:fs'
 import { createServer } from 'node:net'
-import { tmpdir } from 'node:os'
-import { join, resolve } from 'node:path'
+import { resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
-import { stats } from './page-bench.mjs'
+import { barePageFolder, stats } from './page-bench.mjs'
 
 if (!process.env.DISPLAY) {
   // No accessibility bus: its daemon only writes to the output.
@@ -35,11 +34,7 @@ async function main() {
   const browserBinary = process.env.MINIBROWSER ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser'
   if (!existsSync(browserBinary)) throw new Error('no MiniBrowser at ' + browserBinary + ' (set MINIBROWSER)')
   const given = process.argv.slice(2).length ? process.argv.slice(2).map((d) => resolve(d)) : [resolve(here, '../page/dist')]
-  const bare = mkdtempSync(join(tmpdir(), 'kv-bare-page-'))
-  writeFileSync(
-    join(bare, 'index.html'),
-    '<!doctype html><html><body style="margin:0;background:#0b0d13;color:#e6e8ee;font-family:sans-serif"><p>Kestrelvane</p></body></html>',
-  )
+  const bare = barePageFolder()
   const folders = [...given, bare]
   const rounds = Number(process.env.BENCH_ROUNDS ?? 15)
   const servers = await Promise.all(folders.map((f) => serveFolder(f)))

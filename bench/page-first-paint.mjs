@@ -8,20 +8,15 @@
 // the page's dark background) runs beside them as the browser's own floor in the same run.
 // Run: node bench/page-first-paint.mjs [DIST ...]   (after `npm ci` and `npx vite build` in page/;
 // BENCH_ROUNDS=15 changes the rounds)
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
-import { tmpdir } from 'node:os'
-import { join, resolve } from 'node:path'
+import { rmSync } from 'node:fs'
+import { resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
-import { launchChromium, stats } from './page-bench.mjs'
+import { barePageFolder, launchChromium, stats } from './page-bench.mjs'
 
 const here = resolve(fileURLToPath(new URL('.', import.meta.url)))
 const { serveFolder } = await import(resolve(here, '../page/tests/browser/serve.mjs'))
 const given = process.argv.slice(2).length ? process.argv.slice(2) : [resolve(here, '../page/dist')]
-const bare = mkdtempSync(join(tmpdir(), 'kv-bare-page-'))
-writeFileSync(
-  join(bare, 'index.html'),
-  '<!doctype html><html><body style="margin:0;background:#0b0d13;color:#e6e8ee;font-family:sans-serif"><p>Kestrelvane</p></body></html>',
-)
+const bare = barePageFolder()
 const folders = [...given, bare]
 const rounds = Number(process.env.BENCH_ROUNDS ?? 15)
 
