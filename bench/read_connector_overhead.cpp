@@ -118,8 +118,11 @@ void BM_DirectPipeTick(benchmark::State& state) {
 }
 
 // The two roads taken in turn, request by request, so that the load of the machine falls on both
-// alike; the ratio of the median round trips is the host's overhead.
-void BM_Overhead(benchmark::State& state) {
+// alike; the ratio of the median round trips is the host's overhead. `through` is the registry's
+// call: the answer as a value (symbols and account reads) or as the checked reply line (ticks and
+// candles).
+template <class Through>
+void overhead(benchmark::State& state, Through through) {
   const std::string& path = world().terminal.path();
   session::SessionRegistry registry(bin_resources());
   DirectConnector connector(path);
@@ -127,11 +130,12 @@ void BM_Overhead(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    auto answer = registry.read_connector_request(path, "tick", kParams, session::kTickReplyLimit);
+    auto answer = through(registry, path);
     auto t1 = Clock::now();
     auto reply = connector.tick(path);
     auto t2 = Clock::now();
     if (!answer) state.SkipWithError(answer.error().c_str());
+    benchmark::DoNotOptimize(reply);
     through_registry.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     direct.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
   }
@@ -141,9 +145,22 @@ void BM_Overhead(benchmark::State& state) {
   state.counters["overhead_pct"] = (r - d) / d * 100;
 }
 
+void BM_Overhead(benchmark::State& state) {
+  overhead(state, [](session::SessionRegistry& registry, const std::string& path) {
+    return registry.read_connector_request(path, "tick", kParams, session::kTickReplyLimit);
+  });
+}
+
+void BM_OverheadReplyLine(benchmark::State& state) {
+  overhead(state, [](session::SessionRegistry& registry, const std::string& path) {
+    return registry.read_connector_reply(path, "tick", kParams, session::kTickReplyLimit);
+  });
+}
+
 BENCHMARK(BM_DirectPipeTick)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 BENCHMARK(BM_RegistryTick)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 BENCHMARK(BM_Overhead)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_OverheadReplyLine)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
 }  // namespace
 
