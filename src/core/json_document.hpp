@@ -80,4 +80,9 @@ class Document {
   std::string copy_;
 };
 
+// The document to read a text of `size` bytes with: for a small text the calling thread's own,
+// kept with its buffers for the next; for a larger one `large`, made here, so that its memory
+// goes with it.
+Document& document_for(std::size_t size, std::optional<Document>& large);
+
 }  // namespace kv::json

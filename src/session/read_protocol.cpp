@@ -27,17 +27,27 @@ Json build_connector_request(const Json& params, const std::string& terminal_pat
   return request;
 }
 
+namespace {
+
+// A refusal's own code where it is one (lower-case letters, digits and '_', at most 64), else
+// "connector_failed".
+std::string refusal_code(std::optional<std::string_view> code) {
+  if (code) {
+    bool valid = !code->empty() && code->size() <= 64;
+    for (char c : *code) valid = valid && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '_');
+    if (valid) return std::string(*code);
+  }
+  return "connector_failed";
+}
+
+}  // namespace
+
 std::string connector_error_code(const Json& reply) {
   if (reply.is_object()) {
     auto it = reply.find("error");
-    if (it != reply.end() && it->is_string()) {
-      const auto& code = it->get_ref<const std::string&>();
-      bool valid = !code.empty() && code.size() <= 64;
-      for (char c : code) valid = valid && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '_');
-      if (valid) return code;
-    }
+    if (it != reply.end() && it->is_string()) return refusal_code(it->get_ref<const std::string&>());
   }
-  return "connector_failed";
+  return refusal_code(std::nullopt);
 }
 
 void strip_envelope_fields(Json& reply) {
@@ -106,12 +116,7 @@ std::optional<double> non_negative_number(const json::DomValue& v) {
 
 // The error-code rule on a reply read in place.
 std::string connector_error_code(const json::DomValue& reply) {
-  if (auto code = reply.member("error").text()) {
-    bool valid = !code->empty() && code->size() <= 64;
-    for (char c : *code) valid = valid && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '_');
-    if (valid) return std::string(*code);
-  }
-  return "connector_failed";
+  return refusal_code(reply.member("error").text());
 }
 
 }  // namespace
@@ -123,11 +128,8 @@ CheckedLine check_reply_text(std::string_view line, std::size_t limit, std::stri
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
   if (text.empty()) return fatal("connector_json_invalid");
   if (text.size() > limit) return fatal("connector_output_too_large");
-  // Small replies are read by a document each thread keeps.
-  thread_local json::Document small;
   std::optional<json::Document> large;
-  json::Document& document = text.size() <= 65536 ? small : large.emplace();
-  auto root = document.read(text);
+  auto root = json::document_for(text.size(), large).read(text);
   if (!root) {
     // What simdjson does not read, the general reader judges.
     ReplyLine checked = check_reply_line(line, limit, op, request_id);

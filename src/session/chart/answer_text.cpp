@@ -328,13 +328,10 @@ Result<std::string> general(const ReplyText& reply, Shape shape) {
   return json::dump(*shaped);
 }
 
-// Small replies are read by a document each thread keeps.
 template <class Text, class Shape>
 Result<std::string> answer_text(const ReplyText& reply, Text text, Shape shape) {
-  thread_local json::Document small;
   std::optional<json::Document> large;
-  json::Document& document = reply.line.size() <= 65536 ? small : large.emplace();
-  auto root = document.read(reply.line);
+  auto root = json::document_for(reply.line.size(), large).read(reply.line);
   if (!root) return general(reply, shape);
   return text(*root, reply.timing);
 }
