@@ -677,23 +677,22 @@ struct SessionRegistry::Answered {
 };
 
 Result<Json> SessionRegistry::read_connector_request(const std::string& terminal_path, std::string_view op,
-                                                     const Json& params, std::size_t output_limit) {
-  auto answered = request(terminal_path, op, params, output_limit, false);
+                                                     Json params, std::size_t output_limit) {
+  auto answered = request(terminal_path, op, std::move(params), output_limit, false);
   if (!answered) return Error{answered.error()};
   return std::move(answered->answer.value);
 }
 
 Result<ReplyText> SessionRegistry::read_connector_reply(const std::string& terminal_path, std::string_view op,
-                                                        const Json& params, std::size_t output_limit) {
-  auto answered = request(terminal_path, op, params, output_limit, true);
+                                                        Json params, std::size_t output_limit) {
+  auto answered = request(terminal_path, op, std::move(params), output_limit, true);
   if (!answered) return Error{answered.error()};
   return std::move(answered->answer.text);
 }
 
 Result<SessionRegistry::Answered> SessionRegistry::request(const std::string& terminal_path, std::string_view op,
-                                                           const Json& params, std::size_t output_limit,
-                                                           bool as_text) {
-  auto script = resolve_connector_script(options_.resources(), kReadConnectorScript);
+                                                           Json params, std::size_t output_limit, bool as_text) {
+  auto script = find_connector_script(options_.resources(), kReadConnectorScript);
   if (!script) return Error{script.error()};
 
   std::shared_ptr<SessionHandle> handle;
@@ -705,7 +704,7 @@ Result<SessionRegistry::Answered> SessionRegistry::request(const std::string& te
     if (it == map.end()) {
       handle = std::make_shared<SessionHandle>();
       handle->terminal_path = terminal_path;
-      handle->command_builder = [resources = options_.resources, script = *script,
+      handle->command_builder = [resources = options_.resources, script = std::filesystem::path(*script),
                                  terminal_path]() -> Result<ConnectorCommand> {
         auto command = python_command(resources(), script);
         if (command) command->args.push_back(terminal_path);
@@ -719,7 +718,7 @@ Result<SessionRegistry::Answered> SessionRegistry::request(const std::string& te
 
   if (!is_read_op(op) || !params.is_object()) return Error{"request_invalid"};
   std::string request_id = next_request_id();
-  Json request = build_connector_request(params, terminal_path, request_id, op);
+  Json request = build_connector_request(std::move(params), terminal_path, request_id, op);
   const auto enqueued = Clock::now();
   const auto deadline = enqueued + options_.read_deadline;
 

@@ -18,9 +18,9 @@ bool is_read_op(std::string_view op) {
   return op == "tick" || op == "chart" || op == "symbols" || op == "account" || op == "ping";
 }
 
-Json build_connector_request(const Json& params, const std::string& terminal_path, const std::string& request_id,
+Json build_connector_request(Json params, const std::string& terminal_path, const std::string& request_id,
                              std::string_view op) {
-  Json request = params.is_object() ? params : Json::object();
+  Json request = params.is_object() ? std::move(params) : Json::object();
   request["terminalPath"] = terminal_path;
   request["requestId"] = request_id;
   request["op"] = std::string(op);

@@ -32,7 +32,7 @@ std::string next_request_id();
 bool is_read_op(std::string_view op);
 
 // The request line's object: `params` with terminalPath, requestId and op set on top.
-json::Json build_connector_request(const json::Json& params, const std::string& terminal_path,
+json::Json build_connector_request(json::Json params, const std::string& terminal_path,
                                    const std::string& request_id, std::string_view op);
 
 // The reply's `error` when it is 1 to 64 of 0-9, "_" and a-z; else "connector_failed".
