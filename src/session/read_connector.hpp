@@ -44,7 +44,12 @@ class SessionHandle;
 struct ReplyText {
   std::string line;  // as read, line ending included
   ReplyTiming timing;
+  // Where the worker's check read the line in place (lines up to kHandedDocumentBytes), its value
+  // there: the answer is written from it without reading the line a second time.
+  std::shared_ptr<const json::Document> document;
+  std::optional<json::DomValue> root;
 };
+inline constexpr std::size_t kHandedDocumentBytes = 65536;
 
 class SessionRegistry {
  public:
