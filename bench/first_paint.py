@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
 """First paint of the desktop program beside a bare WebKitGTK window, under Xvfb.
 
-    python3 bench/first_paint.py [--rounds N] [--bin build/bin] [--shots DIR]
+    python3 bench/first_paint.py [--rounds N] [--bin build/bin] [--before BIN] [--shots DIR]
 
-Each round launches the program (automation build, fresh user folders) and the bare window of
+Each round launches the program (and, with --before, a second program to compare, in turn;
+automation builds, fresh user folders) and the bare window of
 bench/bare_webview (a blank page) in turn, and reads each one's first contentful paint through
 WebKitWebDriver: from the launch to the paint (the clock the user sees), and the page's own time
 from navigation to the paint; once with the web view's default renderer and once with the one that
 presents frames under Xvfb (see RENDERERS). Prints the medians, the program's over the bare
-window's as the ratio. Then one launch filmed by bench/screen_film: the window's area grabbed as fast as it can be
+window's as the ratio, and when the frame that first draws the Dashboard was laid out
+(bench/dashboard-paint-probe.js). Then one launch of each program filmed by bench/screen_film: the window's area grabbed as fast as it can be
 for the first second and a half (--seconds), each frame's share of near-white pixels and what it
-shows (the bare screen, the window's dark background, the page) printed and the frames kept as
+shows (the bare screen, the window's dark background, the page's first view, the page beyond it) printed and the frames kept as
 PNGs in --shots.
 Starts its own X server and D-Bus session when there is no display.
 """

@@ -3,7 +3,8 @@
 // web view) under Xvfb, read through WebKitWebDriver: each built page folder given (default
 // page/dist) served with the shell's Content-Security-Policy, in a fresh browser round after round
 // in turn, beside a bare page (one line of text on the page's dark background) as the engine's
-// floor. Prints per folder the median and p95 of the first contentful paint and the medians of
+// floor. Prints per folder the median and p95 of the first contentful paint and of the frame that
+// first lays out the Dashboard (dashboard-paint-probe.js), and the medians of
 // DOMContentLoaded and the load event (all from navigation start); with two folders, the last
 // one's first paint over the first one's as the ratio. Uses the renderer that presents under Xvfb
 // (WEBKIT_DISABLE_DMABUF_RENDERER=1), as bench/first_paint.py does.

@@ -2,7 +2,8 @@
 // The page's own navigation-to-first-paint in headless Chromium at 1440x900: each built page
 // folder given (default page/dist) served with the shell's Content-Security-Policy, loaded in a
 // fresh browser context round after round in turn. Prints, per folder, the median and p95 of the
-// first contentful paint (from navigation start), of the end of the first script's evaluation
+// first contentful paint and of the Dashboard's paint (Element Timing on its title, marked by
+// dashboard-paint-probe.js before the app renders), both from navigation start, of the end of the first script's evaluation
 // and of the load event, and the script bytes fetched before the first paint; with two folders,
 // the last one's first paint over the first one's as the ratio. A bare page (one line of text on
 // the page's dark background) runs beside them as the browser's own floor in the same run.
