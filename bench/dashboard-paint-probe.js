@@ -1,8 +1,8 @@
 // Run in the page before its app renders (the first-paint benches inject it): notes when the
 // Dashboard's title first enters the document and when the frame that first holds it has been
-// laid out, just before its paint. Marks the title
-// for Element Timing where the browser has it. Returns null until the page's root exists, then
-// whether the Dashboard was already there (too late to time it).
+// laid out, just before its paint, and marks the title for Element Timing where the browser has
+// it. Returns null until the page's root exists, then whether the Dashboard was already there
+// (too late to time it).
 (() => {
   if (!document.getElementById('root') && document.readyState !== 'loading') return null
   if (globalThis.__kvDashboard) return globalThis.__kvDashboard.late
