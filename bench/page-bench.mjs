@@ -1,6 +1,6 @@
 // What the browser benchmarks share: an entry module bundled with the page's esbuild, served
 // beside an empty page, and the median and p95 of a list of times.
-import { mkdtempSync, writeFileSync } from 'node:fs'
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs'
 import { createRequire } from 'node:module'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
@@ -58,3 +58,9 @@ export function stats(values) {
   const at = (q) => v[Math.min(v.length - 1, Math.floor(q * v.length))]
   return { median: at(0.5), p95: at(0.95) }
 }
+
+/**
+ * The script that times the Dashboard's first painted frame (dashboard-paint-probe.js), as one
+ * expression: run it in the page before the app renders, read globalThis.__kvDashboard after.
+ */
+export const DASHBOARD_PROBE = readFileSync(join(here, 'dashboard-paint-probe.js'), 'utf8').replace(/^\/\/.*\n/gm, '').trim()

@@ -493,6 +493,20 @@ def test_page_comes_from_the_embedded_assets(d, app, home):
         w.onmessage = (e) => done(e.data); w.onerror = () => done('refused'); setTimeout(() => done('no answer'), 3000);""",
                                   "args": []})
     assert worker == "1,234.5", worker
+    # The page as served holds the first view the web view draws before any script, its logo served
+    # by the embedded origin under the policy; the app's first render left nothing of it.
+    first_view = d.s("POST", "/execute/async", {"script": """
+        const done = arguments[0];
+        fetch(new URL('/', location.href)).then((r) => r.text()).then((html) => {
+            const page = new DOMParser().parseFromString(html, 'text/html');
+            const src = page.querySelector('#root > .kv-first-view img')?.getAttribute('src');
+            if (!src) return done('no first view');
+            const img = new Image();
+            img.onload = () => done([src, img.naturalWidth, document.querySelectorAll('.kv-first-view').length]);
+            img.onerror = () => done('refused');
+            img.src = src;
+        }, (e) => done(String(e)));""", "args": []})
+    assert first_view == ["/brand/kv-logo.png", 600, 0], first_view
 
 
 def test_command_round_trip(d, app, home):

@@ -7,15 +7,21 @@ const pageDir = join(__dirname, '..', '..')
 describe('entry document', () => {
   const html = readFileSync(join(pageDir, 'index.html'), 'utf8')
 
-  it('declares the language, the icon, the viewport, the title and one empty root', () => {
+  it('declares the language, the icon, the viewport, the title and a root holding only the first view', () => {
     expect(html).toMatch(/<html lang="en">/)
     expect(html).toMatch(/<meta charset="UTF-8" \/>/)
     expect(html).toMatch(/<link rel="icon" type="image\/png" href="\/brand\/kv-logo.png" \/>/)
     expect(html).toMatch(/<meta name="viewport" content="width=device-width, initial-scale=1.0" \/>/)
     expect(html).toMatch(/<title>Kestrelvane v1<\/title>/)
     expect(html.match(/<script type="module"/g)).toHaveLength(1)
-    const body = html.slice(html.indexOf('<body>') + 6, html.indexOf('</body>')).replace(/<script[^>]*><\/script>/, '')
-    expect(body.trim()).toBe('<div id="root"></div>')
+    const body = html
+      .slice(html.indexOf('<body>') + 6, html.indexOf('</body>'))
+      .replace(/<script[^>]*><\/script>/, '')
+      .replace(/<!--[^]*?-->/g, '')
+    // The logo and the product's name, which is never translated, and nothing that could be clicked.
+    expect(body.trim()).toBe(
+      '<div id="root"><div class="kv-first-view" dir="ltr"><img src="/brand/kv-logo.png" width="96" height="96" alt="" /><span translate="no">Kestrelvane v1</span></div></div>',
+    )
   })
 })
 
