@@ -50,6 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto again = kv::lib::read_command_args(name, *args);
   KV_FUZZ_CHECK(outcome(*again) == outcome(*read), outcome(*read) + " then " + outcome(*again));
 
+  // Reading arguments given away (values taken, not copied) reads the same: no key is read twice.
+  Json owned = *args;
+  auto taken = kv::lib::read_command_args(name, std::move(owned));
+  KV_FUZZ_CHECK(outcome(*taken) == outcome(*read), outcome(*read) + " then, taking, " + outcome(*taken));
+
   // Members no command reads change nothing.
   if (args->is_object()) {
     Json more = *args;

@@ -61,5 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ReplyText reply{std::string(line), timing};
   const std::string after = verdict(tick ? tick_answer_text(reply, read) : chart_answer_text(reply, read));
   KV_FUZZ_CHECK(before == after, before + "\n!=\n" + after);
+
+  // The same with the line's value handed on from where the worker's check read it.
+  auto document = std::make_shared<kv::json::Document>();
+  CheckedLine kept = check_reply_text(line, kChartReplyLimit, op, id, document.get());
+  KV_FUZZ_CHECK(kept.kind == fast.kind && kept.code == fast.code, kept.code + " != " + fast.code);
+  if (kept.root) {
+    const ReplyText handed{std::string(line), timing, document, kept.root};
+    const std::string from_root =
+        verdict(tick ? tick_answer_text(handed, read) : chart_answer_text(handed, read));
+    KV_FUZZ_CHECK(from_root == after, after + "\n!=\n" + from_root);
+  }
   return 0;
 }

@@ -33,6 +33,12 @@ bool read_count(const json::Json& v, std::uint64_t& out) {
 
 Args::Args(std::string command, const json::Json& object) : command_(std::move(command)), object_(object) {}
 
+Args Args::taking(std::string command, json::Json& object) {
+  Args args(std::move(command), object);
+  args.taking_ = true;
+  return args;
+}
+
 const json::Json* Args::find(const char* key) const {
   if (!object_.is_object()) return nullptr;
   auto it = object_.find(key);
@@ -142,7 +148,10 @@ std::vector<std::uint64_t> Args::counts(const char* key) const {
 }
 
 json::Json Args::any(const char* key) const {
-  return required(key);
+  const json::Json& v = required(key);
+  // A large value (a cache document, a context) is not copied where the caller gave it away.
+  if (taking_) return std::move(const_cast<json::Json&>(v));
+  return v;
 }
 
 std::vector<const json::Json*> Args::record_fields(const char* key, const json::Json& v,

@@ -23,6 +23,9 @@ std::string expected_reason(const char* what, const json::Json& found);
 class Args {
  public:
   Args(std::string command, const json::Json& object);
+  // Over arguments the reader may take: `any` then moves a value out instead of copying it, so
+  // each key is read once.
+  static Args taking(std::string command, json::Json& object);
 
   const std::string& command() const { return command_; }
 
@@ -67,6 +70,7 @@ class Args {
 
   std::string command_;
   const json::Json& object_;
+  bool taking_ = false;  // object_ is the caller's own, not const
 };
 
 // Field readers for records; each throws std::invalid_argument with a reason.

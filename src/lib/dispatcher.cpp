@@ -157,8 +157,10 @@ const std::array<Command, 39> kCommands = {{
        auto symbol = a.text("symbol");
        auto timeframe = a.text("timeframe");
        auto generation = a.count("sessionGeneration");
-       return [context = std::move(context), symbol, timeframe, generation](CommandContext& c) {
-         return session::read_mt5_tick(c, context, symbol, timeframe, generation);
+       // A body runs once: it hands its arguments over to the read.
+       return [context = std::move(context), symbol = std::move(symbol), timeframe = std::move(timeframe),
+               generation](CommandContext& c) mutable {
+         return session::read_mt5_tick(c, std::move(context), std::move(symbol), std::move(timeframe), generation);
        };
      }},
     {"read_mt5_chart", CommandKind::Async,
@@ -168,8 +170,10 @@ const std::array<Command, 39> kCommands = {{
        auto timeframe = a.text("timeframe");
        auto generation = a.count("sessionGeneration");
        auto before = a.optional_count("beforeTimestamp");
-       return [context = std::move(context), symbol, timeframe, generation, before](CommandContext& c) {
-         return session::read_mt5_chart(c, context, symbol, timeframe, generation, before);
+       return [context = std::move(context), symbol = std::move(symbol), timeframe = std::move(timeframe), generation,
+               before](CommandContext& c) mutable {
+         return session::read_mt5_chart(c, std::move(context), std::move(symbol), std::move(timeframe), generation,
+                                        before);
        };
      }},
     {"read_mt5_chart_symbols", CommandKind::Async,
@@ -384,9 +388,10 @@ const Command* find_command(std::string_view name) {
   return nullptr;
 }
 
-void run(App& app, const Command& command, const platform::CommandCall& call) {
+// The call's arguments are read once, and values are taken out of them.
+void run(App& app, const Command& command, platform::CommandCall& call) {
   CommandContext ctx{app, call.window};
-  Args args(std::string(command.name), call.args);
+  Args args = Args::taking(std::string(command.name), call.args);
   Answer answer;
   try {
     answer = command.read(args)(ctx);
@@ -417,16 +422,28 @@ std::vector<std::string_view> command_names() {
   return names;
 }
 
-std::optional<ReadCommand> read_command_args(std::string_view name, const json::Json& args) {
+namespace {
+
+std::optional<ReadCommand> read_with(std::string_view name, const std::function<Args(std::string)>& args) {
   const Command* command = find_command(name);
   if (!command) return std::nullopt;
   ReadCommand out;
   try {
-    out.body = command->read(Args(std::string(command->name), args));
+    out.body = command->read(args(std::string(command->name)));
   } catch (const core::ArgError& e) {
     out.rejection = e.what();
   }
   return out;
+}
+
+}  // namespace
+
+std::optional<ReadCommand> read_command_args(std::string_view name, const json::Json& args) {
+  return read_with(name, [&](std::string command) { return Args(std::move(command), args); });
+}
+
+std::optional<ReadCommand> read_command_args(std::string_view name, json::Json&& args) {
+  return read_with(name, [&](std::string command) { return Args::taking(std::move(command), args); });
 }
 
 bool invoke_handler(App& app, platform::CommandCall call) {
@@ -435,7 +452,7 @@ bool invoke_handler(App& app, platform::CommandCall call) {
   if (command->kind == CommandKind::Sync) {
     run(app, *command, call);
   } else {
-    core::Runtime::get().spawn([&app, command, call = std::move(call)] { run(app, *command, call); });
+    core::Runtime::get().spawn([&app, command, call = std::move(call)]() mutable { run(app, *command, call); });
   }
   return true;
 }

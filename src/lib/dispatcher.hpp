@@ -38,5 +38,7 @@ std::vector<std::string_view> command_names();
 // Reads `args` as the dispatcher does for the command `name`, in the table's order, and runs
 // nothing. Nothing for an unknown name.
 std::optional<ReadCommand> read_command_args(std::string_view name, const json::Json& args);
+// The same over arguments given away, as a call's own are read: values are taken out of them.
+std::optional<ReadCommand> read_command_args(std::string_view name, json::Json&& args);
 
 }  // namespace kv::lib

@@ -9,9 +9,12 @@ namespace kv::session {
 namespace {
 
 // Follows links: a folder, a dangling link or anything unreadable does not count.
-bool regular_file_at(const std::filesystem::path& path) {
+bool regular_file_at(const char* path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+bool regular_file_at(const std::filesystem::path& path) {
+  return regular_file_at(path.c_str());
 }
 
 }  // namespace
@@ -26,12 +29,28 @@ Result<std::filesystem::path> resolve_connector_script(std::string_view relative
   return resolve_connector_script(resource_folder(), relative);
 }
 
+Result<std::string> find_connector_script(const std::optional<std::filesystem::path>& resources,
+                                          std::string_view relative) {
+  if (!resources) return Error{"script_resource_missing"};
+  // Joined as text, as `/` would join them, without taking the path apart on every request.
+  std::string script;
+  if (!relative.empty() && relative.front() == '/') {
+    script = (*resources / std::filesystem::path(relative)).native();
+  } else {
+    script.reserve(resources->native().size() + 1 + relative.size());
+    script = resources->native();
+    if (!script.empty() && script.back() != '/') script.push_back('/');
+    script.append(relative);
+  }
+  if (!regular_file_at(script.c_str())) return Error{"script_resource_missing"};
+  return script;
+}
+
 Result<std::filesystem::path> resolve_connector_script(const std::optional<std::filesystem::path>& resources,
                                                        std::string_view relative) {
-  if (!resources) return Error{"script_resource_missing"};
-  std::filesystem::path script = *resources / std::filesystem::path(relative);
-  if (!regular_file_at(script)) return Error{"script_resource_missing"};
-  return script;
+  auto script = find_connector_script(resources, relative);
+  if (!script) return Error{script.error()};
+  return std::filesystem::path(std::move(*script));
 }
 
 Result<ConnectorCommand> python_command(const std::filesystem::path& script) {
@@ -57,7 +76,7 @@ std::optional<std::string> validate_terminal_path(std::string_view raw) {
   if (trimmed.front() != '/') return std::string(kTerminalPathRequired);
   std::string_view name = trimmed.substr(trimmed.rfind('/') + 1);
   if (!text::equals_ascii_ci(name, "terminal64.exe")) return std::string(kTerminalPathNotTerminal);
-  if (!regular_file_at(std::filesystem::path(std::string(trimmed)))) return std::string(kTerminalPathMissing);
+  if (!regular_file_at(std::string(trimmed).c_str())) return std::string(kTerminalPathMissing);
   return std::nullopt;
 }
 

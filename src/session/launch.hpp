@@ -46,6 +46,9 @@ std::optional<std::filesystem::path> resource_folder();
 Result<std::filesystem::path> resolve_connector_script(std::string_view relative);
 Result<std::filesystem::path> resolve_connector_script(const std::optional<std::filesystem::path>& resources,
                                                        std::string_view relative);
+// The same check, the path given as text.
+Result<std::string> find_connector_script(const std::optional<std::filesystem::path>& resources,
+                                          std::string_view relative);
 
 // The interpreter with "-B" and the already resolved script; callers append their arguments.
 // "script_resource_missing" without a resource folder, "invalid_python_interpreter" when the

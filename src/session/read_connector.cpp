@@ -142,6 +142,35 @@ class LineSender {
   std::shared_ptr<LineQueue> queue_;
 };
 
+// Documents that reply lines are read into and handed on with them; each comes back once the
+// answer's writer lets go of it, so that its buffers serve the next line.
+class DocumentPool : public std::enable_shared_from_this<DocumentPool> {
+ public:
+  std::shared_ptr<json::Document> take() {
+    std::unique_ptr<json::Document> doc;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!spare_.empty()) {
+        doc = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    if (!doc) doc = std::make_unique<json::Document>();
+    return std::shared_ptr<json::Document>(doc.release(),
+                                           [pool = shared_from_this()](json::Document* d) { pool->give_back(d); });
+  }
+
+ private:
+  static constexpr std::size_t kKept = 4;
+  void give_back(json::Document* d) {
+    std::unique_ptr<json::Document> doc(d);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spare_.size() < kKept) spare_.push_back(std::move(doc));
+  }
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<json::Document>> spare_;
+};
+
 // What a job answers: the answer object, or the reply line for a job that asked for it.
 struct JobAnswer {
   Json value;
@@ -422,8 +451,11 @@ class ReadWorker {
     // answer object.
     CheckedLine checked;
     ReplyLine reply;
+    std::shared_ptr<json::Document> document;
     if (job.as_text) {
-      checked = check_reply_text(awaited.line, job.output_limit, job.op, job.request_id);
+      // A short line is read into a document of its own, handed on with it to the answer's writer.
+      if (awaited.line.size() <= kHandedDocumentBytes) document = documents_->take();
+      checked = check_reply_text(awaited.line, job.output_limit, job.op, job.request_id, document.get());
     } else {
       reply = check_reply_line(awaited.line, job.output_limit, job.op, job.request_id);
       checked.kind = reply.kind;
@@ -436,8 +468,10 @@ class ReadWorker {
     if (checked.kind == ReplyLine::Kind::refusal) return Error{checked.code};
     const auto trip = Clock::now() - trip_start;
     if (job.as_text) {
+      if (!checked.root) document.reset();
       return JobAnswer{Json(), ReplyText{std::move(awaited.line),
-                                         reply_timing(queued, trip, checked.serve_ms, checked.read_ms)}};
+                                         reply_timing(queued, trip, checked.serve_ms, checked.read_ms),
+                                         std::move(document), checked.root}};
     }
     Json answer = std::move(reply.reply);
     Json timing = read_timing(queued, trip, answer);
@@ -586,6 +620,7 @@ class ReadWorker {
   CommandBuilder builder_;
   std::shared_ptr<WorkerFlags> flags_;
   std::optional<ReadChild> child_;
+  std::shared_ptr<DocumentPool> documents_ = std::make_shared<DocumentPool>();
 };
 
 struct ReadConnectorWorker {
@@ -677,23 +712,22 @@ struct SessionRegistry::Answered {
 };
 
 Result<Json> SessionRegistry::read_connector_request(const std::string& terminal_path, std::string_view op,
-                                                     const Json& params, std::size_t output_limit) {
-  auto answered = request(terminal_path, op, params, output_limit, false);
+                                                     Json params, std::size_t output_limit) {
+  auto answered = request(terminal_path, op, std::move(params), output_limit, false);
   if (!answered) return Error{answered.error()};
   return std::move(answered->answer.value);
 }
 
 Result<ReplyText> SessionRegistry::read_connector_reply(const std::string& terminal_path, std::string_view op,
-                                                        const Json& params, std::size_t output_limit) {
-  auto answered = request(terminal_path, op, params, output_limit, true);
+                                                        Json params, std::size_t output_limit) {
+  auto answered = request(terminal_path, op, std::move(params), output_limit, true);
   if (!answered) return Error{answered.error()};
   return std::move(answered->answer.text);
 }
 
 Result<SessionRegistry::Answered> SessionRegistry::request(const std::string& terminal_path, std::string_view op,
-                                                           const Json& params, std::size_t output_limit,
-                                                           bool as_text) {
-  auto script = resolve_connector_script(options_.resources(), kReadConnectorScript);
+                                                           Json params, std::size_t output_limit, bool as_text) {
+  auto script = find_connector_script(options_.resources(), kReadConnectorScript);
   if (!script) return Error{script.error()};
 
   std::shared_ptr<SessionHandle> handle;
@@ -705,7 +739,7 @@ Result<SessionRegistry::Answered> SessionRegistry::request(const std::string& te
     if (it == map.end()) {
       handle = std::make_shared<SessionHandle>();
       handle->terminal_path = terminal_path;
-      handle->command_builder = [resources = options_.resources, script = *script,
+      handle->command_builder = [resources = options_.resources, script = std::filesystem::path(*script),
                                  terminal_path]() -> Result<ConnectorCommand> {
         auto command = python_command(resources(), script);
         if (command) command->args.push_back(terminal_path);
@@ -719,7 +753,7 @@ Result<SessionRegistry::Answered> SessionRegistry::request(const std::string& te
 
   if (!is_read_op(op) || !params.is_object()) return Error{"request_invalid"};
   std::string request_id = next_request_id();
-  Json request = build_connector_request(params, terminal_path, request_id, op);
+  Json request = build_connector_request(std::move(params), terminal_path, request_id, op);
   const auto enqueued = Clock::now();
   const auto deadline = enqueued + options_.read_deadline;
 

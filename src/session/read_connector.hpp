@@ -44,7 +44,12 @@ class SessionHandle;
 struct ReplyText {
   std::string line;  // as read, line ending included
   ReplyTiming timing;
+  // Where the worker's check read the line in place (lines up to kHandedDocumentBytes), its value
+  // there: the answer is written from it without reading the line a second time.
+  std::shared_ptr<const json::Document> document;
+  std::optional<json::DomValue> root;
 };
+inline constexpr std::size_t kHandedDocumentBytes = 65536;
 
 class SessionRegistry {
  public:
@@ -58,11 +63,12 @@ class SessionRegistry {
   // (an object) to the terminal's read connector, starting it when none runs, and waits for the
   // answer: the reply without requestId, op and connector, with `timing` added. Errors: the
   // connector's own code from a refusal, or a code of the launch, the protocol or the worker.
-  Result<json::Json> read_connector_request(const std::string& terminal_path, std::string_view op,
-                                            const json::Json& params, std::size_t output_limit);
+  // `params` becomes the request line's object.
+  Result<json::Json> read_connector_request(const std::string& terminal_path, std::string_view op, json::Json params,
+                                            std::size_t output_limit);
   // The same request, its answer handed back as the reply line.
-  Result<ReplyText> read_connector_reply(const std::string& terminal_path, std::string_view op,
-                                         const json::Json& params, std::size_t output_limit);
+  Result<ReplyText> read_connector_reply(const std::string& terminal_path, std::string_view op, json::Json params,
+                                         std::size_t output_limit);
 
   // Tells the running worker of a terminal path, if there is one, that a request for it follows
   // within moments (after a hand-off to another thread), so that it waits for it awake.
@@ -83,7 +89,7 @@ class SessionRegistry {
   // The registered session of a terminal path; nothing without one or with a failed lock.
   std::shared_ptr<SessionHandle> find_session(const std::string& terminal_path);
   struct Answered;
-  Result<Answered> request(const std::string& terminal_path, std::string_view op, const json::Json& params,
+  Result<Answered> request(const std::string& terminal_path, std::string_view op, json::Json params,
                            std::size_t output_limit, bool as_text);
 
   RegistryOptions options_;

@@ -18,9 +18,9 @@ bool is_read_op(std::string_view op) {
   return op == "tick" || op == "chart" || op == "symbols" || op == "account" || op == "ping";
 }
 
-Json build_connector_request(const Json& params, const std::string& terminal_path, const std::string& request_id,
+Json build_connector_request(Json params, const std::string& terminal_path, const std::string& request_id,
                              std::string_view op) {
-  Json request = params.is_object() ? params : Json::object();
+  Json request = params.is_object() ? std::move(params) : Json::object();
   request["terminalPath"] = terminal_path;
   request["requestId"] = request_id;
   request["op"] = std::string(op);
@@ -122,18 +122,18 @@ std::string connector_error_code(const json::DomValue& reply) {
 }  // namespace
 
 CheckedLine check_reply_text(std::string_view line, std::size_t limit, std::string_view op,
-                             const std::optional<std::string>& request_id) {
-  auto fatal = [](std::string code) { return CheckedLine{ReplyLine::Kind::fatal, std::move(code), {}, {}}; };
+                             const std::optional<std::string>& request_id, json::Document* into) {
+  auto fatal = [](std::string code) { return CheckedLine{ReplyLine::Kind::fatal, std::move(code), {}, {}, {}}; };
   std::string_view text = line;
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
   if (text.empty()) return fatal("connector_json_invalid");
   if (text.size() > limit) return fatal("connector_output_too_large");
   std::optional<json::Document> large;
-  auto root = json::document_for(text.size(), large).read(text);
+  auto root = (into ? *into : json::document_for(text.size(), large)).read(text);
   if (!root) {
     // What simdjson does not read, the general reader judges.
     ReplyLine checked = check_reply_line(line, limit, op, request_id);
-    CheckedLine out{checked.kind, std::move(checked.code), {}, {}};
+    CheckedLine out{checked.kind, std::move(checked.code), {}, {}, {}};
     if (checked.kind == ReplyLine::Kind::answer) {
       const Json* connector = member_of(checked.reply, "connector");
       out.serve_ms = non_negative_number(connector && connector->is_object() ? member_of(*connector, "serveMs") : nullptr);
@@ -148,9 +148,11 @@ CheckedLine check_reply_text(std::string_view line, std::size_t limit, std::stri
     return fatal("connector_failed");
   }
   if (root->member("op").text() != std::optional<std::string_view>(op)) return fatal("connector_failed");
-  if (!root->member("ok").is_true()) return CheckedLine{ReplyLine::Kind::refusal, connector_error_code(*root), {}, {}};
+  if (!root->member("ok").is_true()) {
+    return CheckedLine{ReplyLine::Kind::refusal, connector_error_code(*root), {}, {}, {}};
+  }
   return CheckedLine{ReplyLine::Kind::answer, {}, non_negative_number(root->member("connector").member("serveMs")),
-                     non_negative_number(root->member("readDurationMs"))};
+                     non_negative_number(root->member("readDurationMs")), into ? root : std::nullopt};
 }
 
 ReplyTiming reply_timing(std::chrono::steady_clock::duration queue, std::chrono::steady_clock::duration round_trip,

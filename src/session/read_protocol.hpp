@@ -3,6 +3,7 @@
 // direction, strictly in turn. The host writes a request, the connector answers it with one reply
 // carrying the same requestId and op.
 #include "core/json.hpp"
+#include "core/json_document.hpp"
 #include "session/result.hpp"
 
 #include <chrono>
@@ -32,7 +33,7 @@ std::string next_request_id();
 bool is_read_op(std::string_view op);
 
 // The request line's object: `params` with terminalPath, requestId and op set on top.
-json::Json build_connector_request(const json::Json& params, const std::string& terminal_path,
+json::Json build_connector_request(json::Json params, const std::string& terminal_path,
                                    const std::string& request_id, std::string_view op);
 
 // The reply's `error` when it is 1 to 64 of 0-9, "_" and a-z; else "connector_failed".
@@ -67,9 +68,12 @@ struct CheckedLine {
   std::string code;  // with refusal and fatal
   std::optional<double> serve_ms;
   std::optional<double> read_ms;
+  // With `into`: an answer's value where it was read, valid while that document is not read again.
+  std::optional<json::DomValue> root;
 };
+// `into`, when given, is the document the line is read into instead of the thread's own.
 CheckedLine check_reply_text(std::string_view line, std::size_t limit, std::string_view op,
-                             const std::optional<std::string>& request_id);
+                             const std::optional<std::string>& request_id, json::Document* into = nullptr);
 
 // The timing the host adds to every answer, as numbers.
 struct ReplyTiming {

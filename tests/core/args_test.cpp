@@ -94,6 +94,21 @@ TEST(Args, RecordsAsObjectOrArray) {
   EXPECT_NE(failure_of([&] { args.record<Key>("str", {"a", "b"}, read); }), "");
 }
 
+// The dispatcher's reader takes large values out of the call's own arguments instead of copying
+// them; over arguments it does not own it copies, and both read the same values and failures.
+TEST(Args, TakingMovesValuesOutAndReadsAlike) {
+  const Json original = *json::parse(R"({"context":{"login":5,"server":"S"},"symbol":"EURUSD","n":-1})");
+  Json owned = original;
+  Args taking = Args::taking("read_mt5_tick", owned);
+  Args reading("read_mt5_tick", original);
+  EXPECT_TRUE(json::identical(taking.any("context"), reading.any("context")));
+  EXPECT_TRUE(owned["context"].is_null());  // taken, not copied
+  EXPECT_EQ(original["context"]["login"], 5);
+  EXPECT_EQ(taking.text("symbol"), reading.text("symbol"));
+  EXPECT_EQ(failure_of([&] { taking.count("n"); }), failure_of([&] { reading.count("n"); }));
+  EXPECT_EQ(failure_of([&] { taking.any("missing"); }), failure_of([&] { reading.any("missing"); }));
+}
+
 TEST(Args, NonObjectArgumentsHaveNoKeys) {
   Json arr = Json::array({1});
   Args a("cmd", arr);

@@ -36,7 +36,8 @@ TEST(Assets, EntryDocument) {
   auto html = embedded_assets().lookup("/index.html");
   ASSERT_TRUE(html);
   EXPECT_NE(html->find("<title>Kestrelvane v1</title>"), std::string::npos);
-  EXPECT_NE(html->find("<div id=\"root\"></div>"), std::string::npos);
+  // The mount point; it may hold a first view that the app replaces.
+  EXPECT_NE(html->find("<div id=\"root\">"), std::string::npos);
   EXPECT_NE(html->find("type=\"module\""), std::string::npos);
 }
 

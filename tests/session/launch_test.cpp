@@ -37,6 +37,25 @@ TEST(ResolveConnectorScript, AcceptsOnlyAnExistingRegularFile) {
   EXPECT_EQ(resolve_connector_script(std::nullopt, "mt5/real.py").error(), "script_resource_missing");
 }
 
+// The registry's per-request check joins the folder and the script as text: the same path as `/`
+// gives, whether the folder ends in a separator or the script is named absolutely.
+TEST(ResolveConnectorScript, TheTextJoinIsThePathJoin) {
+  ResourceFolder res;
+  fs::create_directories(res.path() / "mt5");
+  kvtest::write_file(res.path() / "mt5" / "real.py", "");
+  const std::string absolute = (res.path() / "mt5" / "real.py").native();
+  for (const fs::path& folder : {res.path(), fs::path(res.path().native() + "/")}) {
+    for (const std::string& relative : {std::string("mt5/real.py"), absolute}) {
+      auto text = find_connector_script(folder, relative);
+      ASSERT_TRUE(text.ok()) << folder << " " << relative;
+      EXPECT_EQ(*text, (folder / relative).native());
+      EXPECT_EQ(*resolve_connector_script(folder, relative), folder / relative);
+    }
+  }
+  EXPECT_EQ(find_connector_script(res.path(), "mt5/missing.py").error(), "script_resource_missing");
+  EXPECT_EQ(find_connector_script(std::nullopt, "mt5/real.py").error(), "script_resource_missing");
+}
+
 TEST(PythonCommand, BuildsInterpreterMinusBAndScript) {
   ResourceFolder res;
   res.with_interpreter();

@@ -75,6 +75,29 @@ TEST_F(ReadConnector, AnAnswerLosesItsEnvelopeAndCarriesTiming) {
   EXPECT_GE(timing["natvMs"].get<double>(), 0.0);
 }
 
+// A short reply line comes with its value where the worker's check read it, and that value stays
+// whole while later requests are read; a long one comes as its text alone.
+TEST_F(ReadConnector, AReplyLineComesWithTheValueTheCheckRead) {
+  SessionRegistry registry(options());
+  const std::string path = terminal("main");
+  auto first = registry.read_connector_reply(path, "tick", {{"symbol", "EURUSD"}}, kTickReplyLimit);
+  ASSERT_TRUE(first.ok()) << first.error();
+  ASSERT_TRUE(first->root && first->document);
+  auto second = registry.read_connector_reply(path, "tick", {{"symbol", "GBPUSD"}}, kTickReplyLimit);
+  ASSERT_TRUE(second.ok()) << second.error();
+  ASSERT_TRUE(second->root);
+  EXPECT_EQ(first->root->member("request").member("symbol").text(), std::optional<std::string_view>("EURUSD"));
+  EXPECT_EQ(second->root->member("request").member("symbol").text(), std::optional<std::string_view>("GBPUSD"));
+  // The line feed counts towards the limit.
+  for (auto [size, handed] : {std::pair{kHandedDocumentBytes - 1, true}, std::pair{kHandedDocumentBytes, false}}) {
+    auto sized = registry.read_connector_reply(path, "tick", {{"act", "size"}, {"size", size}}, kTickReplyLimit);
+    ASSERT_TRUE(sized.ok()) << sized.error();
+    EXPECT_EQ(sized->line.size(), size + 1);
+    EXPECT_EQ(sized->root.has_value(), handed) << size;
+    EXPECT_EQ(sized->document != nullptr, handed) << size;
+  }
+}
+
 TEST_F(ReadConnector, RefusalsKeepTheConnector) {
   SessionRegistry registry(options());
   const std::string path = terminal("main");

@@ -330,6 +330,8 @@ Result<std::string> general(const ReplyText& reply, Shape shape) {
 
 template <class Text, class Shape>
 Result<std::string> answer_text(const ReplyText& reply, Text text, Shape shape) {
+  // Read already by the worker's check: the same value as reading the line here would give.
+  if (reply.root) return text(*reply.root, reply.timing);
   std::optional<json::Document> large;
   auto root = json::document_for(reply.line.size(), large).read(reply.line);
   if (!root) return general(reply, shape);

@@ -9,10 +9,11 @@
 
 namespace kv::session {
 
-core::Answer read_mt5_tick(CommandContext& ctx, const json::Json& context, const std::string& symbol,
-                           const std::string& timeframe, std::uint64_t session_generation);
-core::Answer read_mt5_chart(CommandContext& ctx, const json::Json& context, const std::string& symbol,
-                            const std::string& timeframe, std::uint64_t session_generation,
+// The arguments are taken over: the read keeps them until its answer is written.
+core::Answer read_mt5_tick(CommandContext& ctx, json::Json context, std::string symbol, std::string timeframe,
+                           std::uint64_t session_generation);
+core::Answer read_mt5_chart(CommandContext& ctx, json::Json context, std::string symbol, std::string timeframe,
+                            std::uint64_t session_generation,
                             std::optional<std::uint64_t> before_timestamp);
 
 }  // namespace kv::session

@@ -3,28 +3,44 @@
 #include "session/chart/answer_text.hpp"
 #include "session/chart/read_frame.hpp"
 
+#include <memory>
+
 namespace kv::session {
 
 using json::Json;
 
-Result<MarketTextBody> begin_tick(const SessionServices& s, const ChartRead& read) {
+namespace {
+
+// The read's arguments, shared by its checks, its blocking body and its answer's writer.
+std::shared_ptr<const ChartRead> shared_read(ChartRead read) {
+  return std::make_shared<const ChartRead>(std::move(read));
+}
+std::shared_ptr<const Json> context_of(const std::shared_ptr<const ChartRead>& read) {
+  return {read, &read->context};
+}
+
+}  // namespace
+
+Result<MarketTextBody> begin_tick(const SessionServices& s, ChartRead read) {
   if (Status input = validate_chart_input(read.symbol, read.timeframe, read.generation, std::nullopt); !input) {
     return Error{input.error()};
   }
   auto invocation = tick_invocation(read.context, read.symbol, read.timeframe, read.generation);
   if (!invocation) return Error{invocation.error()};
-  return begin_market_text_read(s, read.context, std::move(*invocation),
-                                [read](const ReplyText& reply) { return tick_answer_text(reply, read); });
+  auto shared = shared_read(std::move(read));
+  return begin_market_text_read(s, context_of(shared), std::move(*invocation),
+                                [shared](const ReplyText& reply) { return tick_answer_text(reply, *shared); });
 }
 
-Result<MarketTextBody> begin_chart(const SessionServices& s, const ChartRead& read) {
+Result<MarketTextBody> begin_chart(const SessionServices& s, ChartRead read) {
   if (Status input = validate_chart_input(read.symbol, read.timeframe, read.generation, read.cursor); !input) {
     return Error{input.error()};
   }
   auto invocation = chart_invocation(read.context, read.symbol, read.timeframe, read.generation, read.cursor);
   if (!invocation) return Error{invocation.error()};
-  return begin_market_text_read(s, read.context, std::move(*invocation),
-                                [read](const ReplyText& reply) { return chart_answer_text(reply, read); });
+  auto shared = shared_read(std::move(read));
+  return begin_market_text_read(s, context_of(shared), std::move(*invocation),
+                                [shared](const ReplyText& reply) { return chart_answer_text(reply, *shared); });
 }
 
 namespace {

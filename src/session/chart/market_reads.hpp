@@ -15,8 +15,8 @@ Result<json::Json> read_chart(const SessionServices& s, const ChartRead& read);
 
 // Their front halves: the checks and the admission, then the blocking body, which writes the
 // reply's text straight from the connector's reply line.
-Result<MarketTextBody> begin_tick(const SessionServices& s, const ChartRead& read);
-Result<MarketTextBody> begin_chart(const SessionServices& s, const ChartRead& read);
+Result<MarketTextBody> begin_tick(const SessionServices& s, ChartRead read);
+Result<MarketTextBody> begin_chart(const SessionServices& s, ChartRead read);
 
 // A command's answer from a front half: its error, or the body run on the blocking pool, which
 // answers from there.

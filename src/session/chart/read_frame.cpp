@@ -98,8 +98,13 @@ Result<ReadRequest> read_request_from_invocation(const ConnectorInvocation& invo
     auto login = parse_decimal(a[1]);
     auto generation = parse_decimal(a[5]);
     if (!login || !generation) return invalid;
-    Json params{
-        {"login", *login}, {"server", a[2]}, {"symbol", a[3]}, {"timeframe", a[4]}, {"generation", *generation}};
+    // Set member by member: a braced list would build every member twice.
+    Json params = Json::object();
+    params["generation"] = *generation;
+    params["login"] = *login;
+    params["server"] = a[2];
+    params["symbol"] = a[3];
+    params["timeframe"] = a[4];
     if (a.size() == 7 && a[6] == "tick") return ReadRequest{"tick", std::move(params)};
     params["before"] = a.size() == 7 ? parse_decimal(a[6]).value_or(0) : 0;
     return ReadRequest{"chart", std::move(params)};
@@ -118,8 +123,9 @@ namespace {
 // Admission through the gate and the context and terminal-path checks; then the blocking body,
 // which holds the reader while it asks the registry (`ask`) and checks the context again.
 template <class T, class Ask>
-Result<std::function<Result<T>()>> market_read(const SessionServices& s, const Json& context,
+Result<std::function<Result<T>()>> market_read(const SessionServices& s, std::shared_ptr<const Json> shared_context,
                                                ConnectorInvocation invocation, Ask ask) {
+  const Json& context = *shared_context;
   auto admitted = ReaderAdmission::admit(*s.gate);
   if (!admitted) return Error{admitted.error()};
   auto admission = std::make_shared<ReaderAdmission>(std::move(*admitted));
@@ -129,14 +135,15 @@ Result<std::function<Result<T>()>> market_read(const SessionServices& s, const J
   if (auto sentence = validate_terminal_path(*path)) return Error{*sentence};
   // The body reaches the connector's worker after a hand-off to the blocking pool.
   s.registry->expect_request(*path);
-  return std::function<Result<T>()>([&s, context, invocation = std::move(invocation), ask = std::move(ask),
-                                     admission = std::move(admission)]() -> Result<T> {
+  return std::function<Result<T>()>([&s, shared_context = std::move(shared_context), invocation = std::move(invocation),
+                                     ask = std::move(ask), admission = std::move(admission)]() -> Result<T> {
+    const Json& context = *shared_context;
     auto reply = [&]() -> Result<T> {
       auto request = read_request_from_invocation(invocation);
       if (!request) return Error{request.error()};
       const std::string* path = text_of(member(context, "terminalPath"));
       if (!path) return Error{"account_context_invalid"};
-      auto shaped = ask(*path, *request, invocation.output_limit);
+      auto shaped = ask(*path, std::move(*request), invocation.output_limit);
       if (!shaped) return shaped;
       if (Status fresh = s.contexts->check_account_context(context); !fresh) return Error{fresh.error()};
       if (admission->generation_changed()) return Error{"account_context_stale"};
@@ -151,22 +158,23 @@ Result<std::function<Result<T>()>> market_read(const SessionServices& s, const J
 
 Result<MarketReadBody> begin_market_read(const SessionServices& s, const Json& context, ConnectorInvocation invocation,
                                          AnswerShaper shape) {
-  return market_read<Json>(s, context, std::move(invocation),
-                           [&s, shape = std::move(shape)](const std::string& path, const ReadRequest& request,
+  return market_read<Json>(s, std::make_shared<const Json>(context), std::move(invocation),
+                           [&s, shape = std::move(shape)](const std::string& path, ReadRequest request,
                                                           std::size_t limit) -> Result<Json> {
-                             auto answer = s.registry->read_connector_request(path, request.op, request.params, limit);
+                             auto answer =
+                                 s.registry->read_connector_request(path, request.op, std::move(request.params), limit);
                              if (!answer) return answer;
                              return shape(*answer);
                            });
 }
 
-Result<MarketTextBody> begin_market_text_read(const SessionServices& s, const Json& context,
+Result<MarketTextBody> begin_market_text_read(const SessionServices& s, std::shared_ptr<const Json> context,
                                               ConnectorInvocation invocation, TextShaper shape) {
   return market_read<std::string>(
-      s, context, std::move(invocation),
-      [&s, shape = std::move(shape)](const std::string& path, const ReadRequest& request,
+      s, std::move(context), std::move(invocation),
+      [&s, shape = std::move(shape)](const std::string& path, ReadRequest request,
                                      std::size_t limit) -> Result<std::string> {
-        auto reply = s.registry->read_connector_reply(path, request.op, request.params, limit);
+        auto reply = s.registry->read_connector_reply(path, request.op, std::move(request.params), limit);
         if (!reply) return Error{reply.error()};
         return shape(*reply);
       });

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,8 +68,9 @@ using TextShaper = std::function<Result<std::string>(const ReplyText& reply)>;
 // A market read's blocking body that answers with its reply's text.
 using MarketTextBody = std::function<Result<std::string>()>;
 
-// The same for a read whose reply is written from the connector's reply line.
-Result<MarketTextBody> begin_market_text_read(const SessionServices& s, const json::Json& context,
+// The same for a read whose reply is written from the connector's reply line; the context is
+// shared with the shaper rather than copied.
+Result<MarketTextBody> begin_market_text_read(const SessionServices& s, std::shared_ptr<const json::Json> context,
                                               ConnectorInvocation invocation, TextShaper shape);
 
 // The same, with the body run on the blocking pool.
