@@ -170,9 +170,11 @@ class ReadConnector(simtest.SimTestCase):
         self.assertNotIn("levelMoneyBefore", eur)
         self.assertTrue(mt5.initialize(self.term.path))
         self.addCleanup(mt5.shutdown)
+        # Below the Bid and below the open price, wherever the market has gone since the position
+        # opened, so the money at the new stop is a loss.
         bid = mt5.symbol_info_tick("EURUSD").bid
         res = mt5.order_send({"action": mt5.TRADE_ACTION_SLTP, "position": eur["ticket"],
-                              "sl": round(bid - 0.004, 5), "tp": 0})
+                              "sl": round(min(bid, eur["price_open"]) - 0.004, 5), "tp": 0})
         self.assertEqual(res.retcode, mt5.TRADE_RETCODE_DONE)
         after = next(p for p in self.account("current")["positions"]["items"] if p["ticket"] == eur["ticket"])
         contract.record(self, after, contract.POSITION_KEYS)
