@@ -122,11 +122,13 @@ export default defineTests((test) => {
         assert.equal(diagnostic.kind, 'chart-price-crossed')
         assert.equal(diagnostic.tone, 'bell')
         await sleep(1500)
-        const sounding = [...logs.values()].filter((records) => records.some((r) => r?.kind === 'chart-price-crossed' && r.stage !== 'already-logged'))
-        assert.equal(sounding.length, 1, 'one window sounds the crossing')
-        const firedLog = sounding[0]
-        assert.equal(firedLog[0].stage, 'requesting-media')
-        assert.equal(firedLog[0].reason, 'no-audio-context')
+        // The Bid may also reach the other level before its rule is gone: that is a second alert of
+        // its own. Each alert sounds once, in one window; a second window never sounds it again.
+        const alerts = []
+        for (const id of ['up', 'down']) if (await read(a.page, alertKey('chart:' + id))) alerts.push(id)
+        const attempts = [...logs.values()].map((records) => records.filter((r) => r?.kind === 'chart-price-crossed' && r.stage === 'requesting-media'))
+        assert.equal(attempts.flat().length, alerts.length, 'each crossing sounds once: alerts ' + alerts.join(', ') + ', attempts per window ' + attempts.map((r) => r.length).join(', '))
+        for (const records of attempts) for (const r of records) assert.equal(r.reason, 'no-audio-context')
 
         // A time rule two seconds of the broker clock (UTC+2) ahead, fired by the one window left.
         await b.page.close()
