@@ -223,7 +223,6 @@ std::optional<DomValue> Document::read(std::string_view text) {
 }
 
 Document& document_for(std::size_t size, std::optional<Document>& large) {
-  constexpr std::size_t kKeptDocumentBytes = 65536;
   thread_local Document small;
   return size <= kKeptDocumentBytes ? small : large.emplace();
 }

@@ -80,6 +80,10 @@ class Document {
   std::string copy_;
 };
 
+// Texts up to this size are read into documents kept with their buffers for the next text; a
+// larger one gets a document of its own, so that its memory goes with it.
+inline constexpr std::size_t kKeptDocumentBytes = 65536;
+
 // The document to read a text of `size` bytes with: for a small text the calling thread's own,
 // kept with its buffers for the next; for a larger one `large`, made here, so that its memory
 // goes with it.

@@ -49,7 +49,7 @@ struct ReplyText {
   std::shared_ptr<const json::Document> document;
   std::optional<json::DomValue> root;
 };
-inline constexpr std::size_t kHandedDocumentBytes = 65536;
+inline constexpr std::size_t kHandedDocumentBytes = json::kKeptDocumentBytes;
 
 class SessionRegistry {
  public:

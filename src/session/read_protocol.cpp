@@ -96,11 +96,6 @@ double duration_ms(std::chrono::steady_clock::duration d) {
 
 namespace {
 
-const Json* member_of(const Json& object, const char* key) {
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
 std::optional<double> non_negative_number(const Json* v) {
   if (!v || !v->is_number()) return std::nullopt;
   double x = v->get<double>();
@@ -112,6 +107,23 @@ std::optional<double> non_negative_number(const json::DomValue& v) {
   auto x = v.number();
   if (!x || !std::isfinite(*x) || *x < 0) return std::nullopt;
   return x;
+}
+
+// What the timing takes from a reply: connector.serveMs and readDurationMs.
+struct ReplyNumbers {
+  std::optional<double> serve_ms;
+  std::optional<double> read_ms;
+};
+ReplyNumbers reply_numbers(const Json& reply) {
+  const Json* connector = nullptr;
+  const Json* read = nullptr;
+  if (reply.is_object()) {
+    if (auto c = reply.find("connector"); c != reply.end() && c->is_object()) {
+      if (auto s = c->find("serveMs"); s != c->end()) connector = &*s;
+    }
+    if (auto r = reply.find("readDurationMs"); r != reply.end()) read = &*r;
+  }
+  return {non_negative_number(connector), non_negative_number(read)};
 }
 
 // The error-code rule on a reply read in place.
@@ -135,9 +147,9 @@ CheckedLine check_reply_text(std::string_view line, std::size_t limit, std::stri
     ReplyLine checked = check_reply_line(line, limit, op, request_id);
     CheckedLine out{checked.kind, std::move(checked.code), {}, {}, {}};
     if (checked.kind == ReplyLine::Kind::answer) {
-      const Json* connector = member_of(checked.reply, "connector");
-      out.serve_ms = non_negative_number(connector && connector->is_object() ? member_of(*connector, "serveMs") : nullptr);
-      out.read_ms = non_negative_number(member_of(checked.reply, "readDurationMs"));
+      auto numbers = reply_numbers(checked.reply);
+      out.serve_ms = numbers.serve_ms;
+      out.read_ms = numbers.read_ms;
     }
     return out;
   }
@@ -172,15 +184,8 @@ Json timing_json(const ReplyTiming& t) {
 
 Json read_timing(std::chrono::steady_clock::duration queue, std::chrono::steady_clock::duration round_trip,
                  const Json& reply) {
-  const Json* connector = nullptr;
-  const Json* read = nullptr;
-  if (reply.is_object()) {
-    if (auto c = reply.find("connector"); c != reply.end() && c->is_object()) {
-      if (auto s = c->find("serveMs"); s != c->end()) connector = &*s;
-    }
-    if (auto r = reply.find("readDurationMs"); r != reply.end()) read = &*r;
-  }
-  return timing_json(reply_timing(queue, round_trip, non_negative_number(connector), non_negative_number(read)));
+  auto numbers = reply_numbers(reply);
+  return timing_json(reply_timing(queue, round_trip, numbers.serve_ms, numbers.read_ms));
 }
 
 }  // namespace kv::session
