@@ -37,8 +37,7 @@ struct Startup {
 void* assemble(void* data) {
   kv::core::set_thread_name("app-description");
   try {
-    // The window icon is decoded apart, while the web view starts (window_icon_decoding).
-    static_cast<Startup*>(data)->description = kv::lib::assemble_description(false);
+    static_cast<Startup*>(data)->description = kv::lib::assemble_description();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kestrelvane: the application description could not be assembled: %s\n", e.what());
     std::abort();

@@ -96,7 +96,7 @@ std::optional<WindowIcon> load_default_window_icon(const AssetTable& assets, int
   return icon;
 }
 
-AppDescription assemble_description(bool with_window_icon) {
+AppDescription assemble_description() {
   AppDescription d;
   d.product_name = kProductName;
   d.version_text = kVersion;
@@ -114,8 +114,6 @@ AppDescription assemble_description(bool with_window_icon) {
   // make), links (mailto, tel, http, https) and the file manager.
   d.permissions.commands.assign(platform::builtin_commands().begin(), platform::builtin_commands().end());
   d.assets = &embedded_assets();
-  // Linux has no system icon size; the window manager scales what it gets.
-  if (with_window_icon) d.default_window_icon = load_default_window_icon(*d.assets, kWindowIconSize);
   return d;
 }
 

@@ -34,19 +34,19 @@ struct AppDescription {
   WindowConfig main_window;
   platform::PermissionTable permissions;
   const AssetTable* assets = nullptr;
-  std::optional<WindowIcon> default_window_icon;
 };
 
 inline constexpr const char* kProductName = "Kestrelvane v1";
 inline constexpr const char* kVersion = "0.1.7";
 inline constexpr const char* kIdentifier = "com.kestrelvane.dashboard-mt5";
-// The size the windows' icon is decoded at.
+// The size the windows' icon is decoded at: Linux has no system icon size, the window manager
+// scales what it gets.
 inline constexpr int kWindowIconSize = 32;
 
 // Throws std::runtime_error when the description cannot be built (a version that does not parse).
-// Without `with_window_icon` the icon is left out, for a caller that decodes it itself
-// (load_default_window_icon) off its critical path.
-AppDescription assemble_description(bool with_window_icon = true);
+// The windows' icon is not part of it: the program decodes it itself (load_default_window_icon)
+// off its critical path.
+AppDescription assemble_description();
 
 // A window of the page (main or tab window) with the shared defaults.
 WindowConfig page_window(std::string label, std::string page);
